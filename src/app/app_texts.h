@@ -1,0 +1,13 @@
+// Texts of the application shell, in one place for review.
+#pragma once
+
+#define LOWPANE_TEXT_CAPTION L"Lowpane"
+#define LOWPANE_TEXT_MAIN_WINDOW_TITLE L"Lowpane"
+#define LOWPANE_MAIN_WINDOW_CLASS L"LOWPANE_MAIN"
+#define LOWPANE_INSTANCE_MUTEX_NAME L"「Lowpane」の多重起動確認用ミューテックス"
+
+#define LOWPANE_TEXT_SECOND_INSTANCE L"多重起動です。\n現在、多重起動禁止設定になっています。"
+#define LOWPANE_TEXT_CLASS_FAILED L"メインウィンドウのウィンドウクラスの登録に失敗しました"
+#define LOWPANE_TEXT_WINDOW_FAILED L"メインウィンドウの作成に失敗しました"
+#define LOWPANE_TEXT_TRAY_ADD_FAILED L"トレイアイコンの追加に失敗しました"
+#define LOWPANE_TEXT_TRAY_RESTORE_FAILED L"トレイアイコンの復旧に失敗しました"

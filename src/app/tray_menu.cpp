@@ -1,0 +1,10 @@
+#include "app/tray_menu.h"
+
+void ShowTrayMenu(HWND)
+{
+}
+
+HMENU BuildTrayMenu()
+{
+    return CreatePopupMenu();
+}

@@ -1,0 +1,10 @@
+#include "keywords/apply_keywords.h"
+
+void ApplyKeywords()
+{
+}
+
+int EditKeywordFile(KeywordKind)
+{
+    return 0;
+}

@@ -1,0 +1,123 @@
+#include "system/console_capture.h"
+
+#include <string.h>
+#include <wchar.h>
+
+#include "system/handles.h"
+
+namespace {
+
+constexpr int kCommandCapacity = 260;
+
+// A leading bare "cmd.exe" is the one in the system folder: never one that
+// the search path would find first beside the program or in the current
+// folder. Fills applicationName with the full path in that case.
+bool BuildCommandLine(const wchar_t* commandLine, wchar_t* command, wchar_t* applicationName)
+{
+    static const wchar_t kShell[] = L"cmd.exe";
+    const size_t shellLength = wcslen(kShell);
+    applicationName[0] = L'\0';
+    if (_wcsnicmp(commandLine, kShell, shellLength) == 0 &&
+        (commandLine[shellLength] == L' ' || commandLine[shellLength] == L'\0')) {
+        wchar_t systemDirectory[MAX_PATH] = {};
+        UINT length = GetSystemDirectoryW(systemDirectory, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) {
+            return false;
+        }
+        if (_snwprintf_s(applicationName, MAX_PATH, _TRUNCATE, L"%ls\\%ls", systemDirectory, kShell) < 0) {
+            return false;
+        }
+        return _snwprintf_s(command, kCommandCapacity, _TRUNCATE, L"\"%ls\"%ls", applicationName,
+                            commandLine + shellLength) >= 0;
+    }
+    return wcsncpy_s(command, kCommandCapacity, commandLine, _TRUNCATE) == 0;
+}
+
+struct CaptureProgress {
+    char* output;
+    DWORD capacity;
+    DWORD stored;
+    bool sawOutput;
+};
+
+// Takes whatever the pipe holds now without ever blocking: we hold a copy of
+// the write end, so a read from an empty pipe would never return. Bytes past
+// the capacity are read and dropped, so a talkative child never stalls on a
+// full pipe.
+void DrainPipe(HANDLE readEnd, CaptureProgress& progress)
+{
+    char discard[4096];
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) || available == 0) {
+            return;
+        }
+        progress.sawOutput = true;
+        char* target = discard;
+        DWORD wanted = available < sizeof discard ? available : static_cast<DWORD>(sizeof discard);
+        if (progress.stored < progress.capacity) {
+            target = progress.output + progress.stored;
+            DWORD room = progress.capacity - progress.stored;
+            wanted = available < room ? available : room;
+        }
+        DWORD read = 0;
+        if (!ReadFile(readEnd, target, wanted, &read, nullptr) || read == 0) {
+            return;
+        }
+        if (target != discard) {
+            progress.stored += read;
+        }
+    }
+}
+
+}  // namespace
+
+bool RunAndCapture(const wchar_t* commandLine, void* output, DWORD capacity)
+{
+    memset(output, 0, static_cast<size_t>(capacity) + 2);
+    wchar_t command[kCommandCapacity] = {};
+    wchar_t applicationName[MAX_PATH] = {};
+    if (!BuildCommandLine(commandLine, command, applicationName)) {
+        return false;
+    }
+
+    SECURITY_ATTRIBUTES attributes = {};
+    attributes.nLength = sizeof attributes;
+    attributes.lpSecurityDescriptor = nullptr;
+    attributes.bInheritHandle = TRUE;
+
+    UniqueHandle readEnd;
+    UniqueHandle writeEnd;
+    if (!CreatePipe(readEnd.put(), writeEnd.put(), &attributes, 0)) {
+        return false;
+    }
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdOutput = writeEnd.get();
+    startup.hStdError = writeEnd.get();
+
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(applicationName[0] ? applicationName : nullptr, command, nullptr, nullptr, TRUE, 0,
+                        nullptr, nullptr, &startup, &process)) {
+        return false;
+    }
+    UniqueHandle processHandle(process.hProcess);
+    UniqueHandle threadHandle(process.hThread);
+
+    WaitForInputIdle(processHandle.get(), INFINITE);
+    CaptureProgress progress = {static_cast<char*>(output), capacity, 0, false};
+    // Drain while waiting: the child blocks once the pipe's buffer is full.
+    while (WaitForSingleObject(processHandle.get(), 20) == WAIT_TIMEOUT) {
+        DrainPipe(readEnd.get(), progress);
+    }
+    DrainPipe(readEnd.get(), progress);
+
+    threadHandle.reset();
+    processHandle.reset();
+    readEnd.reset();
+    writeEnd.reset();
+    return progress.sawOutput;
+}

@@ -1,0 +1,82 @@
+#include "system/settings.h"
+
+#include <stdlib.h>
+#include <wchar.h>
+#include <windows.h>
+
+#include "app/app_state.h"
+#include "system/system_texts.h"
+
+const wchar_t kSectionOption[] = L"OPTION";
+const wchar_t kSectionKeywordSet[] = L"KEYWORD_SET";
+const wchar_t kSectionOthers[] = L"OTHERS";
+
+bool FindProgramDirectory()
+{
+    wchar_t modulePath[MAX_PATH + 1] = {};
+    if (GetModuleFileNameW(nullptr, modulePath, MAX_PATH + 1) == 0) {
+        return false;
+    }
+    wchar_t drive[4] = {};
+    wchar_t directory[257] = {};
+    // A folder part longer than its buffer would make the runtime's
+    // parameter check end the process; such a path counts as unreadable.
+    const wchar_t* lastSlash = wcsrchr(modulePath, L'\\');
+    const ptrdiff_t directoryStart = (modulePath[0] && modulePath[1] == L':') ? 2 : 0;
+    if (lastSlash && lastSlash - modulePath - directoryStart + 1 > 256) {
+        return false;
+    }
+    _wsplitpath_s(modulePath, drive, 4, directory, 257, nullptr, 0, nullptr, 0);
+    _snwprintf_s(g_app.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%ls%ls", drive, directory);
+    return true;
+}
+
+void LoadSettings()
+{
+    FindProgramDirectory();
+
+    DWORD size = kUserNameCapacity;
+    if (!GetUserNameW(g_app.UserName, &size)) {
+        g_app.UserName[0] = L'\0';
+    }
+    _snwprintf_s(g_app.SettingsFilePath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane.ini", g_app.ProgramDirectory,
+                 g_app.UserName);
+    ReadSettings();
+}
+
+void ReadSettings()
+{
+    const wchar_t* file = g_app.SettingsFilePath;
+    AppSettings& s = g_app.Settings;
+    s.NO_TITLE = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"NO_TITLE", 0, file));
+    s.APPLY_AT_STARTUP = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"APPLY_AT_STARTUP", 0, file));
+    s.VIRTUAL_DESKTOP = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"VIRTUAL_DESKTOP", 0, file));
+    s.MULTIPLE_STARTUP = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"MULTIPLE_STARTUP", 1, file));
+    s.CURRENT = static_cast<int>(GetPrivateProfileIntW(kSectionKeywordSet, L"CURRENT", 0, file));
+    if (s.CURRENT < 0 || s.CURRENT > 9) {
+        s.CURRENT = 0;
+    }
+}
+
+static BOOL WriteIntSetting(const wchar_t* section, const wchar_t* key, int value, wchar_t* buffer)
+{
+    _itow_s(value, buffer, kPathCapacity, 10);
+    return WritePrivateProfileStringW(section, key, buffer, g_app.SettingsFilePath);
+}
+
+void SaveSettings()
+{
+    wchar_t buffer[kPathCapacity] = {};
+    const AppSettings& s = g_app.Settings;
+
+    // Only the first write tells whether the file can be written at all.
+    if (!WriteIntSetting(kSectionOption, L"NO_TITLE", s.NO_TITLE, buffer)) {
+        _snwprintf_s(buffer, kPathCapacity, _TRUNCATE, LOWPANE_TEXT_SETTINGS_WRITE_FAILED, g_app.SettingsFilePath);
+        MessageBoxW(nullptr, buffer, LOWPANE_TEXT_ERROR_CAPTION, MB_ICONERROR);
+        return;
+    }
+    WriteIntSetting(kSectionOption, L"APPLY_AT_STARTUP", s.APPLY_AT_STARTUP, buffer);
+    WriteIntSetting(kSectionOption, L"VIRTUAL_DESKTOP", s.VIRTUAL_DESKTOP, buffer);
+    WriteIntSetting(kSectionOption, L"MULTIPLE_STARTUP", s.MULTIPLE_STARTUP, buffer);
+    WriteIntSetting(kSectionKeywordSet, L"CURRENT", s.CURRENT, buffer);
+}

@@ -1,0 +1,157 @@
+#include "support/foreign_windows.h"
+
+#include <stdio.h>
+
+#include "support/test_support.h"
+
+namespace {
+
+std::string Hex(const std::wstring& text)
+{
+    std::string hex;
+    char unit[8];
+    for (wchar_t c : text) {
+        snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(c));
+        hex += unit;
+    }
+    // An empty field still needs a placeholder so the fields keep their places.
+    return hex.empty() ? std::string("-") : hex;
+}
+
+std::string HandleText(HWND window)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+    return text;
+}
+
+}  // namespace
+
+ForeignWindowHost::ForeignWindowHost()
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE childInput = nullptr;
+    HANDLE childOutput = nullptr;
+    if (!CreatePipe(&childInput, &toHost_, &inherit, 0) || !CreatePipe(&fromHost_, &childOutput, &inherit, 0)) {
+        return;
+    }
+    SetHandleInformation(toHost_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(fromHost_, HANDLE_FLAG_INHERIT, 0);
+
+    std::wstring program = BinaryFolder() + L"window_host.exe";
+    std::wstring commandLine = L"\"" + program + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childInput;
+    startup.hStdOutput = childOutput;
+    startup.hStdError = childOutput;
+    PROCESS_INFORMATION info = {};
+    if (CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &info)) {
+        process_ = info.hProcess;
+        processId_ = info.dwProcessId;
+        CloseHandle(info.hThread);
+    }
+    CloseHandle(childInput);
+    CloseHandle(childOutput);
+}
+
+ForeignWindowHost::~ForeignWindowHost()
+{
+    if (process_) {
+        Ask("quit");
+        if (WaitForSingleObject(process_, 5000) != WAIT_OBJECT_0) {
+            TerminateProcess(process_, 1);
+        }
+        CloseHandle(process_);
+    }
+    if (toHost_) {
+        CloseHandle(toHost_);
+    }
+    if (fromHost_) {
+        CloseHandle(fromHost_);
+    }
+}
+
+std::string ForeignWindowHost::Ask(const std::string& line)
+{
+    if (!process_) {
+        return std::string();
+    }
+    std::string request = line + "\n";
+    DWORD written = 0;
+    if (!WriteFile(toHost_, request.data(), static_cast<DWORD>(request.size()), &written, nullptr)) {
+        return std::string();
+    }
+    char chunk[256];
+    for (;;) {
+        size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            std::string answer = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return answer;
+        }
+        DWORD read = 0;
+        if (!ReadFile(fromHost_, chunk, sizeof chunk, &read, nullptr) || read == 0) {
+            return std::string();
+        }
+        pending_.append(chunk, read);
+    }
+}
+
+HWND ForeignWindowHost::Create(const std::wstring& title, const std::wstring& className, DWORD style, DWORD exStyle,
+                               int x, int y, int width, int height)
+{
+    char numbers[128];
+    snprintf(numbers, sizeof numbers, " %lx %lx %d %d %d %d", exStyle, style, x, y, width, height);
+    std::string answer = Ask("create " + Hex(className) + " " + Hex(title) + numbers);
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoull(answer.c_str(), nullptr, 10)));
+}
+
+void ForeignWindowHost::SetTitle(HWND window, const std::wstring& title)
+{
+    Ask("title " + HandleText(window) + " " + Hex(title));
+}
+
+void ForeignWindowHost::Destroy(HWND window)
+{
+    Ask("destroy " + HandleText(window));
+}
+
+static LRESULT CALLBACK FakeDesktopProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+static void EnsureFakeClass(const wchar_t* name)
+{
+    WNDCLASSW existing;
+    if (GetClassInfoW(GetModuleHandleW(nullptr), name, &existing)) {
+        return;
+    }
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = FakeDesktopProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = name;
+    RegisterClassW(&windowClass);
+}
+
+FakeDesktopHost::FakeDesktopHost(const wchar_t* hostClass, bool withDefView)
+{
+    EnsureFakeClass(hostClass);
+    window_ = CreateWindowExW(0, hostClass, L"", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 1024, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    if (withDefView) {
+        EnsureFakeClass(L"SHELLDLL_DefView");
+        CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 1280, 1024, window_, nullptr,
+                        GetModuleHandleW(nullptr), nullptr);
+    }
+}
+
+FakeDesktopHost::~FakeDesktopHost()
+{
+    if (window_) {
+        DestroyWindow(window_);
+    }
+}

@@ -1,0 +1,50 @@
+// Windows that belong to another process (tests/programs/window_host.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+constexpr DWORD kForeignDefaultStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+
+class ForeignWindowHost {
+public:
+    ForeignWindowHost();
+    ~ForeignWindowHost();
+    ForeignWindowHost(const ForeignWindowHost&) = delete;
+    ForeignWindowHost& operator=(const ForeignWindowHost&) = delete;
+
+    bool running() const { return process_ != nullptr; }
+    DWORD processId() const { return processId_; }
+
+    // A top-level window of the host process; null when it could not be made.
+    HWND Create(const std::wstring& title, const std::wstring& className = L"LowpaneForeignWindow",
+                DWORD style = kForeignDefaultStyle, DWORD exStyle = 0, int x = 100, int y = 100, int width = 300,
+                int height = 200);
+    void SetTitle(HWND window, const std::wstring& title);
+    void Destroy(HWND window);
+
+private:
+    std::string Ask(const std::string& line);
+
+    HANDLE process_ = nullptr;
+    HANDLE toHost_ = nullptr;
+    HANDLE fromHost_ = nullptr;
+    DWORD processId_ = 0;
+    std::string pending_;
+};
+
+// A stand-in for the shell's desktop: a top-level window of `hostClass`
+// ("Progman" or "WorkerW"), optionally with a "SHELLDLL_DefView" child.
+// It lives in the test's own process.
+class FakeDesktopHost {
+public:
+    FakeDesktopHost(const wchar_t* hostClass, bool withDefView);
+    ~FakeDesktopHost();
+    FakeDesktopHost(const FakeDesktopHost&) = delete;
+    FakeDesktopHost& operator=(const FakeDesktopHost&) = delete;
+    HWND window() const { return window_; }
+
+private:
+    HWND window_ = nullptr;
+};

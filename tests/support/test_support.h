@@ -1,0 +1,65 @@
+// Helpers shared by the tests.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// UTF-8 for gtest messages (msvcrt prints no wide Japanese text).
+std::string Utf8(const std::wstring& text);
+std::wstring Wide(const std::string& utf8);
+
+// The folder of the running test program, with a trailing backslash; the
+// program under test and the helper programs are built into it.
+std::wstring BinaryFolder();
+
+// A fresh, empty folder under %TEMP%, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    // With a trailing backslash.
+    const std::wstring& path() const { return path_; }
+    std::wstring file(const std::wstring& name) const { return path_ + name; }
+
+private:
+    std::wstring path_;
+};
+
+std::vector<unsigned char> ReadFileBytes(const std::wstring& path);
+bool WriteFileBytes(const std::wstring& path, const std::vector<unsigned char>& bytes);
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+bool FileExists(const std::wstring& path);
+
+// Points the settings file, program folder and user name of AppState at a
+// scratch folder, as LoadSettings would for a program living there.
+void UseProgramFolder(const std::wstring& folder, const std::wstring& userName = L"tester");
+
+// Runs the message loop of this thread for about `milliseconds`.
+void PumpMessagesFor(DWORD milliseconds);
+
+// Polls `condition` while pumping messages until it holds or time runs out.
+template <typename Condition>
+bool WaitUntil(Condition condition, DWORD timeoutMilliseconds = 10000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (condition()) {
+            return true;
+        }
+        if (GetTickCount() - start > timeoutMilliseconds) {
+            return false;
+        }
+        PumpMessagesFor(10);
+    }
+}
+
+// Window texts, for checks on dialogs and message boxes.
+std::wstring WindowText(HWND window);
+std::wstring ClassNameOf(HWND window);
+
+// Top-level windows of a class that belong to a process (any when pid is 0).
+std::vector<HWND> TopLevelWindowsOf(DWORD processId, const wchar_t* className);
