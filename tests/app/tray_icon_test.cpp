@@ -123,7 +123,10 @@ TEST(TrayIcon, SecondButtonUpOfADoubleClickIsIgnored)
 TEST(TrayIcon, DoubleClickCancelsThePendingRestore)
 {
     UseCountingAction();
+    // As a real double click: first release, then the second press a
+    // moment later, then the second release.
     OnTrayLeftButtonUp();
+    PumpMessagesFor(120);
     OnTrayDoubleClick();
     OnTrayLeftButtonUp();
     PumpMessagesFor(GetDoubleClickTime() * 2 + 300);
