@@ -12,3 +12,6 @@ cmake --preset x86 >/dev/null
 cmake --build --preset x86
 
 ctest --preset x64 -j "$(nproc)"
+
+# Both release archives, as a user downloads them.
+scripts/check-release.sh

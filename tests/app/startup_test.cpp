@@ -19,6 +19,15 @@ int StoredCurrent(const std::wstring& settingsFile)
     return static_cast<int>(GetPrivateProfileIntW(L"KEYWORD_SET", L"CURRENT", -100, settingsFile.c_str()));
 }
 
+DWORD WINAPI TryTakeMutex(LPVOID mutex)
+{
+    DWORD result = WaitForSingleObject(static_cast<HANDLE>(mutex), 0);
+    if (result == WAIT_OBJECT_0) {
+        ReleaseMutex(static_cast<HANDLE>(mutex));
+    }
+    return result;
+}
+
 }  // namespace
 
 TEST(Startup, SecondInstanceIsRefusedWhileMultipleStartupIsOn)
@@ -127,16 +136,7 @@ TEST(Startup, InstanceMutexReportsTheSecondHolder)
     EXPECT_TRUE(AcquireInstanceMutex(&second));
     ASSERT_NE(nullptr, second);
     // Never owned by its creator: another thread can take it at once.
-    HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](LPVOID mutex) -> DWORD {
-            DWORD result = WaitForSingleObject(static_cast<HANDLE>(mutex), 0);
-            if (result == WAIT_OBJECT_0) {
-                ReleaseMutex(static_cast<HANDLE>(mutex));
-            }
-            return result;
-        },
-        first, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, TryTakeMutex, first, 0, nullptr);
     WaitForSingleObject(thread, 5000);
     DWORD result = 1;
     GetExitCodeThread(thread, &result);

@@ -27,6 +27,12 @@ HWND MakeMainWindow()
     return CreateMainWindow(GetModuleHandleW(nullptr));
 }
 
+DWORD WINAPI RunSingleClickAction(LPVOID state)
+{
+    SingleClickAction(*static_cast<TrayClickState*>(state));
+    return 0;
+}
+
 void UseCountingAction()
 {
     g_actionCount = 0;
@@ -149,9 +155,7 @@ TEST(TrayIcon, SingleClickActionHandsTheRestoreToTheMainWindow)
     HWND window = MakeMainWindow();
     ASSERT_NE(nullptr, window);
     TrayClickState state = g_app.TrayClicks;
-    HANDLE thread = CreateThread(
-        nullptr, 0, [](LPVOID p) -> DWORD { SingleClickAction(*static_cast<TrayClickState*>(p)); return 0; }, &state,
-        0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, RunSingleClickAction, &state, 0, nullptr);
     WaitForSingleObject(thread, 5000);
     CloseHandle(thread);
     MSG message;
