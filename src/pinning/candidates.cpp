@@ -24,7 +24,9 @@ static BOOL CALLBACK CollectCandidateProc(HWND window, LPARAM)
         return TRUE;
     }
     CandidateWindow& candidate = list.candidates[list.count];
-    GetWindowTextW(window, candidate.title, kWindowTextCapacity);
+    if (GetWindowTextW(window, candidate.title, kWindowTextCapacity) == 0) {
+        candidate.title[0] = L'\0';
+    }
     if (g_app.Settings.NO_TITLE != 0 && candidate.title[0] == L'\0') {
         return TRUE;
     }

@@ -9,6 +9,11 @@
 
 namespace {
 
+// Attaching shows a window. Starting hidden spares the show-command tests
+// Wine's two-second wait for a window manager whenever a visible top-level
+// window is re-parented.
+constexpr DWORD kStartsHidden = WS_OVERLAPPEDWINDOW;
+
 LONG ExStyleOf(HWND window)
 {
     return GetWindowLongW(window, GWL_EXSTYLE);
@@ -114,6 +119,11 @@ struct DetachCase {
     DWORD exStyle;
 };
 
+void PrintTo(const DetachCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class Detach : public testing::TestWithParam<DetachCase> {};
 
 TEST_P(Detach, PutsBackTheParentAndTheStylesReadAtRegistrationAndShowsTheWindow)
@@ -169,7 +179,7 @@ TEST(ShowCommands, RestoreAllOnAnEmptyTableTouchesNoWindow)
 TEST(ShowCommands, RestoreAllMinimizesThenRestoresEveryNormalWindow)
 {
     FakeDesktopHost host(L"WorkerW", true);
-    std::vector<HWND> windows = CreateSortedWindows(2);
+    std::vector<HWND> windows = CreateSortedWindows(2, kStartsHidden);
     for (HWND window : windows) {
         ASSERT_EQ(1, RegisterWindow(window));
         ASSERT_FALSE(IsIconic(window));
@@ -189,8 +199,8 @@ TEST(ShowCommands, MinimizeAllMinimizesEveryPinnedWindow)
 {
     FakeDesktopHost host(L"WorkerW", true);
     ForeignWindowHost foreign;
-    HWND first = foreign.Create(L"first");
-    HWND second = foreign.Create(L"second");
+    HWND first = foreign.Create(L"first", L"LowpaneForeignWindow", kStartsHidden);
+    HWND second = foreign.Create(L"second", L"LowpaneForeignWindow", kStartsHidden);
     ASSERT_EQ(1, RegisterWindow(first));
     ASSERT_EQ(1, RegisterWindow(second));
     ASSERT_FALSE(IsIconic(first));
@@ -208,13 +218,18 @@ struct ToggleCase {
     bool iconicAfter;
 };
 
+void PrintTo(const ToggleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class Toggle : public testing::TestWithParam<ToggleCase> {};
 
 TEST_P(Toggle, RestoresAMinimizedWindowAndMinimizesAnyOther)
 {
     FakeDesktopHost host(L"WorkerW", true);
     ForeignWindowHost foreign;
-    HWND window = foreign.Create(L"toggled");
+    HWND window = foreign.Create(L"toggled", L"LowpaneForeignWindow", kStartsHidden);
     ASSERT_EQ(1, RegisterWindow(window));
     ShowWindow(window, GetParam().showBefore);
     ASSERT_EQ(GetParam().showBefore == SW_MINIMIZE, IsIconic(window) != FALSE);
