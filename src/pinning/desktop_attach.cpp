@@ -43,7 +43,7 @@ int AttachToDesktop(HWND window)
     SetParent(window, host);
     // Layered with neither a colour key nor an alpha: nothing becomes transparent.
     SetLayeredWindowAttributes(window, 0, 0, 0);
-    // Minimizing and restoring makes the window redraw in its new place.
+    // Minimized and restored, so it is drawn afresh in its new place.
     ShowWindow(window, SW_MINIMIZE);
     ShowWindow(window, SW_RESTORE);
     LaunchCompanion(window);
@@ -70,8 +70,7 @@ void MinimizeAll()
 void RestoreAll()
 {
     const RegisteredWindowTable& table = g_app.Registered;
-    // Minimizing first makes SW_RESTORE bring back a window that is merely
-    // covered, not only one that is minimized.
+    // Minimized first, so a window that is not minimized is drawn afresh too.
     for (int index = 0; index < table.count; ++index) {
         ShowWindow(table.entries[index].handle, SW_MINIMIZE);
         ShowWindow(table.entries[index].handle, SW_RESTORE);
@@ -81,6 +80,7 @@ void RestoreAll()
 void ToggleMinimize(int index)
 {
     const RegisteredWindowTable& table = g_app.Registered;
+    // A stale menu index must not read past the entries in use.
     if (index < 0 || index >= table.count) {
         return;
     }

@@ -89,6 +89,7 @@ static void RemoveEntriesOf(RegisteredWindowTable& table, HWND window)
 void UnregisterWindow(int index)
 {
     RegisteredWindowTable& table = g_app.Registered;
+    // A stale menu index must not read past the entries in use.
     if (index < 0 || index >= table.count) {
         return;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "pinning/desktop_attach.h"
 #include "pinning/registered_windows.h"
 #include "pinning_windows.h"
 #include "support/foreign_windows.h"
@@ -152,10 +153,12 @@ TEST(RegisteredWindows, AnIndexOutsideTheTableChangesNothing)
 
     for (int index : {-1, 1, 511, 512}) {
         UnregisterWindow(index);
+        ToggleMinimize(index);
     }
 
     EXPECT_EQ((std::vector<HWND>{window}), TableHandles());
     EXPECT_TRUE(IsAttachedTo(window, host.window()));
+    EXPECT_FALSE(IsIconic(window));
     EXPECT_EQ(0, LogOf(window).total());
 }
 

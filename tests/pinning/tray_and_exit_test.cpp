@@ -20,7 +20,9 @@ struct SavedWindow {
 
 HWND CreateInProcessMainWindow()
 {
-    if (!RegisterMainWindowClass(GetModuleHandleW(nullptr))) {
+    WNDCLASSW existing;
+    if (!GetClassInfoW(GetModuleHandleW(nullptr), L"LOWPANE_MAIN", &existing) &&
+        !RegisterMainWindowClass(GetModuleHandleW(nullptr))) {
         return nullptr;
     }
     return CreateMainWindow(GetModuleHandleW(nullptr));
@@ -124,8 +126,11 @@ TEST_F(TrayClicks, DoubleClickMinimizesAndCancelsThePendingRestore)
 {
     const DWORD doubleClickTime = GetDoubleClickTime();
 
-    // What a double click delivers: up, double click, up.
+    // What a double click delivers: up, double click, up, the second click
+    // coming a little after the first.
     PostTrayClick(mainWindow_, WM_LBUTTONUP);
+    PumpMessagesFor(doubleClickTime / 5);
+    ASSERT_FALSE(IsIconic(foreignWindow_));
     PostTrayClick(mainWindow_, WM_LBUTTONDBLCLK);
     PostTrayClick(mainWindow_, WM_LBUTTONUP);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(foreignWindow_) != FALSE; }, doubleClickTime / 2));
