@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/foreign_windows.h"
+#include "support/scenario_support.h"
+
+// Start, refusal of a second instance and the end of the program, with
+// windows of another process pinned to a stand-in desktop.
+namespace {
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") {
+                names.push_back(name);
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return names;
+}
+
+// Pins by the menu's candidate item, the way a chosen item arrives.
+bool PinByCommand(ScenarioProgram& program, HWND window, HWND desktop)
+{
+    if (!OpenAndCancelTrayMenu(program.main(), program.pid())) {
+        return false;
+    }
+    int index = CandidateIndexOf(window);
+    if (index < 0) {
+        return false;
+    }
+    PostCommand(program.main(), 2000 + index);
+    return WaitUntil([&] { return IsPinnedTo(window, desktop); }, 10000);
+}
+
+}  // namespace
+
+TEST(Lifecycle, FirstStartWithoutSettingsWritesNothingAndTheExitItemEndsIt)
+{
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    EXPECT_TRUE(Responds(program.main()));
+    EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty()) << "no message at a plain start";
+    // The menu opens and closes without writing anything.
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    std::vector<std::wstring> files = FilesIn(program.folder());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ((std::vector<std::wstring>{L"Readme.txt", L"lowpane.exe"}), files);
+}
+
+TEST(Lifecycle, SecondInstanceIsRefusedWhileTheFirstRunsOn)
+{
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    LowpaneProcess second(program.exe(), L"/apply 4");
+    HWND box = second.WaitForDialog();
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(L"Lowpane", WindowText(box));
+    EXPECT_EQ(L"多重起動です。\n現在、多重起動禁止設定になっています。", MessageBoxText(box));
+    PressDialogButton(box, IDOK);
+    int exitCode = 0;
+    ASSERT_TRUE(second.WaitForExit(10000, &exitCode));
+    EXPECT_EQ(-1, exitCode);
+    EXPECT_FALSE(FileExists(program.settingsFile())) << "the refused instance saved nothing";
+    EXPECT_TRUE(Responds(program.main()));
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+TEST(Lifecycle, ExitGivesEveryPinnedWindowItsParentAndStylesBack)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    ASSERT_TRUE(host.running());
+    struct Case {
+        const wchar_t* title;
+        DWORD style;
+        DWORD exStyle;
+    };
+    const Case cases[] = {
+        {L"普通の窓", kForeignDefaultStyle, 0},
+        {L"ツールウィンドウ", WS_POPUP | WS_CAPTION | WS_VISIBLE, WS_EX_TOOLWINDOW},
+        {L"最初から半透明", kForeignDefaultStyle, WS_EX_LAYERED},
+        {L"枠なし", WS_POPUP | WS_VISIBLE, 0},
+    };
+    std::vector<HWND> windows;
+    std::vector<WindowStyles> before;
+    for (const Case& c : cases) {
+        HWND window = host.Create(c.title, L"LowpaneForeignWindow", c.style, c.exStyle);
+        ASSERT_NE(nullptr, window);
+        windows.push_back(window);
+        before.push_back(StylesOf(window));
+    }
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    for (HWND window : windows) {
+        ASSERT_TRUE(PinByCommand(program, window, desktop.window())) << Utf8(WindowText(window));
+        EXPECT_NE(0, GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED);
+    }
+
+    ASSERT_TRUE(program.ExitThroughMenu());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(Utf8(cases[i].title));
+        EXPECT_TRUE(IsReleased(windows[i]));
+        EXPECT_TRUE(IsWindowVisible(windows[i]));
+        EXPECT_FALSE(IsIconic(windows[i]));
+        WindowStyles after = StylesOf(windows[i]);
+        EXPECT_EQ(before[i].style, after.style);
+        EXPECT_EQ(before[i].exStyle, after.exStyle);
+    }
+}
+
+TEST(Lifecycle, ClosingTheMainWindowFromOutsideReleasesToo)
+{
+    FakeDesktopHost desktop(L"WorkerW", true);
+    ForeignWindowHost host;
+    HWND window = host.Create(L"外から閉じる");
+    ASSERT_NE(nullptr, window);
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(PinByCommand(program, window, desktop.window()));
+    // What the session end or a task manager's polite close sends.
+    PostMessageW(program.main(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, program.WaitForEnd());
+    EXPECT_TRUE(IsReleased(window));
+}

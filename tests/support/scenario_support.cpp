@@ -1,0 +1,229 @@
+#include "support/scenario_support.h"
+
+#include "app/app_state.h"
+#include "pinning/candidates.h"
+
+void PostTrayClick(HWND mainWindow, UINT mouseMessage)
+{
+    PostMessageW(mainWindow, WM_APP, 1, mouseMessage);
+}
+
+void PostCommand(HWND mainWindow, unsigned id)
+{
+    PostMessageW(mainWindow, WM_COMMAND, id, 0);
+}
+
+HWND VisibleMenuOf(DWORD processId)
+{
+    for (HWND window : TopLevelWindowsOf(processId, L"#32768")) {
+        if (IsWindowVisible(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+void PostKey(HWND window, UINT key)
+{
+    PostMessageW(window, WM_KEYDOWN, key, 1);
+    PostMessageW(window, WM_KEYUP, key, 0xC0000001);
+    // The menu loop takes one key at a time; give it the time a typist would.
+    Sleep(60);
+}
+
+bool ChooseFromTrayMenu(HWND mainWindow, DWORD processId, const std::vector<UINT>& keys)
+{
+    PostTrayClick(mainWindow, WM_RBUTTONUP);
+    HWND menu = nullptr;
+    if (!WaitUntil([&] { return (menu = VisibleMenuOf(processId)) != nullptr; }, 20000)) {
+        return false;
+    }
+    for (UINT key : keys) {
+        PostKey(menu, key);
+    }
+    return WaitUntil([&] { return VisibleMenuOf(processId) == nullptr; }, 20000);
+}
+
+bool OpenAndCancelTrayMenu(HWND mainWindow, DWORD processId)
+{
+    return ChooseFromTrayMenu(mainWindow, processId, {VK_ESCAPE});
+}
+
+static std::vector<HWND> CandidateHandles(bool noTitle)
+{
+    const int saved = g_app.Settings.NO_TITLE;
+    g_app.Settings.NO_TITLE = noTitle ? 1 : 0;
+    int count = CollectCandidates();
+    g_app.Settings.NO_TITLE = saved;
+    std::vector<HWND> handles;
+    for (int i = 0; i < count; ++i) {
+        handles.push_back(g_app.Candidates.candidates[i].handle);
+    }
+    return handles;
+}
+
+int CandidateIndexOf(HWND window, bool noTitle)
+{
+    // Windows that come with the program's start (Wine shows its tray in a
+    // window of its own) must have settled first.
+    std::vector<HWND> before = CandidateHandles(noTitle);
+    for (int round = 0; round < 20; ++round) {
+        PumpMessagesFor(150);
+        std::vector<HWND> now = CandidateHandles(noTitle);
+        if (now == before) {
+            break;
+        }
+        before = now;
+    }
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (before[i] == window) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+HWND RealParent(HWND window)
+{
+    return GetAncestor(window, GA_PARENT);
+}
+
+bool IsPinnedTo(HWND window, HWND desktop)
+{
+    return RealParent(window) == desktop;
+}
+
+bool IsReleased(HWND window)
+{
+    return RealParent(window) == GetDesktopWindow();
+}
+
+std::vector<UINT> KeysForCandidate(int index)
+{
+    // Down from no selection is the first item; right opens its submenu on
+    // its first entry.
+    std::vector<UINT> keys = {VK_DOWN, VK_RIGHT};
+    keys.insert(keys.end(), static_cast<size_t>(index), VK_DOWN);
+    keys.push_back(VK_RETURN);
+    return keys;
+}
+
+std::vector<UINT> KeysForRelease(int index)
+{
+    return KeysForSubmenuItem(1, index);
+}
+
+std::vector<UINT> KeysForExit()
+{
+    // Up from no selection is the last item.
+    return {VK_UP, VK_RETURN};
+}
+
+std::vector<UINT> KeysForSubmenuItem(int submenu, int item)
+{
+    std::vector<UINT> keys(static_cast<size_t>(submenu) + 1, VK_DOWN);
+    keys.push_back(VK_RIGHT);
+    keys.insert(keys.end(), static_cast<size_t>(item), VK_DOWN);
+    keys.push_back(VK_RETURN);
+    return keys;
+}
+
+bool Responds(HWND mainWindow, DWORD timeoutMilliseconds)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMilliseconds, &result) != 0;
+}
+
+std::vector<HWND> VisibleDialogsOf(DWORD processId)
+{
+    std::vector<HWND> visible;
+    for (HWND window : TopLevelWindowsOf(processId, L"#32770")) {
+        if (IsWindowVisible(window)) {
+            visible.push_back(window);
+        }
+    }
+    return visible;
+}
+
+WindowStyles StylesOf(HWND window)
+{
+    return WindowStyles{GetWindowLongW(window, GWL_STYLE), GetWindowLongW(window, GWL_EXSTYLE)};
+}
+
+bool operator==(const WindowStyles& a, const WindowStyles& b)
+{
+    return a.style == b.style && a.exStyle == b.exStyle;
+}
+
+ScenarioProgram::ScenarioProgram(const std::wstring& arguments, bool start)
+{
+    exe_ = InstallLowpane(scratch_.path());
+    if (start) {
+        Start(arguments);
+    }
+}
+
+bool ScenarioProgram::Start(const std::wstring& arguments)
+{
+    process_.reset(new LowpaneProcess(exe_, arguments));
+    main_ = process_->started() ? process_->WaitForMainWindow() : nullptr;
+    return main_ != nullptr;
+}
+
+std::wstring ScenarioProgram::settingsFile() const
+{
+    return scratch_.path() + CurrentUserName() + L"_lowpane.ini";
+}
+
+std::wstring ScenarioProgram::keywordFile(int set, const wchar_t* suffix) const
+{
+    return scratch_.path() + CurrentUserName() + L"_" + std::to_wstring(set) + suffix;
+}
+
+int ScenarioProgram::IniInt(const wchar_t* section, const wchar_t* key, int fallback) const
+{
+    return static_cast<int>(GetPrivateProfileIntW(section, key, fallback, settingsFile().c_str()));
+}
+
+std::wstring ScenarioProgram::IniText(const wchar_t* section, const wchar_t* key, const wchar_t* fallback) const
+{
+    wchar_t text[1024] = {};
+    GetPrivateProfileStringW(section, key, fallback, text, 1024, settingsFile().c_str());
+    return text;
+}
+
+bool ScenarioProgram::ExitThroughMenu(DWORD timeoutMilliseconds)
+{
+    if (!Choose(KeysForExit())) {
+        return false;
+    }
+    return WaitForEnd(timeoutMilliseconds) == 0;
+}
+
+int ScenarioProgram::WaitForEnd(DWORD timeoutMilliseconds)
+{
+    // Pumps meanwhile: releasing windows re-parents them away from a
+    // stand-in desktop that lives in this thread.
+    if (!WaitUntil([&] { return WaitForSingleObject(process_->handle(), 0) == WAIT_OBJECT_0; },
+                   timeoutMilliseconds)) {
+        return kStillRunning;
+    }
+    int exitCode = -5;
+    process_->WaitForExit(0, &exitCode);
+    return exitCode;
+}
+
+std::vector<unsigned char> Utf16File(const std::wstring& text)
+{
+    std::vector<unsigned char> bytes = {0xFF, 0xFE};
+    for (wchar_t c : text) {
+        bytes.push_back(static_cast<unsigned char>(c & 0xFF));
+        bytes.push_back(static_cast<unsigned char>((c >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+std::string Utf8File(const std::wstring& text, bool withMark)
+{
+    return (withMark ? std::string("\xEF\xBB\xBF") : std::string()) + Utf8(text);
+}
