@@ -28,20 +28,6 @@ std::vector<std::wstring> FilesIn(const std::wstring& folder)
     return names;
 }
 
-// Pins by the menu's candidate item, the way a chosen item arrives.
-bool PinByCommand(ScenarioProgram& program, HWND window, HWND desktop)
-{
-    if (!OpenAndCancelTrayMenu(program.main(), program.pid())) {
-        return false;
-    }
-    int index = CandidateIndexOf(window);
-    if (index < 0) {
-        return false;
-    }
-    PostCommand(program.main(), 2000 + index);
-    return WaitUntil([&] { return IsPinnedTo(window, desktop); }, 10000);
-}
-
 }  // namespace
 
 TEST(Lifecycle, FirstStartWithoutSettingsWritesNothingAndTheExitItemEndsIt)
@@ -103,7 +89,7 @@ TEST(Lifecycle, ExitGivesEveryPinnedWindowItsParentAndStylesBack)
     ScenarioProgram program;
     ASSERT_NE(nullptr, program.main());
     for (HWND window : windows) {
-        ASSERT_TRUE(PinByCommand(program, window, desktop.window())) << Utf8(WindowText(window));
+        ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window())) << Utf8(WindowText(window));
         EXPECT_NE(0, GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED);
     }
 
@@ -127,7 +113,7 @@ TEST(Lifecycle, ClosingTheMainWindowFromOutsideReleasesToo)
     ASSERT_NE(nullptr, window);
     ScenarioProgram program;
     ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCommand(program, window, desktop.window()));
+    ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window()));
     // What the session end or a task manager's polite close sends.
     PostMessageW(program.main(), WM_CLOSE, 0, 0);
     EXPECT_EQ(0, program.WaitForEnd());

@@ -68,7 +68,7 @@ int CandidateIndexOf(HWND window, bool noTitle)
     // window of its own) must have settled first.
     std::vector<HWND> before = CandidateHandles(noTitle);
     for (int round = 0; round < 20; ++round) {
-        PumpMessagesFor(150);
+        PumpMessagesFor(250);
         std::vector<HWND> now = CandidateHandles(noTitle);
         if (now == before) {
             break;
@@ -167,6 +167,11 @@ bool ScenarioProgram::Start(const std::wstring& arguments)
 {
     process_.reset(new LowpaneProcess(exe_, arguments));
     main_ = process_->started() ? process_->WaitForMainWindow() : nullptr;
+    if (main_) {
+        // The tray icon brings a window of Wine's own; let it appear first.
+        WaitUntil([&] { return !TopLevelWindowsOf(0, L"__winex11_standalone_tray").empty(); }, 1500);
+        PumpMessagesFor(300);
+    }
     return main_ != nullptr;
 }
 
@@ -226,4 +231,38 @@ std::vector<unsigned char> Utf16File(const std::wstring& text)
 std::string Utf8File(const std::wstring& text, bool withMark)
 {
     return (withMark ? std::string("\xEF\xBB\xBF") : std::string()) + Utf8(text);
+}
+
+bool PinByCandidateCommand(ScenarioProgram& program, HWND window, HWND desktop)
+{
+    // A window of an earlier test's process may still be going away and
+    // shift the list between our count and the program's: try again then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!OpenAndCancelTrayMenu(program.main(), program.pid())) {
+            return false;
+        }
+        int index = CandidateIndexOf(window);
+        if (index < 0) {
+            return false;
+        }
+        PostCommand(program.main(), 2000 + index);
+        if (WaitUntil([&] { return IsPinnedTo(window, desktop); }, 3000)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PinThroughMenu(ScenarioProgram& program, HWND window, HWND desktop)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int index = CandidateIndexOf(window);
+        if (index < 0 || !program.Choose(KeysForCandidate(index))) {
+            return false;
+        }
+        if (WaitUntil([&] { return IsPinnedTo(window, desktop); }, 3000)) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -100,3 +100,9 @@ private:
 // UTF-16LE text with its byte-order mark, and UTF-8 with and without one.
 std::vector<unsigned char> Utf16File(const std::wstring& text);
 std::string Utf8File(const std::wstring& text, bool withMark = true);
+
+// Pins `window` by the candidate item's command (the menu opened and
+// closed first, as the user's choice needs), or by choosing it in the real
+// menu; true once its parent is `desktop`.
+bool PinByCandidateCommand(ScenarioProgram& program, HWND window, HWND desktop);
+bool PinThroughMenu(ScenarioProgram& program, HWND window, HWND desktop);

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/foreign_windows.h"
+#include "support/scenario_support.h"
+
+// Pinning by keywords: the files beside the program, in each of the three
+// kinds and in Japanese, applied by a middle click, from the menu, from the
+// command line and at every start.
+namespace {
+
+constexpr const wchar_t* kPlain = L"_keyword.txt";
+constexpr const wchar_t* kWildcard = L"_keyword_wc.txt";
+constexpr const wchar_t* kRegex = L"_keyword_re.txt";
+
+struct TitledWindow {
+    const wchar_t* title;
+    bool hit;
+};
+
+class Keywords : public testing::Test {
+protected:
+    void Open(const std::vector<TitledWindow>& titled)
+    {
+        ASSERT_TRUE(host.running());
+        for (const TitledWindow& t : titled) {
+            HWND window = host.Create(t.title);
+            ASSERT_NE(nullptr, window);
+            windows.push_back(window);
+            hits.push_back(t.hit);
+        }
+    }
+    // Every window is pinned exactly when it should be, once things settle.
+    void ExpectPinnedExactly()
+    {
+        WaitUntil(
+            [&] {
+                for (size_t i = 0; i < windows.size(); ++i) {
+                    if (hits[i] && !IsPinnedTo(windows[i], desktop.window())) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            10000);
+        PumpMessagesFor(300);
+        for (size_t i = 0; i < windows.size(); ++i) {
+            EXPECT_EQ(hits[i], IsPinnedTo(windows[i], desktop.window())) << Utf8(WindowText(windows[i]));
+        }
+    }
+    void ExitAndExpectAllReleased()
+    {
+        ASSERT_TRUE(program.ExitThroughMenu());
+        for (HWND window : windows) {
+            EXPECT_TRUE(IsReleased(window)) << Utf8(WindowText(window));
+        }
+    }
+
+    FakeDesktopHost desktop{L"Progman", true};
+    ForeignWindowHost host;
+    ScenarioProgram program{L"", false};
+    std::vector<HWND> windows;
+    std::vector<bool> hits;
+};
+
+}  // namespace
+
+TEST_F(Keywords, EachKindPinsItsWindowsOnAMiddleClickAndASecondPassAddsNothing)
+{
+    Open({{L"Invoice 2024-05", true},
+          {L"会議資料 第3版", true},
+          {L"メモ12 - 下書き", true},
+          {L"メモ帳", false},
+          {L"invoice in lower case", false},
+          {L"資料", false}});
+    // Plain in ASCII without a mark, wildcard in UTF-8 with its mark,
+    // regular expressions in UTF-16LE with its mark, CR LF line ends.
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), "\r\nInvoice\r\n"));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kWildcard),
+                               Utf8File(L"*資料 第?版（LowpaneForeignWindow）\r\n資料\r\n")));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kRegex), Utf16File(L"[unclosed\r\n^メモ\\d+ \r\n")));
+    ASSERT_TRUE(program.Start());
+    PostTrayClick(program.main(), WM_MBUTTONUP);
+    ExpectPinnedExactly();
+    PostTrayClick(program.main(), WM_MBUTTONUP);
+    PumpMessagesFor(500);
+    EXPECT_TRUE(Responds(program.main()));
+    ExitAndExpectAllReleased();
+}
+
+TEST_F(Keywords, JapaneseKeywordNeedsAByteOrderMarkAndAnEditTakesEffectAtTheNextPass)
+{
+    Open({{L"請求書（社外秘）", true}});
+    // The same text without a mark is read byte by byte and hits nothing.
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), Utf8File(L"社外秘", false)));
+    ASSERT_TRUE(program.Start());
+    PostTrayClick(program.main(), WM_MBUTTONUP);
+    PumpMessagesFor(800);
+    EXPECT_TRUE(IsReleased(windows[0]));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), Utf16File(L"社外秘\r\n")));
+    PostTrayClick(program.main(), WM_MBUTTONUP);
+    ExpectPinnedExactly();
+    ExitAndExpectAllReleased();
+}
+
+TEST_F(Keywords, ApplyOnTheCommandLinePinsTheWindowsOfThatSetAtStart)
+{
+    Open({{L"Build log", true}, {L"Editor", false}});
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(3, kWildcard), "Build *\n"));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), "Editor\n"));
+    ASSERT_TRUE(program.Start(L"/apply 3"));
+    ExpectPinnedExactly();
+    EXPECT_EQ(3, program.IniInt(L"KEYWORD_SET", L"CURRENT"));
+    ExitAndExpectAllReleased();
+}
+
+TEST_F(Keywords, ApplyAtStartupPinsTheCurrentSetWhenTheProgramStarts)
+{
+    Open({{L"Terminal - ssh", true}, {L"Browser", false}});
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(),
+                               "[OPTION]\r\nAPPLY_AT_STARTUP=1\r\n[KEYWORD_SET]\r\nCURRENT=7\r\n"));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(7, kRegex), "^Term.*ssh"));
+    ASSERT_TRUE(program.Start());
+    ExpectPinnedExactly();
+    ExitAndExpectAllReleased();
+}
+
+TEST_F(Keywords, SetChosenInTheMenuIsTheOneTheMenuAppliesAndEdits)
+{
+    Open({{L"Set two window", true}, {L"Set zero window", false}});
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), "Set zero"));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(2, kPlain), "Set two"));
+    ASSERT_TRUE(program.Start());
+    // "キーワード(&K)" → the set submenu (after 1010 and a separator) → set 2.
+    ASSERT_TRUE(program.Choose({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN,
+                                VK_RETURN}));
+    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") == 2; }, 5000));
+    // "キーワード(&K)" → "キーワード適用(&K)".
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(3, 0)));
+    ExpectPinnedExactly();
+    ExitAndExpectAllReleased();
+}
+
+TEST_F(Keywords, EditCommandCreatesAnEmptyUnicodeFileForTheCurrentSet)
+{
+    Open({});
+    ASSERT_TRUE(program.Start(L"/change 4"));
+    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") == 4; }, 5000));
+    // The shell may open each file in an editor, a process of its own.
+    const std::vector<HWND> notepadsBefore = TopLevelWindowsOf(0, L"Notepad");
+    const unsigned commands[] = {1011, 1012, 1013};
+    const wchar_t* suffixes[] = {kPlain, kWildcard, kRegex};
+    for (int i = 0; i < 3; ++i) {
+        PostCommand(program.main(), commands[i]);
+        const std::wstring file = program.keywordFile(4, suffixes[i]);
+        ASSERT_TRUE(WaitUntil([&] { return FileExists(file); }, 5000)) << Utf8(file);
+        EXPECT_EQ((std::vector<unsigned char>{0xFF, 0xFE}), ReadFileBytes(file));
+        EXPECT_FALSE(FileExists(program.keywordFile(0, suffixes[i])));
+    }
+    // An existing file is opened as it is.
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(4, kPlain), "keep me\r\n"));
+    PostCommand(program.main(), 1011);
+    PumpMessagesFor(1000);
+    const std::string kept = "keep me\r\n";
+    EXPECT_EQ(std::vector<unsigned char>(kept.begin(), kept.end()), ReadFileBytes(program.keywordFile(4, kPlain)));
+    // End the editors this scenario opened.
+    // (When the shell has an editor for .txt files, it comes within a second.)
+    PumpMessagesFor(1000);
+    for (HWND editor : TopLevelWindowsOf(0, L"Notepad")) {
+        if (std::find(notepadsBefore.begin(), notepadsBefore.end(), editor) != notepadsBefore.end()) {
+            continue;
+        }
+        DWORD pid = 0;
+        GetWindowThreadProcessId(editor, &pid);
+        if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+        }
+    }
+    EXPECT_TRUE(Responds(program.main()));
+    ASSERT_TRUE(program.ExitThroughMenu());
+}

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/foreign_windows.h"
+#include "support/scenario_support.h"
+
+// Pinning and releasing by hand through the real tray menu, with titles
+// that a careless program would take for format strings or access keys.
+namespace {
+
+
+}  // namespace
+
+TEST(PinByHand, ChosenWindowIsPinnedAndItsReleaseItemGivesItBack)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    HWND window = host.Create(L"見積書 - メモ帳", L"Notepad");
+    ASSERT_NE(nullptr, window);
+    const WindowStyles before = StylesOf(window);
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+
+    ASSERT_TRUE(PinThroughMenu(program, window, desktop.window()));
+    EXPECT_NE(0, GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(-1, CandidateIndexOf(window)) << "a pinned window is no candidate";
+
+    ASSERT_TRUE(program.Choose(KeysForRelease(0)));
+    ASSERT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
+    EXPECT_TRUE(StylesOf(window) == before);
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+TEST(PinByHand, TitlesWithFormatCharactersQuotesAndAmpersandsArePinnedAndReleased)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    const std::wstring titles[] = {
+        L"%s%n%s%n%x%ls%%",
+        L"Save && Exit & \"quoted\" 'single' %d",
+        std::wstring(200, L'長') + L"%n",
+        L"",
+    };
+    std::vector<HWND> windows;
+    for (const std::wstring& title : titles) {
+        HWND window = host.Create(title, L"Format%sClass&\"");
+        ASSERT_NE(nullptr, window);
+        windows.push_back(window);
+    }
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    for (HWND window : windows) {
+        ASSERT_TRUE(PinThroughMenu(program, window, desktop.window())) << Utf8(WindowText(window));
+    }
+    // Every label is formatted again for the next menu: the program must
+    // still be there to open it.
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    EXPECT_TRUE(Responds(program.main()));
+    // Release them one by one through the first release item.
+    for (size_t i = 0; i < windows.size(); ++i) {
+        ASSERT_TRUE(program.Choose(KeysForRelease(0)));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                size_t released = 0;
+                for (HWND window : windows) {
+                    released += IsReleased(window) ? 1 : 0;
+                }
+                return released == i + 1;
+            },
+            10000));
+    }
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+TEST(PinByHand, ReleasedWindowCanBePinnedAgain)
+{
+    FakeDesktopHost desktop(L"WorkerW", true);
+    ForeignWindowHost host;
+    HWND window = host.Create(L"もう一度");
+    ASSERT_NE(nullptr, window);
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(PinThroughMenu(program, window, desktop.window()));
+    // "コマンド(&C)" → "全登録解除(&K)".
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(4, 0)));
+    ASSERT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
+    ASSERT_TRUE(PinThroughMenu(program, window, desktop.window()));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsReleased(window));
+}
