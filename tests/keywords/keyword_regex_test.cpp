@@ -216,54 +216,125 @@ TEST(KeywordRegex, CompiledExpressionCanBeSearchedRepeatedly)
     FreeKeywordRegex(regex);
 }
 
-// Random small expressions and texts: the same hit or miss as the library.
-TEST(KeywordRegex, SearchAgreesWithLibraryOnGeneratedExpressions)
+bool EndsInQuantifier(const std::wstring& s)
 {
-    const wchar_t* pieces[] = {
-        L"a", L"b", L"c", L"あ", L".", L"|", L"(", L")", L"(?:", L"(?=", L"(?!", L"*", L"+", L"?", L"*?", L"+?",
-        L"??", L"{2}", L"{0,1}", L"{1,}", L"{1,2}", L"[ab]", L"[^a]", L"[a-c]", L"[ぁ-ん]", L"^", L"$", L"\\b",
-        L"\\B", L"\\d", L"\\w", L"\\s", L"\\W", L"\\1", L"\\2", L"[\\d_]", L"]", L"}", L"\\.", L" ",
-    };
-    const wchar_t alphabet[] = L"abc1 あ_.";
-    std::mt19937 random(12345);
-    int compared = 0, invalid = 0, gaveUp = 0;
-    for (int round = 0; round < 4000; ++round) {
-        std::wstring pattern;
-        int count = 1 + static_cast<int>(random() % 7);
-        for (int i = 0; i < count; ++i)
-            pattern += pieces[random() % (sizeof(pieces) / sizeof(pieces[0]))];
-        std::wregex expression;
-        bool valid = true;
-        try {
-            expression.assign(pattern, std::regex_constants::ECMAScript);
-        } catch (const std::regex_error&) {
-            valid = false;
-        }
-        KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
-        ASSERT_EQ(valid, regex != nullptr) << Utf8(pattern);
-        if (!valid) {
-            ++invalid;
+    return !s.empty() && (s.back() == L'*' || s.back() == L'+' || s.back() == L'?' || s.back() == L'}');
+}
+
+// Quantifiers are never stacked ("a*+"): the library's own search would take
+// minutes on them even for these short texts.
+std::wstring RandomPieces(std::mt19937& random, const std::vector<std::wstring>& pieces, int most)
+{
+    std::wstring out;
+    int count = static_cast<int>(random() % (most + 1));
+    for (int i = 0; i < count; ++i) {
+        const std::wstring* piece = &pieces[random() % pieces.size()];
+        while (EndsInQuantifier(out) && (EndsInQuantifier(*piece) || (*piece)[0] == L'{'))
+            piece = &pieces[random() % pieces.size()];
+        out += *piece;
+    }
+    return out;
+}
+
+bool ParenthesesBalance(const std::wstring& s)
+{
+    int depth = 0;
+    for (wchar_t c : s) {
+        depth += c == L'(' ? 1 : c == L')' ? -1 : 0;
+        if (depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
+
+std::wstring RandomText(std::mt19937& random)
+{
+    const wchar_t alphabet[] = L"abc1 あ_.\n";
+    std::wstring text;
+    int length = static_cast<int>(random() % 9);
+    for (int i = 0; i < length; ++i)
+        text += alphabet[random() % (sizeof(alphabet) / sizeof(alphabet[0]) - 1)];
+    return text;
+}
+
+struct Agreement {
+    int compared = 0;
+    int invalid = 0;
+    int gaveUp = 0;
+};
+
+// Same validity as the library, and on six random texts the same hit or miss.
+void ExpectLibraryAnswers(const std::wstring& pattern, std::mt19937& random, Agreement& tally)
+{
+    std::wregex expression;
+    bool valid = true;
+    try {
+        expression.assign(pattern, std::regex_constants::ECMAScript);
+    } catch (const std::regex_error&) {
+        valid = false;
+    }
+    KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+    ASSERT_EQ(valid, regex != nullptr) << Utf8(pattern);
+    if (!valid) {
+        ++tally.invalid;
+        return;
+    }
+    for (int t = 0; t < 6; ++t) {
+        std::wstring text = RandomText(random);
+        int expected = std::regex_search(text, expression) ? 1 : 0;
+        int actual = SearchKeywordRegex(regex, text.data(), text.size());
+        if (actual == -1) {
+            ++tally.gaveUp;
             continue;
         }
-        for (int t = 0; t < 6; ++t) {
-            std::wstring text;
-            int length = static_cast<int>(random() % 9);
-            for (int i = 0; i < length; ++i)
-                text += alphabet[random() % (sizeof(alphabet) / sizeof(alphabet[0]) - 1)];
-            int expected = std::regex_search(text, expression) ? 1 : 0;
-            int actual = SearchKeywordRegex(regex, text.data(), text.size());
-            if (actual == -1) {
-                ++gaveUp;
-                continue;
-            }
-            ASSERT_EQ(expected, actual) << Utf8(pattern) << " in \"" << Utf8(text) << "\"";
-            ++compared;
-        }
-        FreeKeywordRegex(regex);
+        EXPECT_EQ(expected, actual) << Utf8(pattern) << " in \"" << Utf8(text) << "\"";
+        ++tally.compared;
     }
-    EXPECT_GT(compared, 5000);
-    EXPECT_GT(invalid, 200);
-    EXPECT_EQ(0, gaveUp);
+    FreeKeywordRegex(regex);
+}
+
+const std::vector<std::wstring> kPieces = {
+    L"a", L"b", L"c", L"あ", L".", L"|", L"(", L")", L"(?:", L"(?=", L"(?!", L"*", L"+", L"?", L"*?", L"+?",
+    L"??", L"{2}", L"{0,1}", L"{1,}", L"{1,2}", L"[ab]", L"[^a]", L"[a-c]", L"[ぁ-ん]", L"^", L"$", L"\\b",
+    L"\\B", L"\\d", L"\\w", L"\\s", L"\\W", L"[\\d_]", L"]", L"}", L"\\.", L" ", L"(a*)", L"(a|b)",
+    L"(?:a|)", L"[^]", L"[]", L"\\n", L"(?:.)*", L"a{0,3}?",
+};
+
+TEST(KeywordRegex, SearchAgreesWithLibraryOnGeneratedExpressions)
+{
+    std::mt19937 random(12345);
+    Agreement tally;
+    for (int round = 0; round < 20000 && !HasFatalFailure(); ++round)
+        ExpectLibraryAnswers(RandomPieces(random, kPieces, 8), random, tally);
+    EXPECT_GT(tally.compared, 30000);
+    EXPECT_GT(tally.invalid, 2000);
+    EXPECT_EQ(0, tally.gaveUp);
+}
+
+// Back-references to a group that always takes part (the library and the
+// grammar part ways on groups that took no part).
+TEST(KeywordRegex, BackReferencesAgreeWithLibraryOnGeneratedExpressions)
+{
+    std::vector<std::wstring> outside;
+    for (const std::wstring& piece : kPieces) {
+        if (piece != L"|" && piece.find(L'(') == std::wstring::npos && piece.find(L')') == std::wstring::npos)
+            outside.push_back(piece);
+    }
+    outside.push_back(L"\\1");
+    std::mt19937 random(777);
+    Agreement tally;
+    for (int round = 0; round < 6000 && !HasFatalFailure(); ++round) {
+        std::wstring group = RandomPieces(random, kPieces, 4);
+        std::wstring after = RandomPieces(random, outside, 3);
+        if (!ParenthesesBalance(group) ||
+            (!after.empty() && (after[0] == L'*' || after[0] == L'+' || after[0] == L'?' || after[0] == L'{')))
+            continue;
+        ExpectLibraryAnswers(RandomPieces(random, outside, 2) + L"(" + group + L")" + after + L"\\1" +
+                                 RandomPieces(random, outside, 2),
+                             random, tally);
+    }
+    EXPECT_GT(tally.compared, 3000);
+    EXPECT_EQ(0, tally.gaveUp);
 }
 
 struct SlowCase {
