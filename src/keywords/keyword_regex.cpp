@@ -10,6 +10,7 @@
 
 #include "keywords/keyword_regex_program.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <regex>
@@ -18,9 +19,10 @@
 
 namespace {
 
-// Work limits for one search; far above what any ordinary keyword needs.
-constexpr long long kSimulationBudget = 40000000;
-constexpr long long kBacktrackBudget = 2000000;
+// Work limits for one search (a few milliseconds); far above what any
+// ordinary keyword needs.
+constexpr long long kSimulationBudget = 10000000;
+constexpr long long kBacktrackBudget = 1000000;
 
 // \d, \w and \s for every wide character, as the library's traits define them.
 struct TraitTables {
@@ -102,6 +104,9 @@ struct BacktrackFrame {
 struct KeywordRegex {
     RegexProgram program;
     bool beyondEngine = false; // valid for the library, but not searchable here: every search gives up
+    // Once a search ran out of budget the expression gives up on every later
+    // label too, so one keyword costs at most one budget per pass.
+    mutable bool exhausted = false;
     // Scratch space reused by the searches of this expression (one at a time).
     mutable std::vector<std::unique_ptr<SimulationLevel>> levels;
     mutable std::vector<signed char> lookMemo;
@@ -486,7 +491,7 @@ void FreeKeywordRegex(KeywordRegex* regex)
 
 int SearchKeywordRegex(const KeywordRegex* regex, const wchar_t* text, size_t length)
 {
-    if (regex->beyondEngine || length > 0x7FFFFFF)
+    if (regex->beyondEngine || regex->exhausted || length > 0x7FFFFFF)
         return -1;
     const RegexProgram& program = regex->program;
     if (!ContainsLiteral(text, length, program.requiredLiteral))
@@ -497,7 +502,9 @@ int SearchKeywordRegex(const KeywordRegex* regex, const wchar_t* text, size_t le
             s.budget = kSimulationBudget;
             if (program.lookaheads > 0)
                 regex->lookMemo.assign(static_cast<size_t>(program.lookaheads) * (length + 1), -1);
-            return RunSimulation(s, 0, 0, program.anchoredStart, 0);
+            int r = RunSimulation(s, 0, 0, program.anchoredStart, 0);
+            regex->exhausted = r < 0;
+            return r;
         }
         s.budget = kBacktrackBudget;
         std::vector<int> captures, registers;
@@ -506,6 +513,7 @@ int SearchKeywordRegex(const KeywordRegex* regex, const wchar_t* text, size_t le
             captures.assign(static_cast<size_t>(program.captureSlots), -1);
             registers.assign(static_cast<size_t>(program.loopRegisters), -1);
             int r = RunBacktrack(s, 0, start, captures, registers);
+            regex->exhausted = r < 0;
             if (r != 0)
                 return r;
         }

@@ -8,9 +8,10 @@
 
 namespace {
 
-// Bounds that keep one keyword's program small enough to search fast. The
-// library refuses expressions of more than 100000 states anyway.
-constexpr size_t kMaxInstructions = 150000;
+// Bounds that keep one keyword's program small enough to search fast (and
+// 1024 of them in memory at once). Only counted repetitions such as
+// "a{1000}{30}" get this far; such a keyword gives up instead.
+constexpr size_t kMaxInstructions = 20000;
 constexpr long kMaxRepeatCount = 100000;
 constexpr int kUnbounded = -1;
 

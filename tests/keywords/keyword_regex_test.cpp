@@ -178,6 +178,7 @@ const SearchCase kLibraryDifferences[] = {
     {L"[（]", L"(", 0},
     {L"a）", L"a）", 1},
     {L"^[＊]＋$", L"＊＋", 1},
+    {L"^(?:(a)|b)+\\1$", L"ab", 1},       // each iteration starts with its groups unset
 };
 
 TEST(KeywordRegex, FullwidthFormsAndUnsetGroupsFollowTheGrammar)
@@ -422,12 +423,28 @@ TEST(KeywordRegex, DeepAndLongExpressionsDoNotCrash)
     }
 }
 
-TEST(KeywordRegex, BudgetNeverTurnsIntoAHit)
+TEST(KeywordRegex, ExhaustedBudgetGivesUpForTheRestOfThePass)
 {
-    // A back-reference search too large for the budget may give up, but never claims a match.
-    std::wstring text = std::wstring(300, L'a') + L"b";
-    int result = Search(L"^(a|a?)+\\1$", text);
-    EXPECT_TRUE(result == 0 || result == -1);
+    // Back-references need a backtracking search; an explosive one gives up
+    // rather than claim anything, and the expression stays given up.
+    const std::wstring pattern = L"^(a|a?)+\\1$";
+    KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+    ASSERT_NE(nullptr, regex);
+    const std::wstring easy = L"aa";
+    const std::wstring explosive = std::wstring(300, L'a') + L"b";
+    EXPECT_EQ(1, SearchKeywordRegex(regex, easy.data(), easy.size()));
+    DWORD start = GetTickCount();
+    EXPECT_EQ(-1, SearchKeywordRegex(regex, explosive.data(), explosive.size()));
+    EXPECT_LT(GetTickCount() - start, 3000u);
+    EXPECT_EQ(-1, SearchKeywordRegex(regex, easy.data(), easy.size()));
+    FreeKeywordRegex(regex);
+}
+
+TEST(KeywordRegex, OversizedExpansionGivesUp)
+{
+    // Valid for the library, but too large a program to search here.
+    EXPECT_EQ(-1, Search(L"(?:a{1000}){30}", std::wstring(300, L'a')));
+    EXPECT_EQ(1, Search(L"(?:a{100}){3}", std::wstring(300, L'a')));
 }
 
 } // namespace
