@@ -176,7 +176,12 @@ int wmain()
     std::vector<std::wstring> keywords = MakeKeywords(random);
     const double searches = 256.0 * 1024.0;
 
-    // Warm up the class tables and the allocator once.
+    // The first class builds the \\d \\w \\s tables from the library's traits once per process.
+    double first = Now();
+    FreeKeywordRegex(CompileKeywordRegex(L"[a-z]", 5));
+    printf("first expression with a class (tables built): %.2f ms\n", Now() - first);
+
+    // Warm up the allocator once.
     OurPass(labels, std::vector<std::wstring>(keywords.begin(), keywords.begin() + 16));
 
     Pass ours = OurPass(labels, keywords);

@@ -304,12 +304,12 @@ bool ParseBracket(Parser& ps, int& nodeOut)
                 AddRange(cls, lastChar, high);
                 last = Last::None;
             } else {
-                // A dash with nothing before it stands for itself; the item after it is read again.
+                // A dash with nothing before it stands for itself and may begin
+                // a range; the item after it is read again. A class was
+                // already added by next() and cannot end a range.
+                AddRange(cls, L'-', L'-');
                 if (token2 == L'k') {
-                    // The class was already added by next(); only the order of items matters for ranges.
-                    flush();
                     last = Last::Class;
-                    AddRange(cls, L'-', L'-');
                     continue;
                 }
                 ps.p = before;
