@@ -393,7 +393,8 @@ std::wstring Repeat(const std::wstring& piece, size_t times)
 struct DeepCase {
     std::wstring pattern;
     std::wstring text;
-    int expected; // kInvalid, 0, 1, or -1
+    int expected; // kInvalid, 0 or 1
+    bool mayGiveUp = false;
 };
 
 TEST(KeywordRegex, DeepAndLongExpressionsDoNotCrash)
@@ -402,11 +403,11 @@ TEST(KeywordRegex, DeepAndLongExpressionsDoNotCrash)
     const DeepCase cases[] = {
         {Repeat(L"(", 500) + L"a" + Repeat(L")", 500), label, 1},
         {Repeat(L"(", 511) + Repeat(L")", 511) + L"a", label, 1},
-        {Repeat(L"(?:", 340) + L"b" + Repeat(L")", 340), label, 0},
+        {Repeat(L"(?:", 255) + L"b" + Repeat(L")", 255), label, 0},
         {Repeat(L"(?=", 255) + L"N" + Repeat(L")", 255), label, 1},
         {Repeat(L"(?!", 255) + L"N" + Repeat(L")", 255), label, 1},
         {Repeat(L"(", 300) + L"a*" + Repeat(L")*", 300), label, 1},
-        {Repeat(L"(?:a|", 204) + L"b" + Repeat(L")", 204), L"b", 1},
+        {Repeat(L"(?:a|", 170) + L"b" + Repeat(L")", 170), L"b", 1},
         {std::wstring(1023, L'a'), label, 0},
         {Repeat(L"a|", 511) + L"x", label, 1},
         {Repeat(L"a*", 511) + L"b", label, 0},
@@ -415,7 +416,13 @@ TEST(KeywordRegex, DeepAndLongExpressionsDoNotCrash)
         {Repeat(L"(a)", 341), label, 0},
         {Repeat(L"(a)", 341), std::wstring(400, L'a'), 1},
         {L"(a)" + Repeat(L"\\1", 510), std::wstring(600, L'a'), 1},
-        {L"(a*)" + Repeat(L"\\1*", 340), std::wstring(100, L'a') + L"b", 1},
+        {L"(a*)" + Repeat(L"\\1*", 339), std::wstring(100, L'a') + L"b", 1},
+        // Chains of lookaheads cost text length squared times depth: they may give up.
+        {Repeat(L"(?=.*", 170) + L"z" + Repeat(L")", 170), label, 0, true},
+        {Repeat(L"(?!.*", 170) + L"z" + Repeat(L")", 170), label, 1, true},
+        {Repeat(L"(?=a*", 170) + L"z" + Repeat(L")", 170), label, 0, true},
+        {Repeat(L"(?=.*", 20) + L"z" + Repeat(L")", 20), label, 0},
+        {Repeat(L"(?=.*", 20) + L"N" + Repeat(L")", 20), label, 1},
         {Repeat(L"[", 1023), label, kInvalid},
         {Repeat(L"(", 1023), label, kInvalid},
         {Repeat(L"a{1000}", 146), label, kInvalid},
@@ -423,10 +430,50 @@ TEST(KeywordRegex, DeepAndLongExpressionsDoNotCrash)
     };
     for (const DeepCase& c : cases) {
         SCOPED_TRACE(Utf8(c.pattern.substr(0, 40)) + "... (" + std::to_string(c.pattern.size()) + ")");
+        EXPECT_LE(c.pattern.size(), 1023u);
         DWORD start = GetTickCount();
-        EXPECT_EQ(c.expected, Search(c.pattern, c.text));
+        int result = Search(c.pattern, c.text);
+        if (!(c.mayGiveUp && result == -1)) {
+            EXPECT_EQ(c.expected, result);
+        }
         EXPECT_LT(GetTickCount() - start, 5000u);
     }
+}
+
+struct SmallStackRun {
+    const std::vector<std::wstring>* patterns;
+    std::wstring text;
+    std::vector<int> results;
+};
+
+DWORD WINAPI CompileAndSearchAll(void* parameter)
+{
+    SmallStackRun* run = static_cast<SmallStackRun*>(parameter);
+    for (const std::wstring& pattern : *run->patterns)
+        run->results.push_back(Search(pattern, run->text));
+    return 0;
+}
+
+TEST(KeywordRegex, DeepestExpressionsNeedOnlyAnOrdinaryStack)
+{
+    // The program reserves a far larger stack; 1 MiB shows the margin.
+    const std::vector<std::wstring> patterns = {
+        Repeat(L"(", 511) + Repeat(L")", 511) + L"a",
+        Repeat(L"(?:", 255) + Repeat(L"a)", 255) + L"a",
+        Repeat(L"(?=", 255) + L"a" + Repeat(L")", 255),
+        Repeat(L"(a", 341) + Repeat(L")", 341),
+        std::wstring(1023, L'a'),
+        Repeat(L"a|", 511) + L"a",
+        Repeat(L"[a]", 341),
+    };
+    SmallStackRun run{&patterns, std::wstring(400, L'a'), {}};
+    HANDLE thread = CreateThread(nullptr, 1 << 20, CompileAndSearchAll, &run, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                 nullptr);
+    ASSERT_NE(nullptr, thread);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 30000));
+    CloseHandle(thread);
+    const std::vector<int> expected = {1, 1, 1, 1, 0, 1, 1};
+    EXPECT_EQ(expected, run.results);
 }
 
 TEST(KeywordRegex, ExhaustedBudgetGivesUpForTheRestOfThePass)
