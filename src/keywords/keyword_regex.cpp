@@ -450,8 +450,6 @@ bool LibraryAccepts(const wchar_t* pattern, size_t length)
 
 bool RegexIsWordChar(wchar_t c)
 {
-    if (static_cast<unsigned>(c) < 128)
-        return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
     return TableHas(Tables().word, c);
 }
 
