@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <regex>
 #include <string>
@@ -185,7 +187,24 @@ const SearchCase kLibraryDifferences[] = {
     {L"a）", L"a）", 1},
     {L"^[＊]＋$", L"＊＋", 1},
     {L"^(?:(a)|b)+\\1$", L"ab", 1},       // each iteration starts with its groups unset
+    {L"a(?!^)", L"a", 1},                  // the library's lookahead takes its start for the text's start
+    {L"(?=\\bb)", L"ab", 0},
+    {L"a(?=\\B)", L"a", 0},
 };
+
+// Inside the library's lookaheads '^', \b and \B see the lookahead's start as the text's start.
+bool LibraryMisreadsLookahead(const std::wstring& pattern)
+{
+    size_t look = std::min(pattern.find(L"(?="), pattern.find(L"(?!"));
+    if (look == std::wstring::npos)
+        return false;
+    for (const wchar_t* assertion : {L"^", L"\\b", L"\\B"}) {
+        size_t last = pattern.rfind(assertion);
+        if (last != std::wstring::npos && last > look)
+            return true;
+    }
+    return false;
+}
 
 TEST(KeywordRegex, FullwidthFormsAndUnsetGroupsFollowTheGrammar)
 {
@@ -286,7 +305,7 @@ void ExpectLibraryAnswers(const std::wstring& pattern, std::mt19937& random, Agr
         ++tally.invalid;
         return;
     }
-    for (int t = 0; t < 6; ++t) {
+    for (int t = 0; t < 6 && !LibraryMisreadsLookahead(pattern); ++t) {
         std::wstring text = RandomText(random);
         int expected = std::regex_search(text, expression) ? 1 : 0;
         int actual = SearchKeywordRegex(regex, text.data(), text.size());
