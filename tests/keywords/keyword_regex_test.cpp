@@ -275,9 +275,9 @@ bool ParenthesesBalance(const std::wstring& s)
 
 std::wstring RandomText(std::mt19937& random)
 {
-    const wchar_t alphabet[] = L"abc1 あ_.\n";
+    const wchar_t alphabet[] = L"abc1 あ_.\n\u3000１é\tA\u2028";
     std::wstring text;
-    int length = static_cast<int>(random() % 9);
+    int length = static_cast<int>(random() % 10);
     for (int i = 0; i < length; ++i)
         text += alphabet[random() % (sizeof(alphabet) / sizeof(alphabet[0]) - 1)];
     return text;
@@ -323,7 +323,7 @@ const std::vector<std::wstring> kPieces = {
     L"a", L"b", L"c", L"あ", L".", L"|", L"(", L")", L"(?:", L"(?=", L"(?!", L"*", L"+", L"?", L"*?", L"+?",
     L"??", L"{2}", L"{0,1}", L"{1,}", L"{1,2}", L"[ab]", L"[^a]", L"[a-c]", L"[ぁ-ん]", L"^", L"$", L"\\b",
     L"\\B", L"\\d", L"\\w", L"\\s", L"\\W", L"[\\d_]", L"]", L"}", L"\\.", L" ", L"(a*)", L"(a|b)",
-    L"(?:a|)", L"[^]", L"[]", L"\\n", L"(?:.)*", L"a{0,3}?",
+    L"(?:a|)", L"[^]", L"[]", L"\\n", L"(?:.)*", L"a{0,3}?", L"[[:alpha:]]", L"[[:space:]]", L"[^\\w]", L"[\\S]", L"\\D", L"\\S", L"é", L"[à-ÿ]", L"\\u3000",
 };
 
 TEST(KeywordRegex, SearchAgreesWithLibraryOnGeneratedExpressions)
