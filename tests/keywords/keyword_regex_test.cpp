@@ -206,7 +206,7 @@ bool LibraryMisreadsLookahead(const std::wstring& pattern)
     return false;
 }
 
-TEST(KeywordRegex, FullwidthFormsAndUnsetGroupsFollowTheGrammar)
+TEST(KeywordRegex, LibraryQuirksGiveWayToTheGrammar)
 {
     for (const SearchCase& c : kLibraryDifferences) {
         SCOPED_TRACE(Utf8(c.pattern) + " in " + Utf8(c.text));
@@ -376,6 +376,11 @@ TEST(KeywordRegex, PathologicalExpressionsFinishQuickly)
     const std::wstring a255x = std::wstring(255, L'a') + L"x";
     const SlowCase cases[] = {
         {L"(a*)*b", a256, 0, false},
+        // No required character: the whole simulation runs.
+        {L"(a*)*[bc]", a256, 0, false},
+        {L".*.*.*.*.*.*.*.*[xy]", a256, 0, false},
+        {L"(a|aa)*[cd]", a256, 0, false},
+        {L"(a|aa)*[cd]", a255x.substr(0, 255) + L"c", 1, false},
         {L"(a+)+b", a256, 0, false},
         {L".*.*.*.*.*.*.*.*x", a256, 0, false},
         {L".*.*.*.*.*.*.*.*x", a255x, 1, false},
