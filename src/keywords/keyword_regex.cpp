@@ -468,14 +468,19 @@ bool RegexClassHasRaw(const RegexClass& cls, wchar_t c) { return ClassHasIgnorin
 KeywordRegex* CompileKeywordRegex(const wchar_t* pattern, size_t length)
 {
     try {
-        if (!LibraryAccepts(pattern, length))
-            return nullptr;
         std::unique_ptr<KeywordRegex> regex(new KeywordRegex());
         RegexBuild built = BuildRegexProgram(pattern, length, regex->program);
         if (built == RegexBuild::Invalid)
             return nullptr;
-        if (built == RegexBuild::Unsupported)
+        // Too large for us means skipped whatever the library says, and
+        // sparing it such a keyword spares its slow expansion too.
+        if (built == RegexBuild::Unsupported) {
             regex->beyondEngine = true;
+            regex->program = RegexProgram();
+            return regex.release();
+        }
+        if (!LibraryAccepts(pattern, length))
+            return nullptr;
         return regex.release();
     } catch (const std::bad_alloc&) {
         return nullptr;

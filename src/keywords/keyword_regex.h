@@ -7,6 +7,7 @@
 struct KeywordRegex;
 
 // Null when the pattern is not a valid expression (the entry is skipped).
+// An expression too large to search here compiles to one that always gives up.
 KeywordRegex* CompileKeywordRegex(const wchar_t* pattern, size_t length);
 void FreeKeywordRegex(KeywordRegex* regex);
 

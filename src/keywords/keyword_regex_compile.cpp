@@ -11,7 +11,7 @@ namespace {
 // Bounds that keep one keyword's program small enough to search fast (and
 // 1024 of them in memory at once). Only counted repetitions such as
 // "a{1000}{30}" get this far; such a keyword gives up instead.
-constexpr size_t kMaxInstructions = 20000;
+constexpr size_t kMaxInstructions = 10000;
 constexpr long kMaxRepeatCount = 100000;
 constexpr int kUnbounded = -1;
 
@@ -591,6 +591,36 @@ struct Emitter {
             GroupSpan(child, low, high);
     }
 
+    // Whether a node can match the empty text; only such loop bodies need the empty check.
+    bool CanBeEmpty(int n) const
+    {
+        const Node& node = nodes[n];
+        switch (node.kind) {
+        case NodeKind::Char:
+        case NodeKind::Any:
+        case NodeKind::Class:
+            return false;
+        case NodeKind::Concat:
+            for (int child : node.children) {
+                if (!CanBeEmpty(child))
+                    return false;
+            }
+            return true;
+        case NodeKind::Alternation:
+            for (int child : node.children) {
+                if (CanBeEmpty(child))
+                    return true;
+            }
+            return false;
+        case NodeKind::Group:
+            return CanBeEmpty(node.children[0]);
+        case NodeKind::Repeat:
+            return node.min == 0 || CanBeEmpty(node.children[0]);
+        default:
+            return true; // assertions, lookaheads, back-references
+        }
+    }
+
     void EmitIteration(int body, int loopRegister, int lowGroup, int highGroup, bool checkEmpty)
     {
         if (lowGroup != 0)
@@ -655,13 +685,14 @@ struct Emitter {
             int body = node.children[0];
             int lowGroup = 0, highGroup = 0;
             GroupSpan(body, lowGroup, highGroup);
+            const bool checkEmpty = CanBeEmpty(body);
             for (int i = 0; i < node.min && !tooBig; ++i)
                 EmitIteration(body, 0, lowGroup, highGroup, false);
             if (node.max == kUnbounded) {
                 int loopRegister = program.loopRegisters++;
                 int split = Emit(RegexOp::Split);
                 int first = Pc();
-                EmitIteration(body, loopRegister, lowGroup, highGroup, true);
+                EmitIteration(body, loopRegister, lowGroup, highGroup, checkEmpty);
                 Emit(RegexOp::Jump, split);
                 int exit = Pc();
                 if (split < exit) {
@@ -673,7 +704,7 @@ struct Emitter {
                 std::vector<int> splits;
                 for (int i = node.min; i < node.max && !tooBig; ++i) {
                     splits.push_back(Emit(RegexOp::Split));
-                    EmitIteration(body, loopRegister, lowGroup, highGroup, true);
+                    EmitIteration(body, loopRegister, lowGroup, highGroup, checkEmpty);
                 }
                 int exit = Pc();
                 for (int split : splits) {

@@ -449,8 +449,8 @@ TEST(KeywordRegex, DeepAndLongExpressionsDoNotCrash)
         {Repeat(L"(?=.*", 20) + L"N" + Repeat(L")", 20), label, 1},
         {Repeat(L"[", 1023), label, kInvalid},
         {Repeat(L"(", 1023), label, kInvalid},
-        {Repeat(L"a{1000}", 146), label, kInvalid},
-        {L"(a{100}){100}b", label, 0},
+        {Repeat(L"a{1000}", 146), label, -1}, // the library refuses it as too large: skipped either way
+        {L"(a{50}){100}b", label, 0},
     };
     for (const DeepCase& c : cases) {
         SCOPED_TRACE(Utf8(c.pattern.substr(0, 40)) + "... (" + std::to_string(c.pattern.size()) + ")");
@@ -521,7 +521,9 @@ TEST(KeywordRegex, OversizedExpansionGivesUp)
 {
     // Valid for the library, but too large a program to search here.
     EXPECT_EQ(-1, Search(L"(?:a{1000}){30}", std::wstring(300, L'a')));
+    EXPECT_EQ(-1, Search(L"[a-z]{50000}", std::wstring(300, L'a')));
     EXPECT_EQ(1, Search(L"(?:a{100}){3}", std::wstring(300, L'a')));
+    EXPECT_EQ(1, Search(L"^a{0,4000}$", std::wstring(300, L'a')));
 }
 
 } // namespace
