@@ -251,6 +251,21 @@ int wmain()
 #endif
         printf("\n");
     }
+    // A file of 1024 huge counted repetitions: the compile cost of a worst pass.
+    const wchar_t* const huge[] = {L"[a-z]{4900}", L"(?:ab|cd){2000}", L"a{99999}"};
+    for (const wchar_t* pattern : huge) {
+        double t0 = Now();
+        int gaveUp = 0;
+        for (int i = 0; i < 1024; ++i) {
+            KeywordRegex* regex = CompileKeywordRegex(pattern, wcslen(pattern));
+            gaveUp += regex != nullptr && SearchKeywordRegex(regex, labels[i % 256].data(), labels[i % 256].size()) < 0;
+            FreeKeywordRegex(regex);
+        }
+        std::string name;
+        for (const wchar_t* p = pattern; *p; ++p)
+            name += static_cast<char>(*p);
+        printf("  1024 x %-16s compile + one search %9.2f ms (%d gave up)\n", name.c_str(), Now() - t0, gaveUp);
+    }
     // The plain library search grows exponentially: a short text already shows it.
     for (int n = 12; n <= 16; n += 2) {
         int result = 0;
