@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "support/scenario_support.h"
+
+// Options, keyword-set names and the startup shortcut, changed from the
+// menu and seen in the files they live in.
+namespace {
+
+struct OptionCase {
+    const char* name;
+    unsigned command;
+    const wchar_t* key;
+    int startValue;  // with no settings file
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OptionToggles : public testing::TestWithParam<OptionCase> {};
+
+// The text of a control of another process (GetWindowTextW would give
+// only the caption kept by the system, empty for an edit box).
+std::wstring ControlText(HWND control)
+{
+    wchar_t text[1024] = {};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                        &result);
+    return text;
+}
+
+std::wstring StartupShortcut()
+{
+    wchar_t folder[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, folder, CSIDL_STARTUP, FALSE);
+    return std::wstring(folder) + L"\\Lowpane.lnk";
+}
+
+// The shortcut lives outside the scratch folder: remove it in any case.
+struct ShortcutRemover {
+    ~ShortcutRemover() { DeleteFileW(StartupShortcut().c_str()); }
+};
+
+}  // namespace
+
+TEST_P(OptionToggles, EachChoiceFlipsTheOptionAndWritesAllFiveKeys)
+{
+    const OptionCase& c = GetParam();
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    PostCommand(program.main(), c.command);
+    const std::pair<const wchar_t*, const wchar_t*> keys[] = {{L"OPTION", L"NO_TITLE"},
+                                                              {L"OPTION", L"APPLY_AT_STARTUP"},
+                                                              {L"OPTION", L"VIRTUAL_DESKTOP"},
+                                                              {L"OPTION", L"MULTIPLE_STARTUP"},
+                                                              {L"KEYWORD_SET", L"CURRENT"}};
+    // The keys are written one after another: wait for the last.
+    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") != -100; }, 5000));
+    EXPECT_EQ(1 - c.startValue, program.IniInt(L"OPTION", c.key));
+    for (const auto& key : keys) {
+        const int expected = lstrcmpW(key.second, c.key) == 0          ? 1 - c.startValue
+                             : lstrcmpW(key.second, L"MULTIPLE_STARTUP") == 0 ? 1
+                                                                               : 0;
+        EXPECT_EQ(expected, program.IniInt(key.first, key.second)) << Utf8(key.second);
+    }
+    PostCommand(program.main(), c.command);
+    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", c.key) == c.startValue; }, 5000));
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, OptionToggles,
+                         testing::Values(OptionCase{"NoTitle", 1006, L"NO_TITLE", 0},
+                                         OptionCase{"ApplyAtStartup", 1014, L"APPLY_AT_STARTUP", 0},
+                                         OptionCase{"MultipleStartup", 1017, L"MULTIPLE_STARTUP", 1}),
+                         [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+
+TEST(Settings, OptionsThroughTheRealSettingsSubmenu)
+{
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    // "設定(&O)": 1006, 1014, 1017, 1018 here (no virtual-desktop item
+    // before Windows 10).
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 0)));
+    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"NO_TITLE") == 1; }, 5000));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 1)));
+    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"APPLY_AT_STARTUP") == 1; }, 5000));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 2)));
+    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"MULTIPLE_STARTUP") == 0; }, 5000));
+    EXPECT_EQ(0, program.IniInt(L"OPTION", L"VIRTUAL_DESKTOP"));
+    EXPECT_EQ(0, program.IniInt(L"KEYWORD_SET", L"CURRENT"));
+
+    // Multiple start-up now allowed: a second instance runs beside it.
+    LowpaneProcess second(program.exe());
+    EXPECT_NE(nullptr, second.WaitForMainWindow());
+    EXPECT_TRUE(VisibleDialogsOf(second.processId()).empty());
+    EXPECT_TRUE(second.Close());
+    ASSERT_TRUE(program.ExitThroughMenu());
+
+    // The next start keeps every option that was chosen.
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 2)));
+    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"MULTIPLE_STARTUP") == 1; }, 5000));
+    EXPECT_EQ(1, program.IniInt(L"OPTION", L"NO_TITLE"));
+    EXPECT_EQ(1, program.IniInt(L"OPTION", L"APPLY_AT_STARTUP"));
+    LowpaneProcess refused(program.exe());
+    HWND box = refused.WaitForDialog();
+    ASSERT_NE(nullptr, box);
+    PressDialogButton(box, IDOK);
+    int exitCode = 0;
+    EXPECT_TRUE(refused.WaitForExit(10000, &exitCode));
+    EXPECT_EQ(-1, exitCode);
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+TEST(Settings, RenameDialogStoresTheNameOfTheCurrentSetAndCancelStoresNothing)
+{
+    // A settings file saved as Unicode, as Notepad saves a Japanese one.
+    ScenarioProgram program(L"", false);
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), Utf16File(L"[KEYWORD_SET]\r\nCURRENT=0\r\n")));
+    ASSERT_TRUE(program.Start());
+    // "キーワード(&K)" → set submenu → past the ten sets → "名前を変更(&N)".
+    std::vector<UINT> keys = {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RIGHT};
+    keys.insert(keys.end(), 10, VK_DOWN);
+    keys.push_back(VK_RETURN);
+    ASSERT_TRUE(program.Choose(keys));
+    HWND dialog = program.process().WaitForDialog(10000);
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(L"名前を変更", WindowText(dialog));
+    HWND edit = GetDlgItem(dialog, 2001);
+    ASSERT_NE(nullptr, edit);
+    EXPECT_EQ(L"キーワードセット_0", ControlText(edit));
+    const std::wstring name = L"資料 & メモ \"2026\" %s";
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    PressDialogButton(dialog, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000));
+    EXPECT_EQ(name, program.IniText(L"KEYWORD_SET", L"NAME_0"));
+
+    // Set 3, then the dialog again: typed text, then Cancel.
+    PostCommand(program.main(), 1103);
+    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") == 3; }, 5000));
+    PostCommand(program.main(), 1015);
+    dialog = program.process().WaitForDialog(10000);
+    ASSERT_NE(nullptr, dialog);
+    edit = GetDlgItem(dialog, 2001);
+    EXPECT_EQ(L"キーワードセット_3", ControlText(edit));
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"捨てる名前"));
+    PressDialogButton(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000));
+    EXPECT_EQ(L"<absent>", program.IniText(L"KEYWORD_SET", L"NAME_3"));
+
+    // A name far longer than a set name may be: its first 255 characters.
+    PostCommand(program.main(), 1015);
+    dialog = program.process().WaitForDialog(10000);
+    ASSERT_NE(nullptr, dialog);
+    const std::wstring longName(300, L'名');
+    SendMessageW(GetDlgItem(dialog, 2001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(longName.c_str()));
+    PressDialogButton(dialog, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000));
+    EXPECT_EQ(std::wstring(255, L'名'), program.IniText(L"KEYWORD_SET", L"NAME_3"));
+    EXPECT_EQ(name, program.IniText(L"KEYWORD_SET", L"NAME_0")) << "the other set keeps its name";
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+TEST(Settings, JapaneseSetNameSurvivesInASettingsFileTheProgramCreated)
+{
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    PostCommand(program.main(), 1006);
+    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") != -100; }, 5000));
+    PostCommand(program.main(), 1015);
+    HWND dialog = program.process().WaitForDialog(10000);
+    ASSERT_NE(nullptr, dialog);
+    const std::wstring name = L"仕事用";
+    SendMessageW(GetDlgItem(dialog, 2001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    PressDialogButton(dialog, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000));
+    EXPECT_EQ(name, program.IniText(L"KEYWORD_SET", L"NAME_0"));
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+TEST(Settings, StartupShortcutIsAddedAndRemovedThroughTheMenu)
+{
+    ShortcutRemover remover;
+    DeleteFileW(StartupShortcut().c_str());
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    // "設定(&O)" → "本ソフトをスタートアップに登録する(&S)", the fourth item here.
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 3)));
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(StartupShortcut()); }, 10000));
+
+    // Where it points, read back through the shell.
+    CoInitialize(nullptr);
+    IShellLinkW* link = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                     reinterpret_cast<void**>(&link)));
+    IPersistFile* file = nullptr;
+    ASSERT_EQ(S_OK, link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)));
+    ASSERT_EQ(S_OK, file->Load(StartupShortcut().c_str(), STGM_READ));
+    wchar_t target[MAX_PATH] = {};
+    link->GetPath(target, MAX_PATH, nullptr, 0);
+    wchar_t directory[MAX_PATH] = {};
+    link->GetWorkingDirectory(directory, MAX_PATH);
+    file->Release();
+    link->Release();
+    CoUninitialize();
+    EXPECT_EQ(0, lstrcmpiW(program.exe().c_str(), target)) << Utf8(target);
+    std::wstring folder = program.folder();
+    EXPECT_EQ(0, lstrcmpiW(folder.c_str(), directory)) << Utf8(directory);
+    EXPECT_FALSE(FileExists(program.settingsFile())) << "no setting records it";
+
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 3)));
+    ASSERT_TRUE(WaitUntil([&] { return !FileExists(StartupShortcut()); }, 10000));
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
