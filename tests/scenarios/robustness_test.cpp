@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/foreign_windows.h"
+#include "support/scenario_support.h"
+
+// What must not bring the program down: damaged files, hostile keywords,
+// windows that vanish under it, many windows, files it cannot write. It
+// keeps running, keeps what it did not mean to change, and gives back
+// every pinned window at the end.
+namespace {
+
+std::string RandomBytes(unsigned seed, size_t size)
+{
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>((seed >> 16) & 0xFF);
+    }
+    return bytes;
+}
+
+std::string Bytes(const std::vector<unsigned char>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Holds a file open with no sharing, so the program's writes really fail
+// (a read-only attribute does not stop them when the tests run as root).
+class LockedFile {
+public:
+    explicit LockedFile(const std::wstring& path)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~LockedFile() { Release(); }
+    bool locked() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void Release()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+            handle_ = INVALID_HANDLE_VALUE;
+        }
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// The one error box of a failed settings write, answered.
+void ExpectWriteErrorBox(ScenarioProgram& program)
+{
+    HWND box = program.process().WaitForDialog(10000);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(L"エラー", WindowText(box));
+    EXPECT_EQ(L"設定ファイルの書き込みに失敗しました\n\n" + program.settingsFile(), MessageBoxText(box));
+    PressDialogButton(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000));
+}
+
+constexpr const wchar_t* kPlain = L"_keyword.txt";
+constexpr const wchar_t* kWildcard = L"_keyword_wc.txt";
+constexpr const wchar_t* kRegex = L"_keyword_re.txt";
+
+}  // namespace
+
+TEST(Robustness, SettingsFileOfBinaryGarbageIsReadAndLeftAsItIs)
+{
+    ScenarioProgram program(L"", false);
+    const std::string garbage = RandomBytes(7, 4096);
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), garbage));
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    EXPECT_TRUE(Responds(program.main()));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_EQ(garbage, Bytes(ReadFileBytes(program.settingsFile())));
+}
+
+TEST(Robustness, ToggleKeepsEverythingElseOfTheSettingsFile)
+{
+    ScenarioProgram program(L"", false);
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(),
+                               "; my notes\r\n[OPTION]\r\nNO_TITLE=0\r\nMY_OWN=keep\r\n[KEYWORD_SET]\r\n"
+                               "NAME_2=Work\r\nCURRENT=2\r\n[OTHERS]\r\nDOTNET_NOTIFICATION=0\r\n[ELSE]\r\nx=1\r\n"));
+    ASSERT_TRUE(program.Start());
+    PostCommand(program.main(), 1006);
+    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"NO_TITLE") == 1; }, 5000));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_EQ(L"keep", program.IniText(L"OPTION", L"MY_OWN"));
+    EXPECT_EQ(L"Work", program.IniText(L"KEYWORD_SET", L"NAME_2"));
+    EXPECT_EQ(2, program.IniInt(L"KEYWORD_SET", L"CURRENT"));
+    EXPECT_EQ(0, program.IniInt(L"OTHERS", L"DOTNET_NOTIFICATION"));
+    EXPECT_EQ(1, program.IniInt(L"ELSE", L"x"));
+    EXPECT_NE(std::string::npos, Bytes(ReadFileBytes(program.settingsFile())).find("; my notes"));
+}
+
+TEST(Robustness, KeywordFilesOfRandomBytesAreSurvived)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    std::vector<HWND> windows;
+    for (const wchar_t* title : {L"ランダム", L"random", L"\x00e9\x00ff\x0001"}) {
+        windows.push_back(host.Create(title));
+        ASSERT_NE(nullptr, windows.back());
+    }
+    ScenarioProgram program(L"", false);
+    const wchar_t* suffixes[] = {kPlain, kWildcard, kRegex};
+    for (int set = 0; set < 3; ++set) {
+        for (int kind = 0; kind < 3; ++kind) {
+            ASSERT_TRUE(WriteFileBytes(program.keywordFile(set, suffixes[kind]),
+                                       RandomBytes(100 + set * 3 + kind, 8000)));
+        }
+    }
+    // One set with marks in front of the noise.
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(1, kPlain), "\xFF\xFE" + RandomBytes(5, 6001)));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(1, kRegex), "\xEF\xBB\xBF" + RandomBytes(6, 6000)));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(2, kWildcard), "\xFE\xFF" + RandomBytes(8, 6000)));
+    ASSERT_TRUE(program.Start());
+    for (int set = 0; set < 3; ++set) {
+        PostCommand(program.main(), 1100 + set);
+        PostTrayClick(program.main(), WM_MBUTTONUP);
+        EXPECT_TRUE(Responds(program.main(), 30000)) << "set " << set;
+    }
+    ASSERT_TRUE(program.ExitThroughMenu());
+    for (HWND window : windows) {
+        EXPECT_TRUE(IsReleased(window));
+    }
+}
+
+TEST(Robustness, PathologicalKeywordsNeitherHangNorCrashAndLaterKeywordsStillHit)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    const std::wstring longA(127, L'a');
+    HWND victim = host.Create(longA);
+    HWND target = host.Create(L"Target");
+    ASSERT_NE(nullptr, victim);
+    ASSERT_NE(nullptr, target);
+    ScenarioProgram program(L"", false);
+    std::string regex = "(a*)*b\n.*.*.*.*.*.*.*.*x\n(a|aa)*c\n" + std::string(2000, '(') + "\n" +
+                        std::string(1023, 'a') + "\n" + std::string(3000, 'a') + "\n[\n\\\n(?<=a)b\n^Target（\n";
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kRegex), regex));
+    std::string wildcard = "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b\n" + std::string(1023, '*') + "z\n" +
+                           std::string(1023, '?') + "\n";
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kWildcard), wildcard));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), std::string(1023, 'a') + "\n"));
+    ASSERT_TRUE(program.Start());
+    const DWORD start = GetTickCount();
+    PostTrayClick(program.main(), WM_MBUTTONUP);
+    ASSERT_TRUE(WaitUntil([&] { return IsPinnedTo(target, desktop.window()); }, 60000));
+    EXPECT_LT(GetTickCount() - start, 30000u) << "a keyword pass stays bounded";
+    EXPECT_TRUE(Responds(program.main()));
+    EXPECT_TRUE(IsReleased(victim));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsReleased(target));
+}
+
+TEST(Robustness, WindowClosedWhileTheMenuIsOpenIsHarmless)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    HWND doomed = host.Create(L"すぐ消える窓");
+    HWND keeper = host.Create(L"残る窓");
+    ASSERT_NE(nullptr, doomed);
+    ASSERT_NE(nullptr, keeper);
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(PinByCandidateCommand(program, keeper, desktop.window()));
+
+    // Walk the open menu to the window's item, close the window, then choose it.
+    const int index = CandidateIndexOf(doomed);
+    ASSERT_GE(index, 0);
+    PostTrayClick(program.main(), WM_RBUTTONUP);
+    HWND menu = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (menu = VisibleMenuOf(program.pid())) != nullptr; }, 10000));
+    std::vector<UINT> keys = KeysForCandidate(index);
+    keys.pop_back();
+    for (UINT key : keys) {
+        PostKey(menu, key);
+    }
+    host.Destroy(doomed);
+    PostKey(menu, VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return VisibleMenuOf(program.pid()) == nullptr; }, 10000));
+    EXPECT_TRUE(Responds(program.main()));
+
+    // A pinned window that closes: the next menu drops it; the survivor is
+    // still released by its (new) first release item.
+    HWND second = host.Create(L"固定後に閉じる窓");
+    ASSERT_TRUE(PinByCandidateCommand(program, second, desktop.window()));
+    host.Destroy(second);
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    // Commands for items that are gone by now do nothing harmful.
+    PostCommand(program.main(), 2255);
+    PostCommand(program.main(), 2256 + 5);
+    PostCommand(program.main(), 2256 + 512 + 7);
+    EXPECT_TRUE(Responds(program.main()));
+    PostCommand(program.main(), 1008);
+    ASSERT_TRUE(WaitUntil([&] { return IsReleased(keeper); }, 10000));
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+TEST(Robustness, SixHundredPinnedWindowsAreAllGivenBackAtExit)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    std::vector<HWND> windows;
+    for (int i = 0; i < 600; ++i) {
+        HWND window = host.Create(L"Many " + std::to_wstring(i), L"LowpaneForeignWindow", WS_POPUP | WS_VISIBLE, 0,
+                                  i % 40, i % 30, 40, 30);
+        ASSERT_NE(nullptr, window) << i;
+        windows.push_back(window);
+    }
+    ScenarioProgram program(L"", false);
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), "Many "));
+    ASSERT_TRUE(program.Start());
+    // Each pass looks at 256 candidates at most.
+    auto pinned = [&] {
+        size_t count = 0;
+        for (HWND window : windows) {
+            count += IsPinnedTo(window, desktop.window()) ? 1 : 0;
+        }
+        return count;
+    };
+    // Other visible windows (the stand-in desktop, Wine's tray) take their
+    // places among the candidates too, so count passes until all are in.
+    size_t before = 0;
+    for (int pass = 0; pass < 4 && before < windows.size(); ++pass) {
+        PostTrayClick(program.main(), WM_MBUTTONUP);
+        size_t now = before;
+        WaitUntil(
+            [&] {
+                PumpMessagesFor(500);
+                size_t count = pinned();
+                bool settled = count == now && count > before;
+                now = count;
+                return settled || count == windows.size();
+            },
+            40000);
+        EXPECT_GT(now, before) << "pass " << pass;
+        EXPECT_LE(now - before, 256u) << "pass " << pass;
+        before = now;
+    }
+    ASSERT_EQ(windows.size(), before);
+    // With 600 entries the table holds 1024: the first minimize item is 2256 + 1024.
+    HWND lowest = *std::min_element(windows.begin(), windows.end());
+    PostCommand(program.main(), 2256 + 1024);
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(lowest) != FALSE; }, 10000));
+    ASSERT_TRUE(program.ExitThroughMenu(90000));
+    size_t released = 0;
+    for (HWND window : windows) {
+        released += IsReleased(window) ? 1 : 0;
+    }
+    EXPECT_EQ(windows.size(), released);
+}
+
+TEST(Robustness, LockedSettingsFileShowsTheErrorAndIsNotChanged)
+{
+    ScenarioProgram program(L"", false);
+    const std::string original = "[OPTION]\r\nNO_TITLE=0\r\n";
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), original));
+    ASSERT_TRUE(program.Start());
+    {
+        LockedFile lock(program.settingsFile());
+        ASSERT_TRUE(lock.locked());
+        PostCommand(program.main(), 1006);
+        ExpectWriteErrorBox(program);
+        // The change of set fails the same way and the program goes on.
+        PostCommand(program.main(), 1104);
+        ExpectWriteErrorBox(program);
+        EXPECT_TRUE(Responds(program.main()));
+    }
+    EXPECT_EQ(original, Bytes(ReadFileBytes(program.settingsFile())));
+    // Writable again: the next change is saved, with the values in memory.
+    PostCommand(program.main(), 1014);
+    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") == 4; }, 5000));
+    EXPECT_EQ(1, program.IniInt(L"OPTION", L"NO_TITLE"));
+    EXPECT_EQ(1, program.IniInt(L"OPTION", L"APPLY_AT_STARTUP"));
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+TEST(Robustness, FoldersWhereItsFilesWouldBeLeaveTheProgramRunning)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    HWND window = host.Create(L"Folder case");
+    ASSERT_NE(nullptr, window);
+    ScenarioProgram program(L"", false);
+    ASSERT_TRUE(CreateDirectoryW(program.settingsFile().c_str(), nullptr));
+    for (const wchar_t* suffix : {kPlain, kWildcard, kRegex}) {
+        ASSERT_TRUE(CreateDirectoryW(program.keywordFile(0, suffix).c_str(), nullptr));
+    }
+    ASSERT_TRUE(program.Start());
+    PostTrayClick(program.main(), WM_MBUTTONUP);
+    EXPECT_TRUE(Responds(program.main()));
+    EXPECT_TRUE(IsReleased(window));
+    PostCommand(program.main(), 1017);
+    ExpectWriteErrorBox(program);
+    ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window()));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsReleased(window));
+}
