@@ -32,6 +32,11 @@ struct StartCase {
     const char* settings;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ApplyAtStartTest : public ::testing::TestWithParam<StartCase> {};
 
 }  // namespace
