@@ -216,29 +216,36 @@ TEST_F(ApplyKeywordsTest, WithNoTitleAnUntitledWindowIsNeverRegistered)
 
 TEST_F(ApplyKeywordsTest, OnlyTheFirst256EligibleWindowsAreTested)
 {
-    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(L"（LowpaneForeignWindow）")));
     std::vector<HWND> created;
     for (int i = 0; i < 262; ++i) {
-        HWND window = host.Create(L"Window " + std::to_wstring(i), L"LowpaneForeignWindow",
+        HWND window = host.Create(L"Window #" + std::to_wstring(i) + L"#", L"LowpaneForeignWindow",
                                   kForeignDefaultStyle, 0, i, i, 200, 100);
         ASSERT_NE(nullptr, window);
         created.push_back(window);
     }
     const std::vector<HWND> order = VisibleTopLevelWindows();
-    ASSERT_GT(order.size(), 256u);
+    ASSERT_GT(order.size(), 258u);
+    // Keywords for the windows around place 256 of the enumeration only, so
+    // few are pinned and the border shows.
+    std::wstring keywords;
+    std::vector<size_t> places;
+    for (size_t place = 250; place < order.size() && place < 262; ++place) {
+        if (std::find(created.begin(), created.end(), order[place]) != created.end()) {
+            keywords += WindowText(order[place]) + L"（LowpaneForeignWindow）\r\n";
+            places.push_back(place);
+        }
+    }
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(keywords)));
     ApplyKeywords();
     EXPECT_EQ(256, g_app.Candidates.count);
-    int registered = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        const bool ours = std::find(created.begin(), created.end(), order[i]) != created.end();
-        if (!ours) {
-            continue;
-        }
-        EXPECT_EQ(i < 256, IsRegistered(order[i])) << "window at enumeration place " << i;
-        registered += IsRegistered(order[i]) ? 1 : 0;
+    int before = 0;
+    int after = 0;
+    for (size_t place : places) {
+        EXPECT_EQ(place < 256, IsRegistered(order[place])) << "window at enumeration place " << place;
+        (place < 256 ? before : after) += 1;
     }
-    EXPECT_EQ(registered, g_app.Registered.count);
-    EXPECT_GE(registered, 250);
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 0);
 }
 
 TEST_F(ApplyKeywordsTest, ANestedPassIsRefused)
