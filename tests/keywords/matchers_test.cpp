@@ -75,6 +75,7 @@ TEST(MatchRegexKeywords, Table)
         {"part of the label", L"pad", L"Notepad（Edit）", 1},
         {"anchored at both ends", L"^Notepad.Edit.$", L"Notepad（Edit）", 1},
         {"start anchor elsewhere", L"^pad", L"Notepad（Edit）", 0},
+        {"full-width parentheses are plain characters", L"^Notepad（Edit）$", L"Notepad（Edit）", 1},
         {"invalid line skipped, valid one hits", L"[abc\r\nNote.*（", L"Notepad（Edit）", 1},
         {"invalid line alone", L"(unclosed", L"Notepad（Edit）", 0},
         {"lower case does not hit upper case", L"notepad", L"NOTEPAD（EDIT）", 0},
