@@ -90,7 +90,7 @@ protected:
     void SetUp() override
     {
         UseProgramFolder(folder.path());
-        g_app.Instance = ProgramResources();
+        g_app.Instance = LowpaneResources();
         ASSERT_NE(nullptr, g_app.Instance);
     }
 

@@ -157,7 +157,7 @@ TEST_F(Commands, StartupShortcutCommandCreatesThenDeletesTheShortcut)
 
 TEST_F(Commands, DialogCommandsAreIgnoredWhileADialogIsOpen)
 {
-    g_app.Instance = ProgramResources();
+    g_app.Instance = LowpaneResources();
     g_app.ModalDialogOpen = 1;
     DialogScript script;
     // Should a dialog open after all, the script closes it again.

@@ -46,7 +46,7 @@ protected:
         // name; one made by the first profile write holds only the ANSI
         // code page.
         ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, std::string("\xFF\xFE")));
-        g_app.Instance = ProgramResources();
+        g_app.Instance = LowpaneResources();
         ASSERT_NE(nullptr, g_app.Instance);
         ASSERT_NE(nullptr, main.window());
     }

@@ -39,7 +39,7 @@ LRESULT CALLBACK TestMainProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 }  // namespace
 
-HINSTANCE ProgramResources()
+HINSTANCE LowpaneResources()
 {
     static HINSTANCE resources = LoadLibraryExW((BinaryFolder() + L"lowpane.exe").c_str(), nullptr,
                                                 LOAD_LIBRARY_AS_DATAFILE);

@@ -10,7 +10,7 @@
 
 // lowpane.exe of the build, loaded as a data file, so DialogBoxParamW finds
 // the very templates the program ships with.
-HINSTANCE ProgramResources();
+HINSTANCE LowpaneResources();
 
 // A hidden top-level window standing in for the main window: its class
 // carries an icon, as the real one does.
