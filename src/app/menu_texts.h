@@ -45,7 +45,7 @@
 // The help file beside the executable, and the page the about dialog's
 // link opens (the same address as the link's text in the dialog template).
 #define LOWPANE_HELP_FILE_FORMAT L"%lsReadme.txt"
-#define LOWPANE_WEB_PAGE L"https://lowpane.example.org/"
+#define LOWPANE_WEB_PAGE L"https://lowpane.example/"
 
 // The startup shortcut in the user's Startup folder.
 #define LOWPANE_SHORTCUT_PATH_FORMAT L"%ls\\Lowpane.lnk"
