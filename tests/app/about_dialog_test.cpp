@@ -4,6 +4,7 @@
 
 #include <tlhelp32.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,12 @@ struct CloseCase {
     const char* what;
     std::function<void(HWND)> close;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class AboutDialogCloses : public AboutDialog, public testing::WithParamInterface<CloseCase> {};
 

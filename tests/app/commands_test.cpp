@@ -4,6 +4,7 @@
 
 #include <tlhelp32.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,12 @@ struct ToggleCase {
     int before;
     int after;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const ToggleCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class CommandToggles : public Commands, public testing::WithParamInterface<ToggleCase> {};
 
@@ -180,6 +187,12 @@ struct EditCase {
     unsigned id;
     const wchar_t* file;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class CommandEditsKeywords : public Commands, public testing::WithParamInterface<EditCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,12 @@ struct SettingsCase {
     std::vector<UINT> ids;
     std::vector<bool> checked;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const SettingsCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class TraySettingsMenu : public TrayMenu, public testing::WithParamInterface<SettingsCase> {};
 

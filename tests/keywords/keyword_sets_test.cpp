@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "app/app_state.h"
@@ -161,6 +162,12 @@ struct RenameCase {
     std::wstring stored;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const RenameCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class RenameOk : public KeywordSets, public testing::WithParamInterface<RenameCase> {};
 
 TEST_P(RenameOk, OkStoresTheTypedNameOfTheCurrentSet)
@@ -211,6 +218,12 @@ struct DismissCase {
     const char* what;
     std::function<void(HWND)> dismiss;
 };
+
+// Test names show the case, not its bytes.
+void PrintTo(const DismissCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class RenameDismissed : public KeywordSets, public testing::WithParamInterface<DismissCase> {};
 
