@@ -19,6 +19,12 @@
 
 namespace {
 
+// The window's real parent: GetParent gives a popup's owner instead.
+HWND RealParent(HWND window)
+{
+    return GetAncestor(window, GA_PARENT);
+}
+
 class Commands : public testing::Test {
 protected:
     void SetUp() override
@@ -242,7 +248,7 @@ TEST_F(WindowCommands, CandidateItemRegistersThatCandidate)
     DispatchCommand(main.window(), kCmdCandidateBase);
     ASSERT_EQ(1, g_app.Registered.count);
     EXPECT_EQ(window, g_app.Registered.entries[0].handle);
-    EXPECT_EQ(desktop.window(), GetParent(window));
+    EXPECT_EQ(desktop.window(), RealParent(window));
     UnregisterAll();
 }
 
@@ -251,7 +257,7 @@ TEST_F(WindowCommands, ReleaseItemReleasesByIndex)
     Register();
     DispatchCommand(main.window(), kCmdRegisteredBase);
     EXPECT_EQ(0, g_app.Registered.count);
-    EXPECT_EQ(nullptr, GetParent(window));
+    EXPECT_EQ(GetDesktopWindow(), RealParent(window));
 }
 
 TEST_F(WindowCommands, MinimizeRestoreItemUsesTheCapacityOfThisMoment)
@@ -276,7 +282,7 @@ TEST_F(WindowCommands, MinimizeAllRestoreAllAndReleaseAll)
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) == FALSE; }, 3000));
     DispatchCommand(main.window(), kCmdUnregisterAll);
     EXPECT_EQ(0, g_app.Registered.count);
-    EXPECT_EQ(nullptr, GetParent(window));
+    EXPECT_EQ(GetDesktopWindow(), RealParent(window));
 }
 
 TEST_F(WindowCommands, ReleaseItemBeyondTheTableIsIgnored)

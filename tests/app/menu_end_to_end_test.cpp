@@ -15,6 +15,12 @@
 // a right click on the tray icon opens the menu, keys choose an item.
 namespace {
 
+// The window's real parent: GetParent gives a popup's owner instead.
+HWND RealParent(HWND window)
+{
+    return GetAncestor(window, GA_PARENT);
+}
+
 HWND VisibleMenuOf(DWORD processId)
 {
     for (HWND window : TopLevelWindowsOf(processId, L"#32768")) {
@@ -47,17 +53,48 @@ bool ChooseFromTrayMenu(LowpaneProcess& program, HWND mainWindow, const std::vec
     return WaitUntil([&] { return VisibleMenuOf(program.processId()) == nullptr; }, 10000);
 }
 
-// Where the program will list the window: it collects the candidates the
-// same way from the same screen.
-int CandidateIndexOf(HWND window)
+std::vector<HWND> CandidateHandles()
 {
     CollectCandidates();
+    std::vector<HWND> handles;
+    for (int i = 0; i < g_app.Candidates.count; ++i) {
+        handles.push_back(g_app.Candidates.candidates[i].handle);
+    }
+    return handles;
+}
+
+// Where the program will list the window: it collects the candidates the
+// same way from the same screen. Windows that come with the program's
+// start (Wine shows its tray in a window of its own) must have settled.
+int CandidateIndexOf(HWND window)
+{
+    std::vector<HWND> before = CandidateHandles();
+    for (int round = 0; round < 20; ++round) {
+        PumpMessagesFor(300);
+        std::vector<HWND> now = CandidateHandles();
+        if (now == before) {
+            break;
+        }
+        before = now;
+    }
     for (int i = 0; i < g_app.Candidates.count; ++i) {
         if (g_app.Candidates.candidates[i].handle == window) {
             return i;
         }
     }
     return -1;
+}
+
+// The candidates of this moment, for a failure message.
+std::string DescribeCandidates()
+{
+    CollectCandidates();
+    std::string text;
+    for (int i = 0; i < g_app.Candidates.count; ++i) {
+        text += "\n" + std::to_string(i) + " " + Utf8(g_app.Candidates.candidates[i].title) + " / " +
+                Utf8(g_app.Candidates.candidates[i].className);
+    }
+    return text;
 }
 
 std::vector<UINT> KeysForCandidate(int index)
@@ -85,27 +122,28 @@ TEST(MenuEndToEnd, PinsThroughACandidateReleasesThroughItsItemAndExitReleasesAll
     ASSERT_TRUE(program.started());
     HWND mainWindow = program.WaitForMainWindow();
     ASSERT_NE(nullptr, mainWindow);
+    WaitForInputIdle(program.handle(), 10000);
 
     int index = CandidateIndexOf(target);
     ASSERT_GE(index, 0) << "the window is a candidate";
     ASSERT_TRUE(ChooseFromTrayMenu(program, mainWindow, KeysForCandidate(index)));
-    ASSERT_TRUE(WaitUntil([&] { return GetParent(target) == desktop.window(); }, 5000)) << "pinned";
+    ASSERT_TRUE(WaitUntil([&] { return RealParent(target) == desktop.window(); }, 5000)) << "pinned" << DescribeCandidates();
 
     // "登録解除(&T)", the second item; its first and only entry.
     ASSERT_TRUE(ChooseFromTrayMenu(program, mainWindow, {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN}));
-    ASSERT_TRUE(WaitUntil([&] { return GetParent(target) == nullptr; }, 5000)) << "released";
+    ASSERT_TRUE(WaitUntil([&] { return RealParent(target) == GetDesktopWindow(); }, 5000)) << "released";
 
     index = CandidateIndexOf(target);
     ASSERT_GE(index, 0) << "a released window is a candidate again";
     ASSERT_TRUE(ChooseFromTrayMenu(program, mainWindow, KeysForCandidate(index)));
-    ASSERT_TRUE(WaitUntil([&] { return GetParent(target) == desktop.window(); }, 5000)) << "pinned again";
+    ASSERT_TRUE(WaitUntil([&] { return RealParent(target) == desktop.window(); }, 5000)) << "pinned again";
 
     // Up from no selection is the last item, "終了(&X)".
     ASSERT_TRUE(ChooseFromTrayMenu(program, mainWindow, {VK_UP, VK_RETURN}));
     int exitCode = -1;
     ASSERT_TRUE(program.WaitForExit(20000, &exitCode));
     EXPECT_EQ(0, exitCode);
-    EXPECT_EQ(nullptr, GetParent(target)) << "released at exit";
+    EXPECT_EQ(GetDesktopWindow(), RealParent(target)) << "released at exit";
     EXPECT_TRUE(IsWindow(target));
 }
 
