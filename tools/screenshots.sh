@@ -95,10 +95,14 @@ driver type "資料とメモ（2026年）"
 shot rename.png
 driver press 2
 
-driver command 1001
-sleep 1
-
-# The help file as the text viewer shows it.
+# The help file as the text viewer shows it; the viewer's window is then
+# a candidate in "ウィンドウ登録(&W)".
 wine notepad.exe "$(wine winepath -w "$app/Readme.txt" 2>/dev/null)" </dev/null >/dev/null 2>&1 &
 sleep 3
 shot readme.png
+driver menu down right
+shot menu-register.png
+driver escape
+
+driver command 1001
+sleep 1
