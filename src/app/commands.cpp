@@ -100,26 +100,21 @@ void DispatchCommand(HWND mainWindow, unsigned id)
         return;
     }
     // Read now: only a registration between menu and command can change it.
-    // An identifier can also come from outside the menu (any process may
-    // post WM_COMMAND), so an index with no entry behind it is ignored.
+    // UnregisterWindow and ToggleMinimize ignore an index outside the table.
     const unsigned capacity = static_cast<unsigned>(g_app.Registered.capacity);
-    const unsigned registeredCount = static_cast<unsigned>(g_app.Registered.count);
     if (id >= kCmdRegisteredBase + capacity) {
-        const unsigned index = id - kCmdRegisteredBase - capacity;
-        if (index < registeredCount) {
-            ToggleMinimize(static_cast<int>(index));
-        }
+        ToggleMinimize(static_cast<int>(id - kCmdRegisteredBase - capacity));
     } else if (id >= kCmdRegisteredBase) {
-        const unsigned index = id - kCmdRegisteredBase;
-        if (index < registeredCount) {
-            UnregisterWindow(static_cast<int>(index));
-        }
+        UnregisterWindow(static_cast<int>(id - kCmdRegisteredBase));
     } else if (id >= kCmdCandidateBase) {
+        // Any process may post WM_COMMAND: a slot past the list holds no
+        // candidate of the last menu.
         const unsigned index = id - kCmdCandidateBase;
         if (index < static_cast<unsigned>(g_app.Candidates.count)) {
             RegisterWindow(g_app.Candidates.candidates[index].handle);
         }
     } else if (id >= kCmdKeywordSetBase) {
+        // Only 1100..1109 name a set; CURRENT must stay within 0..9.
         const unsigned set = id - kCmdKeywordSetBase;
         if (set <= 9) {
             SelectKeywordSet(static_cast<int>(set));
