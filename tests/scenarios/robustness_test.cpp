@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,10 +207,10 @@ TEST(Robustness, WindowClosedWhileTheMenuIsOpenIsHarmless)
 TEST(Robustness, SixHundredPinnedWindowsAreAllGivenBackAtExit)
 {
     FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
+    std::unique_ptr<ForeignWindowHost> host(new ForeignWindowHost);
     std::vector<HWND> windows;
     for (int i = 0; i < 600; ++i) {
-        HWND window = host.Create(L"Many " + std::to_wstring(i), L"LowpaneForeignWindow", WS_POPUP | WS_VISIBLE, 0,
+        HWND window = host->Create(L"Many " + std::to_wstring(i), L"LowpaneForeignWindow", WS_POPUP | WS_VISIBLE, 0,
                                   i % 40, i % 30, 40, 30);
         ASSERT_NE(nullptr, window) << i;
         windows.push_back(window);
@@ -255,6 +256,11 @@ TEST(Robustness, SixHundredPinnedWindowsAreAllGivenBackAtExit)
         released += IsReleased(window) ? 1 : 0;
     }
     EXPECT_EQ(windows.size(), released);
+    // So many windows take a while to go: the next scenario must not find
+    // them among its candidates.
+    const DWORD hostId = host->processId();
+    host.reset();
+    EXPECT_TRUE(WaitUntil([&] { return TopLevelWindowsOf(hostId, L"LowpaneForeignWindow").empty(); }, 30000));
 }
 
 TEST(Robustness, LockedSettingsFileShowsTheErrorAndIsNotChanged)
