@@ -360,8 +360,8 @@ TEST(CompanionCommandLine, HandleIsPrintedAsAnUnsignedDecimal)
     wchar_t line[1024];
     ASSERT_TRUE(BuildCompanionCommandLine(L"C:\\c.exe", reinterpret_cast<HWND>(value), 4294967295u, L"t", line,
                                           1024));
-    EXPECT_EQ(L"\"C:\\c.exe\" \"" + std::to_wstring(static_cast<unsigned long long>(value)) + L"\" \"4294967295\" \"t\"",
-              std::wstring(line));
+    const std::wstring handle = std::to_wstring(static_cast<unsigned long long>(value));
+    EXPECT_EQ(L"\"C:\\c.exe\" \"" + handle + L"\" \"4294967295\" \"t\"", std::wstring(line));
 }
 
 TEST(CompanionCommandLine, TooLongTitleIsCutWithoutBreakingItsQuoting)

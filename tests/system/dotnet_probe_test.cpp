@@ -292,7 +292,8 @@ TEST(DotNetNoticeProgram, BelowWindows10TheProgramStartsWithoutProbeOrQuestion)
     ASSERT_TRUE(lowpane.started());
     ASSERT_NE(nullptr, lowpane.WaitForMainWindow());
     const std::wstring settings = folder.file(CurrentUserName() + L"_lowpane.ini");
-    ASSERT_TRUE(WaitUntil([&] { return GetPrivateProfileIntW(L"KEYWORD_SET", L"CURRENT", 0, settings.c_str()) == 4; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return GetPrivateProfileIntW(L"KEYWORD_SET", L"CURRENT", 0, settings.c_str()) == 4; }));
     EXPECT_EQ(nullptr, lowpane.WaitForDialog(1500));
     EXPECT_TRUE(DotNetCalls(dotnet).empty());
     EXPECT_TRUE(lowpane.Close());
