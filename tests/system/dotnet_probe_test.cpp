@@ -275,6 +275,72 @@ TEST_F(DotNetNotice, BelowWindows10NothingIsProbedOrAsked)
     EXPECT_TRUE(DotNetCalls(dotnet).empty());
 }
 
+// A settings "file" that is a pipe of ours: any attempt to read it connects.
+class ReadWatch {
+public:
+    ReadWatch()
+    {
+        pipe_ = CreateNamedPipeW(kName, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE, 1, 4096, 4096, 0,
+                                 nullptr);
+        overlapped_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ConnectNamedPipe(pipe_, &overlapped_);
+        // The reader gets the pipe closed on it at once, so it never waits for data.
+        watcher_ = std::thread([this] {
+            while (!stop_) {
+                if (WaitForSingleObject(overlapped_.hEvent, 20) == WAIT_OBJECT_0) {
+                    opened_ = true;
+                    DisconnectNamedPipe(pipe_);
+                    return;
+                }
+            }
+        });
+    }
+    ~ReadWatch()
+    {
+        stop_ = true;
+        watcher_.join();
+        CancelIo(pipe_);
+        CloseHandle(pipe_);
+        CloseHandle(overlapped_.hEvent);
+    }
+    bool valid() const { return pipe_ != INVALID_HANDLE_VALUE && overlapped_.hEvent; }
+    bool opened()
+    {
+        WaitUntil([&] { return opened_.load(); }, 500);
+        return opened_;
+    }
+
+    static constexpr const wchar_t* kName = L"\\\\.\\pipe\\lowpane-settings-read-watch";
+
+private:
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+    OVERLAPPED overlapped_ = {};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> opened_{false};
+    std::thread watcher_;
+};
+
+TEST_F(DotNetNotice, SettingsFileIsReadOnlyFromWindows10On)
+{
+    const std::wstring dotnet = InstallDotNet(folder_.path(), kWithDesktop6);
+    struct Case {
+        int windows10OrLater;
+        bool read;
+    };
+    const Case cases[] = {{0, false}, {1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windows10OrLater);
+        ReadWatch watch;
+        ASSERT_TRUE(watch.valid());
+        wcscpy_s(g_app.SettingsFilePath, kPathCapacity, ReadWatch::kName);
+        g_app.Windows10OrLater = c.windows10OrLater;
+        EXPECT_EQ(0, CheckAnswering(IDCANCEL).shown);
+        EXPECT_EQ(c.read, watch.opened());
+    }
+    // The switch read as its default, so the probe ran once, at Windows 10.
+    EXPECT_EQ(1u, DotNetCalls(dotnet).size());
+}
+
 TEST_F(DotNetNotice, SwitchOffMeansNoProbe)
 {
     WriteFileBytes(g_app.SettingsFilePath, std::string("[OTHERS]\r\nDOTNET_NOTIFICATION=0\r\n"));
