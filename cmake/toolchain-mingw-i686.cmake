@@ -1,13 +1,4 @@
-# Cross-compiling for 32-bit Windows with Debian's mingw-w64 (posix thread model).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiling for 32-bit Windows with Debian's mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(LOWPANE_MINGW_TRIPLET i686-w64-mingw32)
-
-set(CMAKE_C_COMPILER   ${LOWPANE_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${LOWPANE_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER  ${LOWPANE_MINGW_TRIPLET}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${LOWPANE_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)

@@ -44,13 +44,15 @@ struct CaptureProgress {
 // the write end, so a read from an empty pipe would never return. Bytes past
 // the capacity are read and dropped, so a talkative child never stalls on a
 // full pipe.
-void DrainPipe(HANDLE readEnd, CaptureProgress& progress)
+// Returns whether anything was read.
+bool DrainPipe(HANDLE readEnd, CaptureProgress& progress)
 {
-    char discard[4096];
+    static char discard[65536];
+    bool readAny = false;
     for (;;) {
         DWORD available = 0;
         if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) || available == 0) {
-            return;
+            return readAny;
         }
         progress.sawOutput = true;
         char* target = discard;
@@ -62,8 +64,9 @@ void DrainPipe(HANDLE readEnd, CaptureProgress& progress)
         }
         DWORD read = 0;
         if (!ReadFile(readEnd, target, wanted, &read, nullptr) || read == 0) {
-            return;
+            return readAny;
         }
+        readAny = true;
         if (target != discard) {
             progress.stored += read;
         }
@@ -110,8 +113,9 @@ bool RunAndCapture(const wchar_t* commandLine, void* output, DWORD capacity)
     WaitForInputIdle(processHandle.get(), INFINITE);
     CaptureProgress progress = {static_cast<char*>(output), capacity, 0, false};
     // Drain while waiting: the child blocks once the pipe's buffer is full.
-    while (WaitForSingleObject(processHandle.get(), 20) == WAIT_TIMEOUT) {
-        DrainPipe(readEnd.get(), progress);
+    DWORD pause = 0;
+    while (WaitForSingleObject(processHandle.get(), pause) == WAIT_TIMEOUT) {
+        pause = DrainPipe(readEnd.get(), progress) ? 0 : 10;
     }
     DrainPipe(readEnd.get(), progress);
 

@@ -1,8 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/app_state.h"
+#include "support/dialog_watcher.h"
 #include "support/test_support.h"
 #include "system/settings.h"
+
+namespace {
+
+std::string SettingsFileText()
+{
+    std::vector<unsigned char> bytes = ReadFileBytes(g_app.SettingsFilePath);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+int StoredInt(const wchar_t* section, const wchar_t* key)
+{
+    return static_cast<int>(GetPrivateProfileIntW(section, key, -12345, g_app.SettingsFilePath));
+}
+
+}  // namespace
 
 TEST(Settings, DefaultsWithoutFile)
 {
@@ -11,4 +29,124 @@ TEST(Settings, DefaultsWithoutFile)
     g_app.Settings = AppSettings{7, 7, 7, 7, 7};
     ReadSettings();
     EXPECT_EQ(0, g_app.Settings.NO_TITLE);
+    EXPECT_EQ(0, g_app.Settings.APPLY_AT_STARTUP);
+    EXPECT_EQ(0, g_app.Settings.VIRTUAL_DESKTOP);
+    EXPECT_EQ(1, g_app.Settings.MULTIPLE_STARTUP);
+    EXPECT_EQ(0, g_app.Settings.CURRENT);
+    // Reading writes nothing.
+    EXPECT_FALSE(FileExists(g_app.SettingsFilePath));
+}
+
+struct CurrentCase {
+    const char* stored;
+    int loaded;
+};
+
+class SettingsCurrentValues : public testing::TestWithParam<CurrentCase> {};
+
+TEST_P(SettingsCurrentValues, OutOfRangeSetLoadsAsZero)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path());
+    ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, std::string("[KEYWORD_SET]\r\nCURRENT=") + GetParam().stored +
+                                                           "\r\n"));
+    ReadSettings();
+    EXPECT_EQ(GetParam().loaded, g_app.Settings.CURRENT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SettingsCurrentValues,
+                         testing::Values(CurrentCase{"0", 0}, CurrentCase{"9", 9}, CurrentCase{"3", 3},
+                                         CurrentCase{"10", 0}, CurrentCase{"12", 0}, CurrentCase{"-1", 0},
+                                         CurrentCase{"abc", 0}));
+
+TEST(Settings, FlagsKeepTheirValueAndAnyNonzeroIsOn)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path());
+    ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath,
+                               "[OPTION]\r\nNO_TITLE=5\r\nAPPLY_AT_STARTUP=-2\r\nMULTIPLE_STARTUP=0\r\n"));
+    ReadSettings();
+    EXPECT_EQ(5, g_app.Settings.NO_TITLE);
+    EXPECT_EQ(-2, g_app.Settings.APPLY_AT_STARTUP);
+    EXPECT_EQ(0, g_app.Settings.MULTIPLE_STARTUP);
+
+    // Saving writes back exactly what is in memory, minus sign included.
+    g_app.Settings.NO_TITLE = 0;
+    SaveSettings();
+    EXPECT_EQ(0, StoredInt(L"OPTION", L"NO_TITLE"));
+    EXPECT_EQ(-2, StoredInt(L"OPTION", L"APPLY_AT_STARTUP"));
+}
+
+TEST(Settings, NewFileHoldsTheKeysInOrder)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path());
+    g_app.Settings = AppSettings{1, 0, 1, 1, 3};
+    SaveSettings();
+    const std::string text = SettingsFileText();
+    size_t positions[] = {text.find("[OPTION]"),         text.find("NO_TITLE=1"),
+                          text.find("APPLY_AT_STARTUP=0"), text.find("VIRTUAL_DESKTOP=1"),
+                          text.find("MULTIPLE_STARTUP=1"), text.find("[KEYWORD_SET]"),
+                          text.find("CURRENT=3")};
+    for (size_t i = 0; i < sizeof positions / sizeof positions[0]; ++i) {
+        ASSERT_NE(std::string::npos, positions[i]) << text;
+        if (i > 0) {
+            EXPECT_LT(positions[i - 1], positions[i]) << text;
+        }
+    }
+}
+
+TEST(Settings, SaveKeepsOtherKeysOfTheFile)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path());
+    ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath,
+                               "[KEYWORD_SET]\r\nNAME_2=work\r\nCURRENT=2\r\n[OTHERS]\r\nDOTNET_NOTIFICATION=0\r\n"));
+    ReadSettings();
+    g_app.Settings.CURRENT = 5;
+    SaveSettings();
+    wchar_t name[64] = {};
+    GetPrivateProfileStringW(L"KEYWORD_SET", L"NAME_2", L"", name, 64, g_app.SettingsFilePath);
+    EXPECT_STREQ(L"work", name);
+    EXPECT_EQ(0, StoredInt(L"OTHERS", L"DOTNET_NOTIFICATION"));
+    EXPECT_EQ(5, StoredInt(L"KEYWORD_SET", L"CURRENT"));
+}
+
+TEST(Settings, UnwritableFileShowsOneBoxPerSaveWithThePath)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path());
+    // A folder where the file should be: the write fails for real, even as root.
+    ASSERT_TRUE(CreateDirectoryW(g_app.SettingsFilePath, nullptr));
+
+    g_app.Settings = AppSettings{1, 1, 0, 1, 4};
+    DialogWatcher watcher(IDOK);
+    SaveSettings();
+    SaveSettings();
+
+    std::vector<SeenDialog> boxes = watcher.seen();
+    ASSERT_EQ(2u, boxes.size());
+    const std::wstring expected = std::wstring(L"設定ファイルの書き込みに失敗しました\n\n") + g_app.SettingsFilePath;
+    for (const SeenDialog& box : boxes) {
+        EXPECT_EQ(L"エラー", box.caption);
+        EXPECT_EQ(expected, box.text) << Utf8(box.text);
+    }
+    // The new values stay in memory.
+    EXPECT_EQ(1, g_app.Settings.NO_TITLE);
+    EXPECT_EQ(4, g_app.Settings.CURRENT);
+}
+
+TEST(Settings, ProgramDirectoryIsTheExecutablesFolder)
+{
+    ASSERT_TRUE(FindProgramDirectory());
+    EXPECT_EQ(BinaryFolder(), std::wstring(g_app.ProgramDirectory));
+}
+
+TEST(Settings, LoadSettingsNamesTheFileAfterTheUser)
+{
+    LoadSettings();
+    wchar_t user[128] = {};
+    DWORD size = 128;
+    GetUserNameW(user, &size);
+    EXPECT_EQ(BinaryFolder() + user + L"_lowpane.ini", std::wstring(g_app.SettingsFilePath));
 }
