@@ -75,7 +75,7 @@ bool BuildCompanionPath()
     return true;
 }
 
-// How long the quoted form of title[0, length) is between its quotation
+// The length of a title prefix in quoted form, between its quotation
 // marks, as the title-cutting scan below counts it.
 struct QuotedScan {
     size_t written;      // up to the last character that is no backslash
