@@ -11,7 +11,7 @@
 #include "support/foreign_windows.h"
 #include "support/standins.h"
 #include "support/test_support.h"
-#include "system/handles.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -186,8 +186,8 @@ TEST_F(Companion, SyncWithTheOptionOnStartsOneForEveryPinnedWindowThatLacksOne)
 TEST_F(Companion, NothingActsWhileWindows10OrLaterIsClearEvenWithTheOptionInTheFile)
 {
     WriteFileBytes(g_app.SettingsFilePath, std::string("[OPTION]\r\nVIRTUAL_DESKTOP=1\r\n"));
-    g_app.Settings.VIRTUAL_DESKTOP = static_cast<int>(
-        GetPrivateProfileIntW(L"OPTION", L"VIRTUAL_DESKTOP", 0, g_app.SettingsFilePath));
+    g_app.Settings.VIRTUAL_DESKTOP = 0;
+    ReadSettings();
     ASSERT_EQ(1, g_app.Settings.VIRTUAL_DESKTOP);
     g_app.Windows10OrLater = 0;
 
