@@ -13,4 +13,5 @@ void DetachFromDesktop(const RegisteredWindow& entry);
 
 void MinimizeAll();
 void RestoreAll();
+// An index outside the table does nothing.
 void ToggleMinimize(int index);

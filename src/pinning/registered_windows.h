@@ -9,7 +9,7 @@
 // 0 when the table's block could not grow (the table is then empty).
 int RegisterWindow(HWND window);
 // Detaches the window at index, removes every entry with its handle and
-// closes its companion.
+// closes its companion. An index outside the table does nothing.
 void UnregisterWindow(int index);
 void UnregisterAll();
 
@@ -20,3 +20,10 @@ void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context);
 
 // Gives the table's block back to the heap (at the end of the program).
 void FreeRegisteredWindowTable();
+
+// How the table's block grows: a fresh block when `block` is null, else the
+// block enlarged to `bytes`; null on failure (the old block is then still
+// valid). Tests swap in a failing one.
+typedef void* (*RegisteredTableGrowProc)(void* block, SIZE_T bytes);
+void* GrowOnProcessHeap(void* block, SIZE_T bytes);
+extern RegisteredTableGrowProc g_growRegisteredTable;

@@ -1,0 +1,183 @@
+// Times the pinning core: registering, pruning and releasing 600 windows of
+// this process under a stand-in desktop host, and collecting the candidates
+// among 300 visible windows. Then the same table work on closed windows'
+// handles, where the window calls cost nothing.
+//
+// The pinned windows start hidden: under Wine without a window manager
+// every re-parenting of a visible top-level window waits two seconds, which
+// would measure Wine rather than this program.
+#include <windows.h>
+
+#include <stdio.h>
+
+#include "app/app_state.h"
+#include "pinning/candidates.h"
+#include "pinning/desktop_attach.h"
+#include "pinning/registered_windows.h"
+
+namespace {
+
+constexpr int kPinnedWindows = 600;
+constexpr int kCandidateWindows = 300;
+constexpr int kCollections = 20;
+
+LARGE_INTEGER g_frequency;
+
+double NowMilliseconds()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(g_frequency.QuadPart);
+}
+
+LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void RegisterPlainClass(const wchar_t* name)
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = PlainWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = name;
+    RegisterClassW(&windowClass);
+}
+
+HWND CreatePlainWindow(const wchar_t* className, const wchar_t* title, DWORD style, HWND parent = nullptr)
+{
+    return CreateWindowExW(0, className, title, style, 10, 10, 200, 150, parent, nullptr, GetModuleHandleW(nullptr),
+                           nullptr);
+}
+
+void Report(const char* what, int operations, double totalMilliseconds)
+{
+    printf("%-44s %6d ops  total %9.2f ms  per op %8.3f ms\n", what, operations, totalMilliseconds,
+           operations ? totalMilliseconds / operations : 0.0);
+}
+
+int g_visited;
+
+void CountVisit(int, HWND, void*)
+{
+    ++g_visited;
+}
+
+}  // namespace
+
+int wmain()
+{
+    QueryPerformanceFrequency(&g_frequency);
+    RegisterPlainClass(L"WorkerW");
+    RegisterPlainClass(L"SHELLDLL_DefView");
+    RegisterPlainClass(L"LowpaneBenchWindow");
+    HWND host = CreatePlainWindow(L"WorkerW", L"", WS_POPUP | WS_VISIBLE);
+    CreatePlainWindow(L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, host);
+
+    static HWND pinned[kPinnedWindows];
+    for (int i = 0; i < kPinnedWindows; ++i) {
+        pinned[i] = CreatePlainWindow(L"LowpaneBenchWindow", L"pinned", WS_OVERLAPPEDWINDOW);
+    }
+
+    const int hostLookups = 50;
+    double start = NowMilliseconds();
+    for (int i = 0; i < hostLookups; ++i) {
+        FindDesktopHost();
+    }
+    Report("FindDesktopHost (602 top-level windows)", hostLookups, NowMilliseconds() - start);
+
+    // Highest handle first, so every registration moves the whole table.
+    double firstHalf = 0;
+    double secondHalf = 0;
+    for (int i = kPinnedWindows - 1; i >= 0; --i) {
+        start = NowMilliseconds();
+        RegisterWindow(pinned[i]);
+        const double spent = NowMilliseconds() - start;
+        (i >= kPinnedWindows / 2 ? firstHalf : secondHalf) += spent;
+    }
+    Report("RegisterWindow, registrations 1-300", kPinnedWindows / 2, firstHalf);
+    Report("RegisterWindow, registrations 301-600", kPinnedWindows / 2, secondHalf);
+    Report("RegisterWindow, all", kPinnedWindows, firstHalf + secondHalf);
+    printf("table: count %d, capacity %d, in order %s\n", g_app.Registered.count, g_app.Registered.capacity,
+           [] {
+               for (int i = 1; i < g_app.Registered.count; ++i) {
+                   if (g_app.Registered.entries[i - 1].handle > g_app.Registered.entries[i].handle) {
+                       return "no";
+                   }
+               }
+               return "yes";
+           }());
+
+    start = NowMilliseconds();
+    RestoreAll();
+    Report("RestoreAll over 600 windows", 1, NowMilliseconds() - start);
+
+    // Every third window goes away, then the tray menu's pass drops it.
+    int destroyed = 0;
+    for (int i = 0; i < kPinnedWindows; i += 3) {
+        DestroyWindow(pinned[i]);
+        ++destroyed;
+    }
+    g_visited = 0;
+    start = NowMilliseconds();
+    PruneClosedWindows(CountVisit, nullptr);
+    Report("PruneClosedWindows over 600 entries", 1, NowMilliseconds() - start);
+    printf("pruned: %d dropped, %d visited, count %d\n", destroyed, g_visited, g_app.Registered.count);
+
+    const int released = g_app.Registered.count;
+    start = NowMilliseconds();
+    UnregisterAll();
+    Report("UnregisterAll, per released window", released, NowMilliseconds() - start);
+    printf("after release: count %d, capacity %d\n", g_app.Registered.count, g_app.Registered.capacity);
+
+    for (int i = 0; i < kPinnedWindows; ++i) {
+        DestroyWindow(pinned[i]);
+    }
+
+    // The same work on the handles of closed windows: every window call
+    // fails at once, so what remains is the table's own cost.
+    start = NowMilliseconds();
+    for (int i = kPinnedWindows - 1; i >= 0; --i) {
+        RegisterWindow(pinned[i]);
+    }
+    Report("RegisterWindow, closed handles", kPinnedWindows, NowMilliseconds() - start);
+    start = NowMilliseconds();
+    UnregisterAll();
+    Report("UnregisterAll, closed handles, per window", kPinnedWindows, NowMilliseconds() - start);
+    for (int i = kPinnedWindows - 1; i >= 0; --i) {
+        RegisterWindow(pinned[i]);
+    }
+    g_visited = 0;
+    start = NowMilliseconds();
+    PruneClosedWindows(CountVisit, nullptr);
+    Report("PruneClosedWindows, 600 closed entries", 1, NowMilliseconds() - start);
+    printf("pruned: %d visited, count %d\n", g_visited, g_app.Registered.count);
+    DestroyWindow(host);
+
+    static HWND candidates[kCandidateWindows];
+    for (int i = 0; i < kCandidateWindows; ++i) {
+        wchar_t title[32];
+        _snwprintf_s(title, 32, _TRUNCATE, L"candidate %d", i);
+        candidates[i] = CreatePlainWindow(L"LowpaneBenchWindow", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    }
+    int collected = 0;
+    start = NowMilliseconds();
+    for (int i = 0; i < kCollections; ++i) {
+        collected = CollectCandidates();
+    }
+    Report("CollectCandidates among 300 visible windows", kCollections, NowMilliseconds() - start);
+    wchar_t label[kWindowLabelCapacity];
+    start = NowMilliseconds();
+    for (int i = 0; i < collected; ++i) {
+        const CandidateWindow& candidate = g_app.Candidates.candidates[i];
+        FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
+    }
+    Report("FormatWindowLabel", collected, NowMilliseconds() - start);
+    printf("collected: %d\n", collected);
+
+    for (int i = 0; i < kCandidateWindows; ++i) {
+        DestroyWindow(candidates[i]);
+    }
+    FreeRegisteredWindowTable();
+    return 0;
+}

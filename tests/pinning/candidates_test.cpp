@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "pinning/candidates.h"
+#include "pinning/registered_windows.h"
+#include "pinning_windows.h"
+#include "support/foreign_windows.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::vector<HWND> CandidateHandles()
+{
+    std::vector<HWND> handles;
+    for (int i = 0; i < g_app.Candidates.count; ++i) {
+        handles.push_back(g_app.Candidates.candidates[i].handle);
+    }
+    return handles;
+}
+
+const CandidateWindow* FindCandidate(HWND window)
+{
+    for (int i = 0; i < g_app.Candidates.count; ++i) {
+        if (g_app.Candidates.candidates[i].handle == window) {
+            return &g_app.Candidates.candidates[i];
+        }
+    }
+    return nullptr;
+}
+
+std::wstring LabelOf(const CandidateWindow& candidate)
+{
+    wchar_t label[kWindowLabelCapacity];
+    FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
+    return label;
+}
+
+}  // namespace
+
+TEST(Candidates, Only256EligibleWindowsAreCollectedInEnumerationOrder)
+{
+    ForeignWindowHost foreign;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_NE(nullptr, foreign.Create(L"eligible " + std::to_wstring(i)));
+    }
+    std::vector<HWND> expected;
+    for (HWND window : EnumerationOrder()) {
+        if (IsWindowVisible(window) && expected.size() < 256) {
+            expected.push_back(window);
+        }
+    }
+    ASSERT_EQ(256u, expected.size());
+
+    EXPECT_EQ(256, CollectCandidates());
+
+    EXPECT_EQ(256, g_app.Candidates.count);
+    EXPECT_EQ(expected, CandidateHandles());
+}
+
+struct UntitledCase {
+    const char* name;
+    int noTitle;
+    bool listed;
+};
+
+void PrintTo(const UntitledCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UntitledWindow : public testing::TestWithParam<UntitledCase> {};
+
+TEST_P(UntitledWindow, IsListedByItsClassAloneUnlessNoTitleIsSet)
+{
+    ForeignWindowHost foreign;
+    HWND untitled = foreign.Create(L"", L"LowpaneUntitled");
+    HWND titled = foreign.Create(L"titled");
+    ASSERT_NE(nullptr, untitled);
+    g_app.Settings.NO_TITLE = GetParam().noTitle;
+
+    CollectCandidates();
+
+    ASSERT_NE(nullptr, FindCandidate(titled));
+    const CandidateWindow* candidate = FindCandidate(untitled);
+    ASSERT_EQ(GetParam().listed, candidate != nullptr);
+    if (candidate) {
+        EXPECT_EQ(std::wstring(L"\xFF08LowpaneUntitled\xFF09"), LabelOf(*candidate));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Candidates, UntitledWindow,
+                         testing::Values(UntitledCase{"NoTitleOff", 0, true}, UntitledCase{"NoTitleOn", 1, false}),
+                         [](const testing::TestParamInfo<UntitledCase>& info) { return std::string(info.param.name); });
+
+TEST(Candidates, RegisteredWindowIsNeverListed)
+{
+    ForeignWindowHost foreign;
+    HWND pinned = foreign.Create(L"pinned");
+    HWND free = foreign.Create(L"free");
+    ASSERT_EQ(1, RegisterWindow(pinned));
+    // Without a desktop host the pinned window stays a visible top-level
+    // window, so only the table keeps it off the list.
+    ASSERT_EQ(GetDesktopWindow(), ParentOf(pinned));
+    ASSERT_TRUE(IsWindowVisible(pinned));
+
+    for (int noTitle : {0, 1}) {
+        g_app.Settings.NO_TITLE = noTitle;
+        CollectCandidates();
+        EXPECT_EQ(nullptr, FindCandidate(pinned));
+        EXPECT_NE(nullptr, FindCandidate(free));
+    }
+}
+
+TEST(Candidates, LongTitleIsCutTo127Characters)
+{
+    ForeignWindowHost foreign;
+    std::wstring title;
+    for (int i = 0; i < 200; ++i) {
+        title += static_cast<wchar_t>(L'A' + i % 26);
+    }
+    HWND window = foreign.Create(title, L"LowpaneLong");
+
+    CollectCandidates();
+
+    const CandidateWindow* candidate = FindCandidate(window);
+    ASSERT_NE(nullptr, candidate);
+    EXPECT_EQ(title.substr(0, 127), std::wstring(candidate->title));
+    EXPECT_EQ(std::wstring(L"LowpaneLong"), std::wstring(candidate->className));
+    const std::wstring label = LabelOf(*candidate);
+    EXPECT_EQ(127u + 1 + 11 + 1, label.size());
+    EXPECT_EQ(title.substr(0, 127) + L"\xFF08LowpaneLong\xFF09", label);
+}
+
+TEST(Candidates, HiddenWindowsAreNeverListed)
+{
+    ASSERT_NE(0, RegisterMainWindowClass(GetModuleHandleW(nullptr)));
+    HWND mainWindow = CreateMainWindow(GetModuleHandleW(nullptr));
+    ASSERT_NE(nullptr, mainWindow);
+    ForeignWindowHost foreign;
+    HWND hidden = foreign.Create(L"hidden", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW);
+    HWND shown = foreign.Create(L"shown");
+    ASSERT_NE(nullptr, hidden);
+
+    CollectCandidates();
+
+    EXPECT_EQ(nullptr, FindCandidate(mainWindow));
+    EXPECT_EQ(nullptr, FindCandidate(hidden));
+    EXPECT_NE(nullptr, FindCandidate(shown));
+    for (HWND window : CandidateHandles()) {
+        EXPECT_TRUE(IsWindowVisible(window));
+    }
+    DestroyWindow(mainWindow);
+}
+
+TEST(Candidates, ListedWindowCarriesItsTitleAndClass)
+{
+    // A real edit control, top-level. It lives in this process: the text of
+    // another program's control is not readable from outside.
+    HWND edit = CreateWindowExW(0, L"Edit", L"abc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_EQ(std::wstring(L"Edit"), ClassNameOf(edit));
+
+    CollectCandidates();
+
+    const CandidateWindow* candidate = FindCandidate(edit);
+    ASSERT_NE(nullptr, candidate);
+    EXPECT_EQ(std::wstring(L"abc"), std::wstring(candidate->title));
+    EXPECT_EQ(std::wstring(L"abc\xFF08" L"Edit\xFF09"), LabelOf(*candidate));
+    DestroyWindow(edit);
+}
+
+TEST(Candidates, EachCollectionStartsTheListAfresh)
+{
+    ForeignWindowHost foreign;
+    HWND first = foreign.Create(L"first");
+    CollectCandidates();
+    ASSERT_NE(nullptr, FindCandidate(first));
+    foreign.Destroy(first);
+
+    const int count = CollectCandidates();
+
+    EXPECT_EQ(g_app.Candidates.count, count);
+    EXPECT_EQ(nullptr, FindCandidate(first));
+}
+
+struct LabelCase {
+    const wchar_t* title;
+    const wchar_t* className;
+    size_t capacity;
+    const wchar_t* label;
+};
+
+void PrintTo(const LabelCase& c, std::ostream* out)
+{
+    *out << Utf8(c.title) << " / " << Utf8(c.className) << " / " << c.capacity;
+}
+
+class WindowLabel : public testing::TestWithParam<LabelCase> {};
+
+TEST_P(WindowLabel, IsTheTitleThenTheClassInFullWidthParentheses)
+{
+    wchar_t label[kWindowLabelCapacity];
+    wmemset(label, L'#', kWindowLabelCapacity);
+    FormatWindowLabel(GetParam().title, GetParam().className, label, GetParam().capacity);
+    EXPECT_EQ(Utf8(GetParam().label), Utf8(label));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Candidates, WindowLabel,
+    testing::Values(LabelCase{L"abc", L"Edit", kWindowLabelCapacity, L"abc\xFF08" L"Edit\xFF09"},
+                    LabelCase{L"", L"Edit", kWindowLabelCapacity, L"\xFF08" L"Edit\xFF09"},
+                    // Titles are data: format directives stay as they are.
+                    LabelCase{L"100% %s %n %ls", L"Cls%d", kWindowLabelCapacity, L"100% %s %n %ls\xFF08" L"Cls%d\xFF09"},
+                    LabelCase{L"メモ帳 - 無題", L"Notepad", kWindowLabelCapacity,
+                              L"メモ帳 - 無題\xFF08" L"Notepad\xFF09"},
+                    // A small buffer gets a cut, terminated label.
+                    LabelCase{L"abcdef", L"Edit", 5, L"abcd"}));

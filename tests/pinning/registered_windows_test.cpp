@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "pinning/desktop_attach.h"
+#include "pinning/registered_windows.h"
+#include "pinning_windows.h"
+#include "support/foreign_windows.h"
+#include "support/test_support.h"
+
+// The windows here start hidden: under Wine without a window manager every
+// re-parenting of a visible top-level window waits two seconds, and the
+// table does not care whether a window was visible.
+
+namespace {
+
+bool IsAttachedTo(HWND window, HWND host)
+{
+    return ParentOf(window) == host && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+}
+
+bool IsReleased(HWND window)
+{
+    return ParentOf(window) == GetDesktopWindow() && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) == 0;
+}
+
+}  // namespace
+
+TEST(RegisteredWindows, EntriesStandInAscendingHandleOrder)
+{
+    FakeDesktopHost host(L"WorkerW", true);
+    const std::vector<HWND> sorted = CreateSortedWindows(3, WS_OVERLAPPEDWINDOW);
+    const HWND low = sorted[0], middle = sorted[1], high = sorted[2];
+    ShowWindow(middle, SW_MINIMIZE);
+    const LONG middleStyle = GetWindowLongW(middle, GWL_STYLE);
+
+    for (HWND window : {high, low, middle}) {
+        EXPECT_EQ(1, RegisterWindow(window));
+    }
+
+    EXPECT_EQ(sorted, TableHandles());
+    EXPECT_EQ(3, g_app.Registered.count);
+    EXPECT_EQ(512, g_app.Registered.capacity);
+    // The saved styles travel with their handle through the sorting.
+    EXPECT_EQ(middleStyle, g_app.Registered.entries[1].savedStyle);
+    EXPECT_NE(0, middleStyle & WS_MINIMIZE);
+    EXPECT_EQ(0, g_app.Registered.entries[0].savedStyle & WS_MINIMIZE);
+    EXPECT_EQ(0, g_app.Registered.entries[2].savedStyle & WS_MINIMIZE);
+    for (HWND window : sorted) {
+        EXPECT_TRUE(IsAttachedTo(window, host.window()));
+    }
+}
+
+TEST(RegisteredWindows, ReleasingIndexOneOfThreeLeavesTheOtherTwoInOrder)
+{
+    FakeDesktopHost host(L"WorkerW", true);
+    const std::vector<HWND> windows = CreateSortedWindows(3, WS_OVERLAPPEDWINDOW);
+    for (HWND window : windows) {
+        ASSERT_EQ(1, RegisterWindow(window));
+    }
+
+    UnregisterWindow(1);
+
+    EXPECT_EQ((std::vector<HWND>{windows[0], windows[2]}), TableHandles());
+    EXPECT_EQ(2, g_app.Registered.count);
+    EXPECT_EQ(512, g_app.Registered.capacity);
+    EXPECT_TRUE(IsReleased(windows[1]));
+    EXPECT_TRUE(IsAttachedTo(windows[0], host.window()));
+    EXPECT_TRUE(IsAttachedTo(windows[2], host.window()));
+}
+
+class DuplicatedHandle : public testing::TestWithParam<int> {};
+
+TEST_P(DuplicatedHandle, IsTakenOutAtOnceWithOneDetach)
+{
+    FakeDesktopHost host(L"WorkerW", true);
+    const std::vector<HWND> windows = CreateSortedWindows(2, WS_OVERLAPPEDWINDOW);
+    const HWND twice = windows[0], other = windows[1];
+    ASSERT_EQ(1, RegisterWindow(twice));
+    ASSERT_EQ(1, RegisterWindow(other));
+    ASSERT_EQ(1, RegisterWindow(twice));
+    ASSERT_EQ((std::vector<HWND>{twice, twice, other}), TableHandles());
+    ClearLog(twice);
+
+    UnregisterWindow(GetParam());
+
+    EXPECT_EQ((std::vector<HWND>{other}), TableHandles());
+    // Every detach sets the extended style once, changed or not.
+    EXPECT_EQ(1, LogOf(twice).exStyleChanges);
+    EXPECT_EQ(1, LogOf(twice).styleChanges);
+    EXPECT_EQ(GetDesktopWindow(), ParentOf(twice));
+    EXPECT_TRUE(IsAttachedTo(other, host.window()));
+}
+
+INSTANTIATE_TEST_SUITE_P(RegisteredWindows, DuplicatedHandle, testing::Values(0, 1));
+
+TEST(RegisteredWindows, UnregisterAllReleasesEveryWindowOnceAndKeepsTheBlock)
+{
+    FakeDesktopHost host(L"WorkerW", true);
+    const std::vector<HWND> windows = CreateSortedWindows(3, WS_OVERLAPPEDWINDOW);
+    for (HWND window : {windows[2], windows[0], windows[1], windows[0]}) {
+        ASSERT_EQ(1, RegisterWindow(window));
+    }
+    const RegisteredWindow* block = g_app.Registered.entries;
+    for (HWND window : windows) {
+        ClearLog(window);
+    }
+
+    UnregisterAll();
+
+    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(512, g_app.Registered.capacity);
+    EXPECT_EQ(block, g_app.Registered.entries);
+    for (HWND window : windows) {
+        EXPECT_TRUE(IsReleased(window));
+        EXPECT_EQ(1, LogOf(window).exStyleChanges);
+    }
+}
+
+TEST(RegisteredWindows, UnregisterAllOnAnEmptyTableTouchesNoWindow)
+{
+    UnregisterAll();
+    EXPECT_EQ(nullptr, g_app.Registered.entries);
+    EXPECT_EQ(0, g_app.Registered.capacity);
+
+    // A released entry still sits in the block past count; pin its window
+    // again by hand and see that nothing releases it.
+    FakeDesktopHost host(L"WorkerW", true);
+    HWND window = CreateRecordingWindow(L"stale", WS_OVERLAPPEDWINDOW);
+    ASSERT_EQ(1, RegisterWindow(window));
+    UnregisterWindow(0);
+    ASSERT_EQ(0, g_app.Registered.count);
+    ASSERT_EQ(window, g_app.Registered.entries[0].handle);
+    ShowWindow(window, SW_HIDE);
+    SetParent(window, host.window());
+    ClearLog(window);
+
+    UnregisterAll();
+
+    EXPECT_EQ(host.window(), ParentOf(window));
+    EXPECT_EQ(0, LogOf(window).total());
+}
+
+TEST(RegisteredWindows, AnIndexOutsideTheTableChangesNothing)
+{
+    FakeDesktopHost host(L"WorkerW", true);
+    HWND window = CreateRecordingWindow(L"only", WS_OVERLAPPEDWINDOW);
+    ASSERT_EQ(1, RegisterWindow(window));
+    ClearLog(window);
+
+    for (int index : {-1, 1, 511, 512}) {
+        UnregisterWindow(index);
+        ToggleMinimize(index);
+    }
+
+    EXPECT_EQ((std::vector<HWND>{window}), TableHandles());
+    EXPECT_TRUE(IsAttachedTo(window, host.window()));
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_EQ(0, LogOf(window).total());
+}
+
+namespace {
+
+void NoteVisit(int index, HWND window, void* context)
+{
+    static_cast<std::vector<std::pair<int, HWND>>*>(context)->push_back({index, window});
+}
+
+}  // namespace
+
+TEST(RegisteredWindows, PruneDropsClosedWindowsAndHandsOnTheNewIndices)
+{
+    FakeDesktopHost host(L"WorkerW", true);
+    const std::vector<HWND> windows = CreateSortedWindows(4, WS_OVERLAPPEDWINDOW);
+    const HWND a = windows[0], b = windows[1], c = windows[2], d = windows[3];
+    for (HWND window : windows) {
+        ASSERT_EQ(1, RegisterWindow(window));
+    }
+    DestroyWindow(a);
+    DestroyWindow(c);
+
+    std::vector<std::pair<int, HWND>> visits;
+    PruneClosedWindows(NoteVisit, &visits);
+
+    EXPECT_EQ((std::vector<std::pair<int, HWND>>{{0, b}, {1, d}}), visits);
+    EXPECT_EQ((std::vector<HWND>{b, d}), TableHandles());
+    EXPECT_EQ(512, g_app.Registered.capacity);
+    EXPECT_TRUE(IsAttachedTo(b, host.window()));
+    EXPECT_TRUE(IsAttachedTo(d, host.window()));
+}
+
+TEST(RegisteredWindows, PruneOverLiveWindowsKeepsEveryEntry)
+{
+    FakeDesktopHost host(L"WorkerW", true);
+    const std::vector<HWND> windows = CreateSortedWindows(2, WS_OVERLAPPEDWINDOW);
+    for (HWND window : windows) {
+        ASSERT_EQ(1, RegisterWindow(window));
+    }
+    std::vector<std::pair<int, HWND>> visits;
+    PruneClosedWindows(NoteVisit, &visits);
+    EXPECT_EQ((std::vector<std::pair<int, HWND>>{{0, windows[0]}, {1, windows[1]}}), visits);
+    EXPECT_EQ(windows, TableHandles());
+}
+
+TEST(RegisteredWindows, The513thRegistrationGrowsTheBlockTo1024)
+{
+    FakeDesktopHost host(L"WorkerW", true);
+    std::vector<HWND> windows = CreateSortedWindows(513, WS_OVERLAPPEDWINDOW);
+    // Registered from the highest handle down, so every one goes to the front.
+    for (int i = 512; i >= 1; --i) {
+        ASSERT_EQ(1, RegisterWindow(windows[i]));
+    }
+    EXPECT_EQ(512, g_app.Registered.capacity);
+    EXPECT_EQ(512, g_app.Registered.count);
+
+    EXPECT_EQ(1, RegisterWindow(windows[0]));
+
+    EXPECT_EQ(1024, g_app.Registered.capacity);
+    EXPECT_EQ(513, g_app.Registered.count);
+    EXPECT_EQ(windows, TableHandles());
+    EXPECT_TRUE(IsAttachedTo(windows[0], host.window()));
+}
+
+class FailedGrowth : public testing::TestWithParam<int> {};
+
+TEST_P(FailedGrowth, EmptiesTheTableAndTheNextRegistrationStartsAFreshBlock)
+{
+    FakeDesktopHost host(L"WorkerW", true);
+    const int registeredBefore = GetParam();
+    const std::vector<HWND> windows = CreateSortedWindows(registeredBefore + 2, WS_OVERLAPPEDWINDOW);
+    for (int i = 0; i < registeredBefore; ++i) {
+        ASSERT_EQ(1, RegisterWindow(windows[i]));
+    }
+    const HWND refused = windows[registeredBefore];
+    const HWND next = windows[registeredBefore + 1];
+    {
+        FailingTableGrowth failing;
+        EXPECT_EQ(0, RegisterWindow(refused));
+    }
+    EXPECT_EQ(nullptr, g_app.Registered.entries);
+    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(0, g_app.Registered.capacity);
+    // Neither recorded nor attached.
+    EXPECT_EQ(GetDesktopWindow(), ParentOf(refused));
+    EXPECT_EQ(0, GetWindowLongW(refused, GWL_EXSTYLE) & WS_EX_LAYERED);
+
+    EXPECT_EQ(1, RegisterWindow(next));
+
+    EXPECT_NE(nullptr, g_app.Registered.entries);
+    EXPECT_EQ(512, g_app.Registered.capacity);
+    EXPECT_EQ((std::vector<HWND>{next}), TableHandles());
+    EXPECT_TRUE(IsAttachedTo(next, host.window()));
+}
+
+// Growth fails on the first block (nothing held yet) and on the second.
+INSTANTIATE_TEST_SUITE_P(RegisteredWindows, FailedGrowth, testing::Values(0, 512));
+
+TEST(RegisteredWindows, FreeingTheTableLeavesItAtItsStartValues)
+{
+    HWND window = CreateRecordingWindow(L"freed", WS_OVERLAPPEDWINDOW);
+    ASSERT_EQ(1, RegisterWindow(window));
+    UnregisterAll();
+
+    FreeRegisteredWindowTable();
+
+    EXPECT_EQ(nullptr, g_app.Registered.entries);
+    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(0, g_app.Registered.capacity);
+    EXPECT_EQ(1, RegisterWindow(window));
+    EXPECT_EQ(512, g_app.Registered.capacity);
+}

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "app/tray_icon.h"
+#include "pinning/registered_windows.h"
+#include "pinning_windows.h"
+#include "support/foreign_windows.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct SavedWindow {
+    HWND handle;
+    LONG exStyle;
+    LONG style;
+};
+
+HWND CreateInProcessMainWindow()
+{
+    WNDCLASSW existing;
+    if (!GetClassInfoW(GetModuleHandleW(nullptr), L"LOWPANE_MAIN", &existing) &&
+        !RegisterMainWindowClass(GetModuleHandleW(nullptr))) {
+        return nullptr;
+    }
+    return CreateMainWindow(GetModuleHandleW(nullptr));
+}
+
+void PostTrayClick(HWND mainWindow, UINT mouseMessage)
+{
+    PostMessageW(mainWindow, WM_APP, kTrayIconId, mouseMessage);
+}
+
+// Sleeps without handling messages, so nothing posted to this thread runs.
+void SleepWithoutMessages(DWORD milliseconds)
+{
+    Sleep(milliseconds);
+}
+
+}  // namespace
+
+TEST(ProgramEnd, DestroyingTheMainWindowReleasesEveryPinnedWindowAndFreesTheTable)
+{
+    FakeDesktopHost host(L"WorkerW", true);
+    ForeignWindowHost foreign;
+    HWND mainWindow = CreateInProcessMainWindow();
+    ASSERT_NE(nullptr, mainWindow);
+    std::vector<SavedWindow> pinned;
+    // Hidden at first: Wine waits two seconds for a window manager whenever a
+    // visible top-level window is re-parented.
+    for (DWORD exStyle : {0ul, static_cast<unsigned long>(WS_EX_TOOLWINDOW), static_cast<unsigned long>(WS_EX_LAYERED)}) {
+        HWND window = foreign.Create(L"pinned", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW, exStyle);
+        ASSERT_NE(nullptr, window);
+        pinned.push_back({window, GetWindowLongW(window, GWL_EXSTYLE), GetWindowLongW(window, GWL_STYLE)});
+        ASSERT_EQ(1, RegisterWindow(window));
+        ASSERT_EQ(host.window(), ParentOf(window));
+    }
+
+    DestroyWindow(mainWindow);
+
+    for (const SavedWindow& window : pinned) {
+        EXPECT_EQ(GetDesktopWindow(), ParentOf(window.handle));
+        EXPECT_EQ(window.exStyle, GetWindowLongW(window.handle, GWL_EXSTYLE));
+        // Started hidden (see below); release shows every window.
+        EXPECT_EQ(window.style | WS_VISIBLE, GetWindowLongW(window.handle, GWL_STYLE));
+    }
+    EXPECT_EQ(nullptr, g_app.Registered.entries);
+    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(0, g_app.Registered.capacity);
+}
+
+class TrayClicks : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mainWindow_ = CreateInProcessMainWindow();
+        ASSERT_NE(nullptr, mainWindow_);
+        foreignWindow_ = foreign_.Create(L"pinned", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW);
+        ASSERT_NE(nullptr, foreignWindow_);
+        ASSERT_EQ(1, RegisterWindow(foreignWindow_));
+        // An own window as well: it counts what it is told.
+        ownWindow_ = CreateRecordingWindow(L"pinned own", WS_OVERLAPPEDWINDOW);
+        ASSERT_EQ(1, RegisterWindow(ownWindow_));
+        ASSERT_FALSE(IsIconic(foreignWindow_));
+        ClearLog(ownWindow_);
+    }
+
+    void TearDown() override
+    {
+        if (mainWindow_) {
+            DestroyWindow(mainWindow_);
+        }
+    }
+
+    FakeDesktopHost host_{L"WorkerW", true};
+    ForeignWindowHost foreign_;
+    HWND mainWindow_ = nullptr;
+    HWND foreignWindow_ = nullptr;
+    HWND ownWindow_ = nullptr;
+};
+
+TEST_F(TrayClicks, SingleClickRestoresOnceAfterTheDoubleClickTimeOnTheMainThread)
+{
+    ShowWindow(foreignWindow_, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(foreignWindow_));
+    const DWORD doubleClickTime = GetDoubleClickTime();
+
+    PostTrayClick(mainWindow_, WM_LBUTTONUP);
+    PumpMessagesFor(doubleClickTime / 3);
+    EXPECT_TRUE(IsIconic(foreignWindow_)) << "restored before the double-click time was over";
+    // The restore is handed to this thread: while it handles no messages
+    // nothing happens, however long the wait.
+    SleepWithoutMessages(doubleClickTime + 500);
+    EXPECT_TRUE(IsIconic(foreignWindow_)) << "restored off the main thread";
+    EXPECT_TRUE(LogOf(ownWindow_).sizeKinds.empty());
+
+    EXPECT_TRUE(WaitUntil([&] { return !IsIconic(foreignWindow_); }, 5000));
+    PumpMessagesFor(doubleClickTime + 300);
+    EXPECT_EQ((std::vector<WPARAM>{SIZE_MINIMIZED, SIZE_RESTORED}), LogOf(ownWindow_).sizeKinds);
+    EXPECT_FALSE(IsIconic(ownWindow_));
+}
+
+TEST_F(TrayClicks, DoubleClickMinimizesAndCancelsThePendingRestore)
+{
+    const DWORD doubleClickTime = GetDoubleClickTime();
+
+    // What a double click delivers: up, double click, up, the second click
+    // coming a little after the first.
+    PostTrayClick(mainWindow_, WM_LBUTTONUP);
+    PumpMessagesFor(doubleClickTime / 5);
+    ASSERT_FALSE(IsIconic(foreignWindow_));
+    PostTrayClick(mainWindow_, WM_LBUTTONDBLCLK);
+    PostTrayClick(mainWindow_, WM_LBUTTONUP);
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(foreignWindow_) != FALSE; }, doubleClickTime / 2));
+    PumpMessagesFor(doubleClickTime + 500);
+
+    EXPECT_TRUE(IsIconic(foreignWindow_));
+    EXPECT_TRUE(IsIconic(ownWindow_));
+    EXPECT_EQ((std::vector<WPARAM>{SIZE_MINIMIZED}), LogOf(ownWindow_).sizeKinds);
+}
