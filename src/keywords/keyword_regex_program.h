@@ -1,0 +1,67 @@
+// The compiled form of a regular-expression keyword: a small instruction
+// program searched without recursion on the text (see keyword_regex.cpp).
+// Shared only by the keyword_regex_*.cpp files.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+enum class RegexOp : uint8_t {
+    Char,          // x = the character
+    Any,           // any character but a line terminator
+    Class,         // x = index into classes
+    Split,         // try x first, then y
+    Jump,          // x
+    Save,          // x = capture slot
+    ClearCaptures, // x..y = capture slots reset to unset (start of an iteration)
+    LoopEnter,     // x = loop register: remember where the iteration began
+    LoopCheck,     // x = loop register: an iteration that consumed nothing fails
+    LineBegin,
+    LineEnd,
+    WordBoundary,
+    NotWordBoundary,
+    Lookahead,     // body at pc + 1 ending in Match; x = continuation, y = memo index, negate
+    Backref,       // x = group number
+    Match,
+};
+
+struct RegexInst {
+    RegexOp op;
+    bool negate;
+    int x;
+    int y;
+};
+
+struct RegexClass {
+    bool negate = false;
+    uint32_t ascii[4] = {0, 0, 0, 0}; // members below 128, escapes included
+    std::vector<wchar_t> ranges;      // pairs (low, high) for members 128 and up
+    bool digit = false, word = false, space = false;          // \d \w \s
+    bool notDigit = false, notWord = false, notSpace = false; // \D \W \S
+    std::vector<std::regex_traits<wchar_t>::char_class_type> namedClasses; // [:name:]
+};
+
+struct RegexProgram {
+    std::vector<RegexInst> code;
+    std::vector<RegexClass> classes;
+    int captureSlots = 0;  // 2 per group, group 0 unused
+    int loopRegisters = 0;
+    int lookaheads = 0;
+    bool hasBackrefs = false;
+    bool anchoredStart = false;    // every match begins at the label's start
+    std::wstring requiredLiteral;  // occurs in the text of every match
+};
+
+enum class RegexBuild { Ok, Invalid, Unsupported };
+
+RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program);
+
+// Class membership as the library's traits define \d, \w, \s for wide characters.
+bool RegexIsWordChar(wchar_t c);
+bool RegexClassHas(const RegexClass& cls, wchar_t c);
+// Membership before negation, from the parts of the class (ranges and escapes).
+bool RegexClassHasRaw(const RegexClass& cls, wchar_t c);
