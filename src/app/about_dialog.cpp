@@ -1,19 +1,157 @@
 #include "app/about_dialog.h"
 
-void OpenHelpFile(HWND)
+#include <wchar.h>
+
+#include "app/app_state.h"
+#include "app/menu_texts.h"
+#include "resources/resource_ids.h"
+#include "system/shell_open.h"
+
+namespace {
+
+constexpr COLORREF kLinkNormalColour = RGB(0, 0, 255);
+constexpr COLORREF kLinkHoverColour = RGB(255, 0, 0);
+constexpr WORD kHandCursorId = 32649;  // IDC_HAND
+
+// The order matters: the redraw asks for the new colour through
+// WM_CTLCOLORSTATIC, and the capture goes last.
+void ShowLinkNormal()
 {
+    AboutLinkState& link = g_app.AboutLink;
+    link.linkColour = kLinkNormalColour;
+    SendMessageW(link.linkControl, WM_SETFONT, reinterpret_cast<WPARAM>(link.normalLinkFont), TRUE);
+    ReleaseCapture();
 }
 
-INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+void ShowLinkHover()
 {
-    if ((message == WM_COMMAND && LOWORD(wParam) == IDOK) || message == WM_CLOSE) {
+    AboutLinkState& link = g_app.AboutLink;
+    link.linkColour = kLinkHoverColour;
+    SendMessageW(link.linkControl, WM_SETFONT, reinterpret_cast<WPARAM>(link.underlinedLinkFont), TRUE);
+    SetCapture(link.linkControl);
+}
+
+void GiveOwnerIcon(HWND dialog)
+{
+    HWND owner = GetWindow(dialog, GW_OWNER);
+    const LONG_PTR icon = GetClassLongPtrW(owner, GCLP_HICON);
+    SendMessageW(dialog, WM_SETICON, ICON_SMALL, icon);
+}
+
+INT_PTR OnInitDialog(HWND dialog)
+{
+    GiveOwnerIcon(dialog);
+
+    AboutLinkState& link = g_app.AboutLink;
+    link.linkControl = GetDlgItem(dialog, IDC_ABOUT_LINK);
+    link.linkBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    link.normalLinkFont = reinterpret_cast<HFONT>(SendMessageW(link.linkControl, WM_GETFONT, 0, 0));
+    LOGFONTW font = {};
+    GetObjectW(link.normalLinkFont, sizeof font, &font);
+    font.lfUnderline = 1;
+    link.underlinedLinkFont = CreateFontIndirectW(&font);
+
+    link.previousLinkProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(link.linkControl, GWLP_WNDPROC));
+    SetWindowLongPtrW(link.linkControl, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LinkWndProc));
+
+    // The class cursor of the static class: every static control of the
+    // process shows the hand from now on.
+    HANDLE hand = LoadImageW(nullptr, MAKEINTRESOURCEW(kHandCursorId), IMAGE_CURSOR, 0, 0,
+                             LR_SHARED | LR_DEFAULTSIZE);
+    SetClassLongPtrW(link.linkControl, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(hand));
+
+    link.linkColour = kLinkNormalColour;
+    return TRUE;
+}
+
+INT_PTR OnCtlColorStatic(HDC dc, HWND control)
+{
+    const AboutLinkState& link = g_app.AboutLink;
+    if (control != link.linkControl) {
+        return FALSE;
+    }
+    SetTextColor(dc, link.linkColour);
+    SetBkMode(dc, TRANSPARENT);
+    return reinterpret_cast<INT_PTR>(link.linkBrush);
+}
+
+INT_PTR OnCommand(HWND dialog, WPARAM wParam)
+{
+    switch (LOWORD(wParam)) {
+    case IDOK:
         EndDialog(dialog, 1);
         return TRUE;
+    case IDC_ABOUT_LINK:
+        if (HIWORD(wParam) == STN_CLICKED) {
+            ShowLinkNormal();
+            ShellOpen(nullptr, LOWPANE_WEB_PAGE);
+        }
+        return TRUE;
+    default:
+        // IDCANCEL too: Esc leaves the dialog open.
+        return FALSE;
     }
-    return message == WM_INITDIALOG;
+}
+
+INT_PTR OnDestroy()
+{
+    AboutLinkState& link = g_app.AboutLink;
+    SetWindowLongPtrW(link.linkControl, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(link.previousLinkProc));
+    DeleteObject(link.linkBrush);
+    DeleteObject(link.underlinedLinkFont);
+    // The normal font is the dialog's own and goes with it.
+    link.linkBrush = nullptr;
+    link.underlinedLinkFont = nullptr;
+    return FALSE;
+}
+
+}  // namespace
+
+void OpenHelpFile(HWND mainWindow)
+{
+    wchar_t path[kPathCapacity] = {};
+    _snwprintf_s(path, kPathCapacity, _TRUNCATE, LOWPANE_HELP_FILE_FORMAT, g_app.ProgramDirectory);
+    ShellOpen(mainWindow, path);
+}
+
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnInitDialog(dialog);
+    case WM_CTLCOLORSTATIC:
+        return OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_COMMAND:
+        return OnCommand(dialog, wParam);
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_ACTIVE || LOWORD(wParam) == WA_CLICKACTIVE) {
+            ShowLinkNormal();
+        }
+        // The dialog manager's own activation handling still runs.
+        return FALSE;
+    case WM_CLOSE:
+        EndDialog(dialog, 1);
+        return TRUE;
+    case WM_DESTROY:
+        return OnDestroy();
+    default:
+        return FALSE;
+    }
 }
 
 LRESULT CALLBACK LinkWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_MOUSEMOVE) {
+        if (GetCapture() == nullptr) {
+            // With the capture, the link also sees the move that leaves it.
+            ShowLinkHover();
+        }
+        RECT client = {};
+        GetClientRect(window, &client);
+        const POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        if (!PtInRect(&client, point)) {
+            ShowLinkNormal();
+        }
+    }
+    return CallWindowProcW(g_app.AboutLink.previousLinkProc, window, message, wParam, lParam);
 }

@@ -1,10 +1,192 @@
 #include "app/tray_menu.h"
 
-void ShowTrayMenu(HWND)
+#include <shlwapi.h>
+#include <wchar.h>
+
+#include "app/app_state.h"
+#include "app/command_ids.h"
+#include "app/commands.h"
+#include "app/menu_texts.h"
+#include "keywords/keyword_sets.h"
+#include "pinning/candidates.h"
+#include "pinning/registered_windows.h"
+#include "system/startup_shortcut.h"
+
+namespace {
+
+constexpr int kMenuTextCapacity = 512;
+// Room left for the four characters "(&S)" or "(&n)" add to a set name.
+constexpr int kMenuSetNameSize = 508;
+
+struct RegisteredSubmenus {
+    HMENU release;
+    HMENU toggleMinimize;
+};
+
+void AppendRegisteredWindow(int index, HWND window, void* context)
 {
+    const RegisteredSubmenus* submenus = static_cast<const RegisteredSubmenus*>(context);
+    // Read now, so the label shows the window's title of this moment.
+    wchar_t title[kWindowTextCapacity] = {};
+    wchar_t className[kWindowTextCapacity] = {};
+    GetWindowTextW(window, title, kWindowTextCapacity);
+    GetClassNameW(window, className, kWindowTextCapacity);
+    wchar_t label[kWindowLabelCapacity] = {};
+    FormatWindowLabel(title, className, label, kWindowLabelCapacity);
+
+    const unsigned capacity = static_cast<unsigned>(g_app.Registered.capacity);
+    AppendMenuW(submenus->release, MF_STRING, kCmdRegisteredBase + index, label);
+    AppendMenuW(submenus->toggleMinimize, MF_STRING, kCmdRegisteredBase + capacity + index, label);
+}
+
+HMENU BuildCandidateSubmenu()
+{
+    CollectCandidates();
+    HMENU submenu = CreatePopupMenu();
+    for (int i = 0; i < g_app.Candidates.count; ++i) {
+        const CandidateWindow& candidate = g_app.Candidates.candidates[i];
+        wchar_t label[kWindowLabelCapacity] = {};
+        FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
+        AppendMenuW(submenu, MF_STRING, kCmdCandidateBase + i, label);
+    }
+    return submenu;
+}
+
+HMENU BuildKeywordSetSubmenu()
+{
+    HMENU submenu = CreatePopupMenu();
+    for (int set = 0; set < 10; ++set) {
+        wchar_t name[kMenuTextCapacity] = {};
+        GetKeywordSetName(set, name, kMenuSetNameSize);
+        wchar_t text[kMenuTextCapacity] = {};
+        _snwprintf_s(text, kMenuTextCapacity, _TRUNCATE, LOWPANE_MENU_SET_ITEM_FORMAT, name, set);
+        AppendMenuW(submenu, MF_STRING, kCmdKeywordSetBase + set, text);
+    }
+    CheckMenuRadioItem(submenu, 0, 9, static_cast<UINT>(g_app.Settings.CURRENT), MF_BYPOSITION);
+    AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(submenu, MF_STRING, kCmdRenameKeywordSet, LOWPANE_MENU_RENAME_SET);
+    return submenu;
+}
+
+HMENU BuildKeywordSubmenu()
+{
+    HMENU sets = BuildKeywordSetSubmenu();
+
+    HMENU submenu = CreatePopupMenu();
+    AppendMenuW(submenu, MF_STRING, kCmdApplyKeywords, LOWPANE_MENU_APPLY_KEYWORDS);
+    AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
+    wchar_t name[kMenuTextCapacity] = {};
+    GetKeywordSetName(g_app.Settings.CURRENT, name, kMenuSetNameSize);
+    wchar_t caption[kMenuTextCapacity] = {};
+    _snwprintf_s(caption, kMenuTextCapacity, _TRUNCATE, LOWPANE_MENU_SET_CAPTION_FORMAT, name);
+    AppendMenuW(submenu, MF_POPUP, reinterpret_cast<UINT_PTR>(sets), caption);
+
+    AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(submenu, MF_STRING, kCmdEditPlainKeywords, LOWPANE_MENU_EDIT_PLAIN);
+    AppendMenuW(submenu, MF_STRING, kCmdEditWildcardKeywords, LOWPANE_MENU_EDIT_WILDCARD);
+    AppendMenuW(submenu, MF_STRING, kCmdEditRegexKeywords, LOWPANE_MENU_EDIT_REGEX);
+    return submenu;
+}
+
+HMENU BuildCommandSubmenu()
+{
+    HMENU submenu = CreatePopupMenu();
+    AppendMenuW(submenu, MF_STRING, kCmdUnregisterAll, LOWPANE_MENU_UNREGISTER_ALL);
+    AppendMenuW(submenu, MF_STRING, kCmdRestoreAll, LOWPANE_MENU_RESTORE_ALL);
+    AppendMenuW(submenu, MF_STRING, kCmdMinimizeAll, LOWPANE_MENU_MINIMIZE_ALL);
+    return submenu;
+}
+
+UINT CheckedIf(bool on)
+{
+    return MF_STRING | (on ? MF_CHECKED : MF_UNCHECKED);
+}
+
+bool StartupShortcutExists()
+{
+    wchar_t path[MAX_PATH] = {};
+    return StartupShortcutPath(path) && PathFileExistsW(path);
+}
+
+HMENU BuildSettingsSubmenu()
+{
+    const AppSettings& settings = g_app.Settings;
+    HMENU submenu = CreatePopupMenu();
+    AppendMenuW(submenu, CheckedIf(settings.NO_TITLE != 0), kCmdToggleNoTitle, LOWPANE_MENU_NO_TITLE);
+    AppendMenuW(submenu, CheckedIf(settings.APPLY_AT_STARTUP != 0), kCmdToggleApplyAtStartup,
+                LOWPANE_MENU_APPLY_AT_STARTUP);
+    if (g_app.Windows10OrLater) {
+        AppendMenuW(submenu, CheckedIf(settings.VIRTUAL_DESKTOP != 0), kCmdToggleVirtualDesktop,
+                    LOWPANE_MENU_VIRTUAL_DESKTOP);
+    }
+    AppendMenuW(submenu, CheckedIf(settings.MULTIPLE_STARTUP != 0), kCmdToggleMultipleStartup,
+                LOWPANE_MENU_MULTIPLE_STARTUP);
+    AppendMenuW(submenu, CheckedIf(StartupShortcutExists()), kCmdToggleStartupShortcut,
+                LOWPANE_MENU_STARTUP_SHORTCUT);
+    return submenu;
+}
+
+HMENU BuildHelpSubmenu()
+{
+    HMENU submenu = CreatePopupMenu();
+    AppendMenuW(submenu, MF_STRING, kCmdHelpFile, LOWPANE_MENU_README);
+    AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(submenu, MF_STRING, kCmdAbout, LOWPANE_MENU_ABOUT);
+    return submenu;
+}
+
+void AppendSubmenu(HMENU menu, HMENU submenu, const wchar_t* text)
+{
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(submenu), text);
+}
+
+}  // namespace
+
+void ShowTrayMenu(HWND mainWindow)
+{
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    HMENU menu = BuildTrayMenu();
+    // Without this the menu does not close when the user clicks elsewhere.
+    SetForegroundWindow(mainWindow);
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, mainWindow, nullptr);
+
+    // Usually the chosen WM_COMMAND, carried out while the menu still
+    // exists. Anything else that comes first is dispatched here too; the
+    // command then stays queued for the message loop.
+    MSG message = {};
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Taken off the queue here, it must still end the message loop.
+            PostQuitMessage(static_cast<int>(message.wParam));
+        } else {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    DestroyMenu(menu);
 }
 
 HMENU BuildTrayMenu()
 {
-    return CreatePopupMenu();
+    HMENU candidates = BuildCandidateSubmenu();
+
+    RegisteredSubmenus registered = {CreatePopupMenu(), CreatePopupMenu()};
+    PruneClosedWindows(AppendRegisteredWindow, &registered);
+
+    HMENU keywords = BuildKeywordSubmenu();
+    HMENU commands = BuildCommandSubmenu();
+    HMENU settings = BuildSettingsSubmenu();
+    HMENU help = BuildHelpSubmenu();
+
+    HMENU menu = CreatePopupMenu();
+    AppendSubmenu(menu, candidates, LOWPANE_MENU_REGISTER_WINDOW);
+    AppendSubmenu(menu, registered.release, LOWPANE_MENU_UNREGISTER_WINDOW);
+    AppendSubmenu(menu, registered.toggleMinimize, LOWPANE_MENU_TOGGLE_MINIMIZE);
+    AppendSubmenu(menu, keywords, LOWPANE_MENU_KEYWORD);
+    AppendSubmenu(menu, commands, LOWPANE_MENU_COMMAND);
+    AppendSubmenu(menu, settings, LOWPANE_MENU_SETTINGS);
+    AppendSubmenu(menu, help, LOWPANE_MENU_HELP);
+    AppendMenuW(menu, MF_STRING, kCmdExit, LOWPANE_MENU_EXIT);
+    return menu;
 }

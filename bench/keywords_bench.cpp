@@ -1,0 +1,221 @@
+// Time of one keyword pass over 256 labels with full keyword files (1024
+// plain, 1024 wildcard, 1024 regular-expression entries, none hitting),
+// against a literal pass that reads every file and builds every expression
+// again for each label.
+#include <stdio.h>
+#include <wchar.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "keywords/keyword_files.h"
+#include "keywords/keyword_regex.h"
+#include "keywords/matchers.h"
+
+namespace {
+
+const int kLabels = 256;
+
+double Seconds(LARGE_INTEGER from, LARGE_INTEGER to)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void WriteUtf16File(const std::wstring& path, const std::wstring& text)
+{
+    std::string bytes("\xFF\xFE");
+    for (wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::wstring Numbered(const wchar_t* format, int n)
+{
+    wchar_t text[256];
+    _snwprintf_s(text, 256, _TRUNCATE, format, n, n % 97);
+    return text;
+}
+
+void WriteKeywordFiles()
+{
+    std::wstring plain;
+    std::wstring wildcard;
+    std::wstring regex;
+    for (int i = 0; i < kKeywordEntries; ++i) {
+        plain += Numbered(i % 2 ? L"プロジェクト計画書 第%d版 (%d)" : L"Quarterly report %d - draft %d", i) + L"\r\n";
+        wildcard += Numbered(i % 2 ? L"*Invoice-%d*（Class%d）" : L"Untitled-%d - ?ditor*%d", i) + L"\r\n";
+        regex += Numbered(i % 2 ? L"^Report [0-9]+ - Editor%d \\(%d\\)$" : L"(foo|bar)%d baz[0-9]{%d}", i) + L"\r\n";
+    }
+    wchar_t path[kPathCapacity];
+    KeywordFilePath(KeywordKind::Plain, path, kPathCapacity);
+    WriteUtf16File(path, plain);
+    KeywordFilePath(KeywordKind::Wildcard, path, kPathCapacity);
+    WriteUtf16File(path, wildcard);
+    KeywordFilePath(KeywordKind::Regex, path, kPathCapacity);
+    WriteUtf16File(path, regex);
+}
+
+std::vector<std::wstring> MakeLabels()
+{
+    const wchar_t* formats[] = {L"ドキュメント %d - メモ帳（Notepad%d）", L"Window %d - Browser（Chrome_WidgetWin_%d）",
+                                L"Explorer %d（CabinetWClass%d）", L"Terminal session %d（ConsoleWindowClass%d）"};
+    std::vector<std::wstring> labels;
+    for (int i = 0; i < kLabels; ++i) {
+        labels.push_back(Numbered(formats[i % 4], i));
+    }
+    return labels;
+}
+
+// ----- The literal pass: the runtime's text stream, backtracking wildcard,
+// every expression built again for every label.
+
+int LiteralRead(KeywordKind kind, wchar_t* buffer)
+{
+    wchar_t path[kPathCapacity];
+    KeywordFilePath(kind, path, kPathCapacity);
+    FILE* file = _wfopen(path, L"r, ccs=UNICODE");
+    if (!file) {
+        return 0;
+    }
+    int i = 0;
+    while (i < kKeywordEntries) {
+        wchar_t* entry = buffer + static_cast<size_t>(i) * kKeywordEntryLength;
+        if (!fgetws(entry, kKeywordEntryLength, file)) {
+            break;
+        }
+        for (wchar_t* c = entry; *c; c = CharNextW(c)) {
+            if (*c == L'\n') {
+                *c = L'\0';
+                break;
+            }
+        }
+        ++i;
+    }
+    fclose(file);
+    return i;
+}
+
+int LiteralWildcardWalk(const wchar_t* text, const wchar_t* pattern)
+{
+    for (;;) {
+        if (!*text) {
+            while (*pattern == L'*') {
+                ++pattern;
+            }
+            return *pattern ? 0 : 1;
+        }
+        if (!*pattern) {
+            return 0;
+        }
+        if (*pattern == L'*') {
+            if (!pattern[1]) {
+                return 1;
+            }
+            return LiteralWildcardWalk(text + 1, pattern) || LiteralWildcardWalk(text, pattern + 1);
+        }
+        if (*pattern != L'?' && *pattern != *text) {
+            return 0;
+        }
+        ++text;
+        ++pattern;
+    }
+}
+
+int LiteralMatch(const wchar_t* label)
+{
+    wchar_t* buffer = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, kKeywordBufferBytes));
+    if (!buffer) {
+        return -1;
+    }
+    const size_t labelLength = wcslen(label);
+    int hit = 0;
+    int n = LiteralRead(KeywordKind::Plain, buffer);
+    for (int i = 0; i < n && !hit; ++i) {
+        const wchar_t* keyword = buffer + static_cast<size_t>(i) * kKeywordEntryLength;
+        const size_t k = wcslen(keyword);
+        for (size_t s = 0; k && k <= labelLength && s + k <= labelLength && !hit; ++s) {
+            hit = wmemcmp(label + s, keyword, k) == 0;
+        }
+    }
+    if (!hit) {
+        n = LiteralRead(KeywordKind::Wildcard, buffer);
+        for (int i = 0; i < n && !hit; ++i) {
+            const wchar_t* pattern = buffer + static_cast<size_t>(i) * kKeywordEntryLength;
+            hit = pattern[0] && LiteralWildcardWalk(label, pattern);
+        }
+    }
+    if (!hit) {
+        n = LiteralRead(KeywordKind::Regex, buffer);
+        for (int i = 0; i < n && !hit; ++i) {
+            const wchar_t* entry = buffer + static_cast<size_t>(i) * kKeywordEntryLength;
+            const size_t length = wcslen(entry);
+            KeywordRegex* regex = length ? CompileKeywordRegex(entry, length) : nullptr;
+            if (regex) {
+                hit = SearchKeywordRegex(regex, label, labelLength) == 1;
+                FreeKeywordRegex(regex);
+            }
+        }
+    }
+    HeapFree(GetProcessHeap(), 0, buffer);
+    return hit;
+}
+
+}  // namespace
+
+int wmain()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    _snwprintf_s(g_app.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%lslowpane-keywords-bench-%lu\\", temp,
+                 GetCurrentProcessId());
+    CreateDirectoryW(g_app.ProgramDirectory, nullptr);
+    wcscpy_s(g_app.UserName, kUserNameCapacity, L"bench");
+    WriteKeywordFiles();
+    const std::vector<std::wstring> labels = MakeLabels();
+
+    LARGE_INTEGER start;
+    LARGE_INTEGER end;
+    int passHits = 0;
+    QueryPerformanceCounter(&start);
+    KeywordPass* pass = static_cast<KeywordPass*>(HeapAlloc(GetProcessHeap(), 0, sizeof(KeywordPass)));
+    BeginKeywordPass(pass);
+    for (const std::wstring& label : labels) {
+        passHits += MatchKeywordPass(pass, label.c_str()) == 1;
+    }
+    EndKeywordPass(pass);
+    HeapFree(GetProcessHeap(), 0, pass);
+    QueryPerformanceCounter(&end);
+    const double passSeconds = Seconds(start, end);
+
+    int literalHits = 0;
+    QueryPerformanceCounter(&start);
+    for (const std::wstring& label : labels) {
+        literalHits += LiteralMatch(label.c_str()) == 1;
+    }
+    QueryPerformanceCounter(&end);
+    const double literalSeconds = Seconds(start, end);
+
+    printf("labels: %d, entries per kind: %d, hits: pass %d, literal %d\n", kLabels, kKeywordEntries, passHits,
+           literalHits);
+    printf("one pass (each file read once, expressions built once): %.3f s\n", passSeconds);
+    printf("literal (files read and expressions built per label):   %.3f s\n", literalSeconds);
+    printf("ratio literal / pass: %.1f\n", literalSeconds / passSeconds);
+
+    wchar_t path[kPathCapacity];
+    const KeywordKind kinds[] = {KeywordKind::Plain, KeywordKind::Wildcard, KeywordKind::Regex};
+    for (KeywordKind kind : kinds) {
+        KeywordFilePath(kind, path, kPathCapacity);
+        DeleteFileW(path);
+    }
+    RemoveDirectoryW(g_app.ProgramDirectory);
+    return passHits == literalHits ? 0 : 1;
+}

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/command_ids.h"
+#include "app/commands.h"
+#include "pinning/registered_windows.h"
+#include "support/dialog_driver.h"
+#include "support/foreign_windows.h"
+#include "support/test_support.h"
+#include "system/startup_shortcut.h"
+
+namespace {
+
+// The window's real parent: GetParent gives a popup's owner instead.
+HWND RealParent(HWND window)
+{
+    return GetAncestor(window, GA_PARENT);
+}
+
+class Commands : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseProgramFolder(folder.path());
+        ASSERT_NE(nullptr, main.window());
+    }
+
+    UINT SavedInt(const wchar_t* section, const wchar_t* key)
+    {
+        return GetPrivateProfileIntW(section, key, 12345, g_app.SettingsFilePath);
+    }
+
+    bool ClosePosted()
+    {
+        MSG message;
+        return PeekMessageW(&message, main.window(), WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
+    }
+
+    ScratchFolder folder;
+    TestMainWindow main;
+};
+
+void EndProcessesNamed(const wchar_t* name)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (lstrcmpiW(entry.szExeFile, name) == 0) {
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+            if (process) {
+                TerminateProcess(process, 0);
+                WaitForSingleObject(process, 5000);
+                CloseHandle(process);
+            }
+        }
+    }
+    CloseHandle(snapshot);
+}
+
+}  // namespace
+
+TEST_F(Commands, ExitPostsCloseToTheMainWindow)
+{
+    DispatchCommand(main.window(), kCmdExit);
+    EXPECT_TRUE(ClosePosted());
+}
+
+struct ToggleCase {
+    const char* what;
+    unsigned id;
+    int AppSettings::*flag;
+    const wchar_t* section;
+    const wchar_t* key;
+    int before;
+    int after;
+};
+
+// Test names show the case, not its bytes.
+void PrintTo(const ToggleCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class CommandToggles : public Commands, public testing::WithParamInterface<ToggleCase> {};
+
+TEST_P(CommandToggles, ChangeTheSettingAndSaveAllKeys)
+{
+    const ToggleCase& c = GetParam();
+    g_app.Settings = AppSettings{0, 0, 0, 0, 3};
+    g_app.Settings.*c.flag = c.before;
+    DispatchCommand(main.window(), c.id);
+    EXPECT_EQ(c.after, g_app.Settings.*c.flag);
+    EXPECT_EQ(static_cast<UINT>(c.after), SavedInt(c.section, c.key));
+    EXPECT_EQ(3u, SavedInt(L"KEYWORD_SET", L"CURRENT")) << "every key is written";
+    EXPECT_FALSE(ClosePosted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandToggles,
+    testing::Values(ToggleCase{"NoTitleOn", kCmdToggleNoTitle, &AppSettings::NO_TITLE, L"OPTION", L"NO_TITLE", 0, 1},
+                    ToggleCase{"NoTitleAnyNonzeroOff", kCmdToggleNoTitle, &AppSettings::NO_TITLE, L"OPTION",
+                               L"NO_TITLE", 5, 0},
+                    ToggleCase{"ApplyAtStartupOn", kCmdToggleApplyAtStartup, &AppSettings::APPLY_AT_STARTUP,
+                               L"OPTION", L"APPLY_AT_STARTUP", 0, 1},
+                    ToggleCase{"ApplyAtStartupOff", kCmdToggleApplyAtStartup, &AppSettings::APPLY_AT_STARTUP,
+                               L"OPTION", L"APPLY_AT_STARTUP", -1, 0},
+                    ToggleCase{"VirtualDesktopOn", kCmdToggleVirtualDesktop, &AppSettings::VIRTUAL_DESKTOP,
+                               L"OPTION", L"VIRTUAL_DESKTOP", 0, 1},
+                    ToggleCase{"VirtualDesktopOff", kCmdToggleVirtualDesktop, &AppSettings::VIRTUAL_DESKTOP,
+                               L"OPTION", L"VIRTUAL_DESKTOP", 1, 0},
+                    ToggleCase{"MultipleStartupOn", kCmdToggleMultipleStartup, &AppSettings::MULTIPLE_STARTUP,
+                               L"OPTION", L"MULTIPLE_STARTUP", 0, 1},
+                    ToggleCase{"MultipleStartupOff", kCmdToggleMultipleStartup, &AppSettings::MULTIPLE_STARTUP,
+                               L"OPTION", L"MULTIPLE_STARTUP", 1, 0}),
+    [](const testing::TestParamInfo<ToggleCase>& info) { return std::string(info.param.what); });
+
+class CommandSelectsSet : public Commands, public testing::WithParamInterface<int> {};
+
+TEST_P(CommandSelectsSet, MakesItCurrentAndSaves)
+{
+    DispatchCommand(main.window(), kCmdKeywordSetBase + GetParam());
+    EXPECT_EQ(GetParam(), g_app.Settings.CURRENT);
+    EXPECT_EQ(static_cast<UINT>(GetParam()), SavedInt(L"KEYWORD_SET", L"CURRENT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, CommandSelectsSet, testing::Values(0, 5, 9));
+
+class CommandIgnored : public Commands, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(CommandIgnored, ChangesNothing)
+{
+    g_app.Settings = AppSettings{1, 0, 1, 0, 2};
+    DispatchCommand(main.window(), GetParam());
+    EXPECT_EQ(2, g_app.Settings.CURRENT);
+    EXPECT_EQ(1, g_app.Settings.NO_TITLE);
+    EXPECT_FALSE(FileExists(g_app.SettingsFilePath));
+    EXPECT_FALSE(ClosePosted());
+    EXPECT_EQ(0, g_app.Registered.count);
+}
+
+// No item carries 1004, 1005 or the numbers between the ranges; a set
+// number above 9 or a candidate that is not in the list has nothing
+// behind it, whoever posts the command.
+INSTANTIATE_TEST_SUITE_P(Identifiers, CommandIgnored,
+                         testing::Values(0u, 1000u, 1004u, 1005u, 1019u, 1099u, 1110u, 1999u, 2000u, 2255u));
+
+TEST_F(Commands, StartupShortcutCommandCreatesThenDeletesTheShortcut)
+{
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_TRUE(StartupShortcutPath(path));
+    DeleteFileW(path);
+    DispatchCommand(main.window(), kCmdToggleStartupShortcut);
+    const bool created = FileExists(path);
+    DispatchCommand(main.window(), kCmdToggleStartupShortcut);
+    const bool deletedAgain = !FileExists(path);
+    DeleteFileW(path);
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(deletedAgain);
+    EXPECT_FALSE(FileExists(g_app.SettingsFilePath)) << "no setting records the shortcut";
+}
+
+TEST_F(Commands, DialogCommandsAreIgnoredWhileADialogIsOpen)
+{
+    g_app.Instance = LowpaneResources();
+    g_app.ModalDialogOpen = 1;
+    DialogScript script;
+    // Should a dialog open after all, the script closes it again.
+    script.steps.push_back([](HWND dialog) { SendMessageW(dialog, WM_CLOSE, 0, 0); });
+    RunDialogScript(script, [this] {
+        DispatchCommand(main.window(), kCmdAbout);
+        DispatchCommand(main.window(), kCmdRenameKeywordSet);
+        return INT_PTR{0};
+    });
+    EXPECT_FALSE(script.sawDialog);
+    EXPECT_EQ(1, g_app.ModalDialogOpen) << "the flag belongs to the dialog that is open";
+    DispatchCommand(main.window(), kCmdToggleMultipleStartup);
+    EXPECT_EQ(1, g_app.Settings.MULTIPLE_STARTUP);
+    DispatchCommand(main.window(), kCmdExit);
+    EXPECT_TRUE(ClosePosted());
+}
+
+struct EditCase {
+    const char* what;
+    unsigned id;
+    const wchar_t* file;
+};
+
+// Test names show the case, not its bytes.
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class CommandEditsKeywords : public Commands, public testing::WithParamInterface<EditCase> {};
+
+// A missing keyword file is made empty (UTF-16LE) and handed to the shell.
+TEST_P(CommandEditsKeywords, OfTheCurrentSet)
+{
+    g_app.Settings.CURRENT = 4;
+    DispatchCommand(main.window(), GetParam().id);
+    PumpMessagesFor(300);
+    EndProcessesNamed(L"notepad.exe");
+    EXPECT_EQ((std::vector<unsigned char>{0xFF, 0xFE}), ReadFileBytes(folder.file(GetParam().file)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CommandEditsKeywords,
+                         testing::Values(EditCase{"Plain", kCmdEditPlainKeywords, L"tester_4_keyword.txt"},
+                                         EditCase{"Wildcard", kCmdEditWildcardKeywords, L"tester_4_keyword_wc.txt"},
+                                         EditCase{"Regex", kCmdEditRegexKeywords, L"tester_4_keyword_re.txt"}),
+                         [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.what); });
+
+// The commands that work on windows, with a window of another program and
+// a stand-in for the shell's desktop.
+class WindowCommands : public Commands {
+protected:
+    void SetUp() override
+    {
+        Commands::SetUp();
+        ASSERT_TRUE(host.running());
+        window = host.Create(L"固定される窓");
+        ASSERT_NE(nullptr, window);
+    }
+
+    void Register()
+    {
+        ASSERT_EQ(1, RegisterWindow(window));
+        ASSERT_EQ(1, g_app.Registered.count);
+    }
+
+    FakeDesktopHost desktop{L"Progman", true};
+    ForeignWindowHost host;
+    HWND window = nullptr;
+};
+
+TEST_F(WindowCommands, CandidateItemRegistersThatCandidate)
+{
+    g_app.Candidates.count = 1;
+    g_app.Candidates.candidates[0].handle = window;
+    DispatchCommand(main.window(), kCmdCandidateBase);
+    ASSERT_EQ(1, g_app.Registered.count);
+    EXPECT_EQ(window, g_app.Registered.entries[0].handle);
+    EXPECT_EQ(desktop.window(), RealParent(window));
+    UnregisterAll();
+}
+
+TEST_F(WindowCommands, ReleaseItemReleasesByIndex)
+{
+    Register();
+    DispatchCommand(main.window(), kCmdRegisteredBase);
+    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(GetDesktopWindow(), RealParent(window));
+}
+
+TEST_F(WindowCommands, MinimizeRestoreItemUsesTheCapacityOfThisMoment)
+{
+    Register();
+    const unsigned capacity = static_cast<unsigned>(g_app.Registered.capacity);
+    ASSERT_EQ(512u, capacity);
+    DispatchCommand(main.window(), kCmdRegisteredBase + capacity);
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) != FALSE; }, 3000));
+    DispatchCommand(main.window(), kCmdRegisteredBase + capacity);
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) == FALSE; }, 3000));
+    EXPECT_EQ(1, g_app.Registered.count);
+    UnregisterAll();
+}
+
+TEST_F(WindowCommands, MinimizeAllRestoreAllAndReleaseAll)
+{
+    Register();
+    DispatchCommand(main.window(), kCmdMinimizeAll);
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) != FALSE; }, 3000));
+    DispatchCommand(main.window(), kCmdRestoreAll);
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) == FALSE; }, 3000));
+    DispatchCommand(main.window(), kCmdUnregisterAll);
+    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(GetDesktopWindow(), RealParent(window));
+}
+
+TEST_F(WindowCommands, ReleaseItemBeyondTheTableIsIgnored)
+{
+    Register();
+    DispatchCommand(main.window(), kCmdRegisteredBase + 1);
+    DispatchCommand(main.window(), kCmdRegisteredBase + 511);
+    DispatchCommand(main.window(), kCmdRegisteredBase + 512 + 1);
+    EXPECT_EQ(1, g_app.Registered.count);
+    EXPECT_FALSE(IsIconic(window));
+    UnregisterAll();
+}
+
+TEST_F(WindowCommands, ApplyKeywordsPinsTheWindowsThatMatch)
+{
+    const std::string bom = "\xFF\xFE";
+    const std::wstring keyword = L"固定される";
+    std::string bytes = bom;
+    bytes.append(reinterpret_cast<const char*>(keyword.c_str()), keyword.size() * sizeof(wchar_t));
+    ASSERT_TRUE(WriteFileBytes(folder.file(L"tester_0_keyword.txt"), bytes));
+    DispatchCommand(main.window(), kCmdApplyKeywords);
+    ASSERT_EQ(1, g_app.Registered.count);
+    EXPECT_EQ(window, g_app.Registered.entries[0].handle);
+    UnregisterAll();
+}

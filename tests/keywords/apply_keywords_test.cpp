@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "keyword_test_support.h"
+#include "keywords/apply_keywords.h"
+#include "pinning/registered_windows.h"
+#include "support/foreign_windows.h"
+
+namespace {
+
+bool IsRegistered(HWND window)
+{
+    for (int i = 0; i < g_app.Registered.count; ++i) {
+        if (g_app.Registered.entries[i].handle == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AnyMessageBoxOfOurs()
+{
+    for (HWND box : TopLevelWindowsOf(GetCurrentProcessId(), L"#32770")) {
+        if (IsWindowVisible(box)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A keyword "file" that is a named pipe: each time the program opens it,
+// it is counted and given `content`. Shows whether a file was read at all.
+class KeywordPipe {
+public:
+    explicit KeywordPipe(const std::wstring& path) : path_(path)
+    {
+        thread_ = std::thread([this] { Serve(); });
+        WaitUntil([this] { return listening_.load(); }, 5000);
+    }
+    ~KeywordPipe()
+    {
+        stopping_ = true;
+        // Wakes the server from its wait for a client.
+        HANDLE client = CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (client != INVALID_HANDLE_VALUE) {
+            CloseHandle(client);
+        }
+        thread_.join();
+    }
+    void SetContent(const std::string& content)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        content_ = content;
+    }
+    int opened() const { return opened_.load(); }
+
+private:
+    void Serve()
+    {
+        while (!stopping_) {
+            HANDLE pipe = CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536,
+                                           65536, 0, nullptr);
+            if (pipe == INVALID_HANDLE_VALUE) {
+                return;
+            }
+            listening_ = true;
+            const BOOL connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+            if (connected && !stopping_) {
+                ++opened_;
+                std::string content;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    content = content_;
+                }
+                DWORD written = 0;
+                WriteFile(pipe, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+                FlushFileBuffers(pipe);
+                DisconnectNamedPipe(pipe);
+            }
+            CloseHandle(pipe);
+        }
+    }
+
+    std::wstring path_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::string content_;
+    std::atomic<bool> listening_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> opened_{0};
+};
+
+class ApplyKeywordsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseProgramFolder(folder.path(), L"tester");
+        ASSERT_TRUE(host.running());
+    }
+    void TearDown() override { UnregisterAll(); }
+
+    ScratchFolder folder;
+    ForeignWindowHost host;
+};
+
+// The visible top-level windows in enumeration order, as the candidate list sees them.
+std::vector<HWND> VisibleTopLevelWindows()
+{
+    std::vector<HWND> visible;
+    for (HWND window : TopLevelWindowsOf(0, nullptr)) {
+        if (IsWindowVisible(window)) {
+            visible.push_back(window);
+        }
+    }
+    return visible;
+}
+
+}  // namespace
+
+TEST_F(ApplyKeywordsTest, WithoutKeywordFilesNothingIsRegisteredAndNothingShown)
+{
+    HWND windows[] = {host.Create(L"Notepad"), host.Create(L"メモ帳"), host.Create(L"")};
+    ApplyKeywords();
+    EXPECT_GE(g_app.Candidates.count, 2) << "the candidates were collected";
+    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_FALSE(AnyMessageBoxOfOurs());
+    for (HWND window : windows) {
+        EXPECT_EQ(GetDesktopWindow(), GetAncestor(window, GA_PARENT));
+    }
+}
+
+TEST_F(ApplyKeywordsTest, EachKindHitsAndOnlyHitsAreRegistered)
+{
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(L"メモ帳\r\n")));
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, Utf8Bytes(L"Wild*（LowpaneForeignWindow）\r\n")));
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, "[broken\r\n^Re+gex[0-9]+\r\n"));
+    HWND plain = host.Create(L"無題 - メモ帳");
+    HWND wildcard = host.Create(L"Wildlife");
+    HWND regex = host.Create(L"Reeegex42");
+    HWND none = host.Create(L"Nothing here");
+    ApplyKeywords();
+    EXPECT_TRUE(IsRegistered(plain));
+    EXPECT_TRUE(IsRegistered(wildcard));
+    EXPECT_TRUE(IsRegistered(regex));
+    EXPECT_FALSE(IsRegistered(none));
+    EXPECT_EQ(3, g_app.Registered.count);
+    EXPECT_FALSE(AnyMessageBoxOfOurs());
+}
+
+TEST_F(ApplyKeywordsTest, APlainHitLeavesTheLaterFilesUnread)
+{
+    // The keyword files are pipes here, so every open is seen.
+    g_app.ProgramDirectory[0] = L'\0';
+    wcscpy_s(g_app.ProgramDirectory, kPathCapacity, L"\\\\.\\pipe\\");
+    _snwprintf_s(g_app.UserName, kUserNameCapacity, _TRUNCATE, L"lowpane-keywords-%lu", GetCurrentProcessId());
+    KeywordPipe plain(CurrentKeywordFilePath(KeywordKind::Plain));
+    KeywordPipe wildcard(CurrentKeywordFilePath(KeywordKind::Wildcard));
+    KeywordPipe regex(CurrentKeywordFilePath(KeywordKind::Regex));
+    plain.SetContent(Utf16LeBytes(L"（LowpaneForeignWindow）"));
+    wildcard.SetContent(Utf16LeBytes(L"*"));
+    regex.SetContent(Utf16LeBytes(L"."));
+
+    HWND first = host.Create(L"First");
+    HWND second = host.Create(L"Second");
+    ApplyKeywords();
+    EXPECT_TRUE(IsRegistered(first));
+    EXPECT_TRUE(IsRegistered(second));
+    EXPECT_EQ(1, plain.opened());
+    EXPECT_EQ(0, wildcard.opened());
+    EXPECT_EQ(0, regex.opened());
+
+    // Once the plain file hits nothing, the later ones are read, once a pass.
+    plain.SetContent(Utf16LeBytes(L"no such keyword"));
+    HWND third = host.Create(L"Third");
+    HWND fourth = host.Create(L"Fourth");
+    ApplyKeywords();
+    EXPECT_TRUE(IsRegistered(third));
+    EXPECT_TRUE(IsRegistered(fourth));
+    EXPECT_EQ(2, plain.opened());
+    EXPECT_EQ(1, wildcard.opened());
+    EXPECT_EQ(0, regex.opened());
+}
+
+TEST_F(ApplyKeywordsTest, ApplyingTwiceRegistersNothingTheSecondTime)
+{
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, Utf16LeBytes(L"*（LowpaneForeignWindow）")));
+    HWND a = host.Create(L"A");
+    HWND b = host.Create(L"B");
+    ApplyKeywords();
+    EXPECT_TRUE(IsRegistered(a));
+    EXPECT_TRUE(IsRegistered(b));
+    const int count = g_app.Registered.count;
+    EXPECT_EQ(2, count);
+    ApplyKeywords();
+    EXPECT_EQ(count, g_app.Registered.count);
+}
+
+TEST_F(ApplyKeywordsTest, WithNoTitleAnUntitledWindowIsNeverRegistered)
+{
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, Utf16LeBytes(L"*（LowpaneForeignWindow）")));
+    HWND titled = host.Create(L"Titled");
+    HWND untitled = host.Create(L"");
+    g_app.Settings.NO_TITLE = 1;
+    ApplyKeywords();
+    EXPECT_TRUE(IsRegistered(titled));
+    EXPECT_FALSE(IsRegistered(untitled));
+
+    g_app.Settings.NO_TITLE = 0;
+    ApplyKeywords();
+    EXPECT_TRUE(IsRegistered(untitled));
+}
+
+TEST_F(ApplyKeywordsTest, OnlyTheFirst256EligibleWindowsAreTested)
+{
+    std::vector<HWND> created;
+    for (int i = 0; i < 262; ++i) {
+        HWND window = host.Create(L"Window #" + std::to_wstring(i) + L"#", L"LowpaneForeignWindow",
+                                  kForeignDefaultStyle, 0, i, i, 200, 100);
+        ASSERT_NE(nullptr, window);
+        created.push_back(window);
+    }
+    const std::vector<HWND> order = VisibleTopLevelWindows();
+    ASSERT_GT(order.size(), 258u);
+    // Keywords for the windows around place 256 of the enumeration only, so
+    // few are pinned and the border shows.
+    std::wstring keywords;
+    std::vector<size_t> places;
+    for (size_t place = 250; place < order.size() && place < 262; ++place) {
+        if (std::find(created.begin(), created.end(), order[place]) != created.end()) {
+            keywords += WindowText(order[place]) + L"（LowpaneForeignWindow）\r\n";
+            places.push_back(place);
+        }
+    }
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(keywords)));
+    ApplyKeywords();
+    EXPECT_EQ(256, g_app.Candidates.count);
+    int before = 0;
+    int after = 0;
+    for (size_t place : places) {
+        EXPECT_EQ(place < 256, IsRegistered(order[place])) << "window at enumeration place " << place;
+        (place < 256 ? before : after) += 1;
+    }
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 0);
+}
+
+TEST_F(ApplyKeywordsTest, ANestedPassIsRefused)
+{
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, Utf16LeBytes(L"*")));
+    HWND window = host.Create(L"Nested");
+    g_app.ApplyingKeywords = 1;
+    ApplyKeywords();
+    EXPECT_EQ(0, g_app.Candidates.count);
+    EXPECT_FALSE(IsRegistered(window));
+    g_app.ApplyingKeywords = 0;
+    ApplyKeywords();
+    EXPECT_TRUE(IsRegistered(window));
+    EXPECT_EQ(0, g_app.ApplyingKeywords);
+}

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include "keyword_test_support.h"
+#include "keywords/apply_keywords.h"
+#include "keywords/keyword_sets.h"
+
+namespace {
+
+// The editor the shell starts for a .txt file: under Wine, notepad as our child.
+struct Editor {
+    DWORD processId = 0;
+    HWND window = nullptr;
+};
+
+std::vector<DWORD> ChildProcessIds()
+{
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return ids;
+    }
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == GetCurrentProcessId()) {
+            ids.push_back(entry.th32ProcessID);
+        }
+    }
+    CloseHandle(snapshot);
+    return ids;
+}
+
+// A visible window of a child process whose title names the file.
+Editor FindEditorOf(const std::wstring& fileName, DWORD timeout)
+{
+    Editor editor;
+    WaitUntil(
+        [&] {
+            for (DWORD id : ChildProcessIds()) {
+                for (HWND window : TopLevelWindowsOf(id, nullptr)) {
+                    if (IsWindowVisible(window) && WindowText(window).find(fileName) != std::wstring::npos) {
+                        editor.processId = id;
+                        editor.window = window;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        },
+        timeout);
+    return editor;
+}
+
+void EndChildProcesses()
+{
+    for (DWORD id : ChildProcessIds()) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        if (process) {
+            TerminateProcess(process, 0);
+            WaitForSingleObject(process, 5000);
+            CloseHandle(process);
+        }
+    }
+}
+
+bool AnyVisibleWindowAppears(DWORD milliseconds)
+{
+    return WaitUntil(
+        [] {
+            for (DWORD id : ChildProcessIds()) {
+                for (HWND window : TopLevelWindowsOf(id, nullptr)) {
+                    if (IsWindowVisible(window)) {
+                        return true;
+                    }
+                }
+            }
+            for (HWND window : TopLevelWindowsOf(GetCurrentProcessId(), nullptr)) {
+                if (IsWindowVisible(window)) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        milliseconds);
+}
+
+std::wstring FileNameOf(const std::wstring& path)
+{
+    return path.substr(path.find_last_of(L'\\') + 1);
+}
+
+// A fresh Wine prefix has the text-file type but not the .txt extension
+// tied to it; a Windows installation has both.
+void AssociateTextFiles()
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L".txt", 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    wchar_t type[64] = {};
+    DWORD size = sizeof type;
+    if (RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(type), &size) != ERROR_SUCCESS ||
+        !type[0]) {
+        const wchar_t textType[] = L"txtfile";
+        RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(textType), sizeof textType);
+    }
+    RegCloseKey(key);
+}
+
+class EditKeywordFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { AssociateTextFiles(); }
+    void TearDown() override { EndChildProcesses(); }
+    ScratchFolder folder;
+};
+
+}  // namespace
+
+TEST_F(EditKeywordFileTest, AMissingFileIsCreatedHoldingOnlyTheMarkAndOpened)
+{
+    UseProgramFolder(folder.path(), L"tester");
+    const KeywordKind kinds[] = {KeywordKind::Plain, KeywordKind::Wildcard, KeywordKind::Regex};
+    for (KeywordKind kind : kinds) {
+        const std::wstring path = CurrentKeywordFilePath(kind);
+        ASSERT_FALSE(FileExists(path));
+        EXPECT_EQ(1, EditKeywordFile(kind));
+        EXPECT_EQ((std::vector<unsigned char>{0xFF, 0xFE}), ReadFileBytes(path)) << Utf8(path);
+        const Editor editor = FindEditorOf(FileNameOf(path), 20000);
+        EXPECT_NE(nullptr, editor.window) << "no editor shows " << Utf8(FileNameOf(path));
+        EndChildProcesses();
+    }
+}
+
+TEST_F(EditKeywordFileTest, AnExistingFileIsOpenedUnchanged)
+{
+    UseProgramFolder(folder.path(), L"tester");
+    const std::string content = Utf16LeBytes(L"メモ帳\r\nNotepad\r\n");
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, content));
+    EXPECT_EQ(1, EditKeywordFile(KeywordKind::Wildcard));
+    const std::wstring path = CurrentKeywordFilePath(KeywordKind::Wildcard);
+    EXPECT_NE(nullptr, FindEditorOf(FileNameOf(path), 20000).window);
+    const std::vector<unsigned char> after = ReadFileBytes(path);
+    EXPECT_EQ(std::vector<unsigned char>(content.begin(), content.end()), after);
+}
+
+TEST_F(EditKeywordFileTest, AFileThatCannotBeCreatedOpensNothingAndShowsNothing)
+{
+    ASSERT_TRUE(WriteFileBytes(folder.file(L"not-a-folder"), std::string("x")));
+    ASSERT_TRUE(CreateDirectoryW(folder.file(L"tester_0_keyword_re.txt").c_str(), nullptr));
+    struct Case {
+        const char* name;
+        std::wstring programFolder;
+        KeywordKind kind;
+    } cases[] = {
+        {"missing program folder", folder.file(L"missing\\"), KeywordKind::Plain},
+        {"a file where the folder should be", folder.file(L"not-a-folder\\"), KeywordKind::Wildcard},
+        {"a folder where the file should be", folder.path(), KeywordKind::Regex},
+    };
+    for (const Case& c : cases) {
+        UseProgramFolder(c.programFolder, L"tester");
+        EXPECT_EQ(0, EditKeywordFile(c.kind)) << c.name;
+        EXPECT_FALSE(AnyVisibleWindowAppears(1500)) << c.name;
+    }
+    EXPECT_FALSE(FileExists(folder.file(L"missing")));
+}
+
+TEST_F(EditKeywordFileTest, AfterChoosingSetFourThePlainFileOfSetFourIsOpened)
+{
+    UseProgramFolder(folder.path(), L"tester");
+    SelectKeywordSet(4);
+    EXPECT_EQ(1, EditKeywordFile(KeywordKind::Plain));
+    EXPECT_EQ((std::vector<unsigned char>{0xFF, 0xFE}), ReadFileBytes(folder.file(L"tester_4_keyword.txt")));
+    EXPECT_FALSE(FileExists(folder.file(L"tester_0_keyword.txt")));
+    EXPECT_NE(nullptr, FindEditorOf(L"tester_4_keyword.txt", 20000).window);
+}

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/command_ids.h"
+#include "app/commands.h"
+#include "keywords/keyword_sets.h"
+#include "resources/resource_ids.h"
+#include "support/dialog_driver.h"
+#include "support/test_support.h"
+
+namespace {
+
+const wchar_t kAbsent[] = L"<absent>";
+
+std::wstring StoredName(int set)
+{
+    wchar_t key[32];
+    _snwprintf_s(key, 32, _TRUNCATE, L"NAME_%d", set);
+    wchar_t value[2048] = {};
+    GetPrivateProfileStringW(L"KEYWORD_SET", key, kAbsent, value, 2048, g_app.SettingsFilePath);
+    return value;
+}
+
+void StoreName(int set, const std::wstring& name)
+{
+    wchar_t key[32];
+    _snwprintf_s(key, 32, _TRUNCATE, L"NAME_%d", set);
+    WritePrivateProfileStringW(L"KEYWORD_SET", key, name.c_str(), g_app.SettingsFilePath);
+}
+
+std::wstring NameOf(int set, int size)
+{
+    std::wstring buffer(2048, L'#');
+    GetKeywordSetName(set, &buffer[0], size);
+    return buffer.c_str();
+}
+
+class KeywordSets : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseProgramFolder(folder.path());
+        // A settings file that starts with the UTF-16LE mark keeps any
+        // name; one made by the first profile write holds only the ANSI
+        // code page.
+        ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, std::string("\xFF\xFE")));
+        g_app.Instance = LowpaneResources();
+        ASSERT_NE(nullptr, g_app.Instance);
+        ASSERT_NE(nullptr, main.window());
+    }
+
+    // Opens the rename dialog the way the menu command does.
+    INT_PTR RunRename(DialogScript& script)
+    {
+        return RunDialogScript(script, [this] {
+            return DialogBoxParamW(g_app.Instance, MAKEINTRESOURCEW(IDD_RENAME_SET), main.window(), RenameSetDlgProc,
+                                   0);
+        });
+    }
+
+    ScratchFolder folder;
+    TestMainWindow main;
+};
+
+std::wstring EditText(HWND dialog)
+{
+    return WindowText(GetDlgItem(dialog, IDC_RENAME_EDIT));
+}
+
+}  // namespace
+
+TEST_F(KeywordSets, NameIsTheDefaultWhenTheKeyIsAbsent)
+{
+    EXPECT_EQ(L"キーワードセット_0", NameOf(0, 508));
+    EXPECT_EQ(L"キーワードセット_9", NameOf(9, 508));
+}
+
+TEST_F(KeywordSets, NamesComeFromTheSettingsFileEmptyOneStaysEmpty)
+{
+    StoreName(2, L"仕事 & 遊び");
+    StoreName(3, L"");
+    EXPECT_EQ(L"仕事 & 遊び", NameOf(2, 508));
+    EXPECT_EQ(L"", NameOf(3, 508));
+    EXPECT_EQ(L"キーワードセット_4", NameOf(4, 508));
+}
+
+TEST_F(KeywordSets, LongNameIsCutToSizeLessOne)
+{
+    const std::wstring name(600, L'長');
+    StoreName(1, name);
+    EXPECT_EQ(name.substr(0, 507), NameOf(1, 508));
+    EXPECT_EQ(name.substr(0, 255), NameOf(1, 256));
+}
+
+TEST_F(KeywordSets, SelectingASetMakesItCurrentAndSavesIt)
+{
+    SelectKeywordSet(7);
+    EXPECT_EQ(7, g_app.Settings.CURRENT);
+    EXPECT_EQ(7u, GetPrivateProfileIntW(L"KEYWORD_SET", L"CURRENT", 99, g_app.SettingsFilePath));
+    EXPECT_EQ(L"<absent>", StoredName(7)) << "selecting writes no name";
+}
+
+TEST_F(KeywordSets, RenameDialogShowsItsControlsAndTheCurrentName)
+{
+    g_app.Settings.CURRENT = 2;
+    StoreName(2, L"仕事用");
+    std::wstring caption, edit, ok, cancel;
+    HICON smallIcon = nullptr;
+    DialogScript script;
+    script.steps.push_back([&](HWND dialog) {
+        caption = WindowText(dialog);
+        edit = EditText(dialog);
+        ok = WindowText(GetDlgItem(dialog, IDOK));
+        cancel = WindowText(GetDlgItem(dialog, IDCANCEL));
+        smallIcon = reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0));
+        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(0, RunRename(script));
+    EXPECT_TRUE(script.sawDialog);
+    EXPECT_EQ(L"名前を変更", caption);
+    EXPECT_EQ(L"仕事用", edit);
+    EXPECT_EQ(L"OK", ok);
+    EXPECT_EQ(L"キャンセル", cancel);
+    EXPECT_EQ(main.classIcon(), smallIcon);
+}
+
+TEST_F(KeywordSets, RenameDialogShowsTheDefaultNameForAnEmptyOne)
+{
+    g_app.Settings.CURRENT = 3;
+    StoreName(3, L"");
+    std::wstring edit;
+    DialogScript script;
+    script.steps.push_back([&](HWND dialog) {
+        edit = EditText(dialog);
+        SendMessageW(dialog, WM_CLOSE, 0, 0);
+    });
+    RunRename(script);
+    EXPECT_EQ(L"キーワードセット_3", edit);
+    EXPECT_EQ(L"", StoredName(3)) << "the close box writes nothing";
+}
+
+TEST_F(KeywordSets, RenameDialogShowsAtMost255CharactersOfALongName)
+{
+    const std::wstring name(600, L'x');
+    StoreName(0, name);
+    std::wstring edit;
+    DialogScript script;
+    script.steps.push_back([&](HWND dialog) {
+        edit = EditText(dialog);
+        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    RunRename(script);
+    EXPECT_EQ(name.substr(0, 255), edit);
+}
+
+struct RenameCase {
+    const char* what;
+    std::wstring typed;
+    std::wstring stored;
+};
+
+// Test names show the case, not its bytes.
+void PrintTo(const RenameCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class RenameOk : public KeywordSets, public testing::WithParamInterface<RenameCase> {};
+
+TEST_P(RenameOk, OkStoresTheTypedNameOfTheCurrentSet)
+{
+    g_app.Settings.CURRENT = 6;
+    DialogScript script;
+    script.steps.push_back([&](HWND dialog) { SetWindowTextW(GetDlgItem(dialog, IDC_RENAME_EDIT), GetParam().typed.c_str()); });
+    script.steps.push_back([&](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDOK, 0); });
+    EXPECT_EQ(1, RunRename(script));
+    EXPECT_FALSE(script.timedOut);
+    EXPECT_EQ(GetParam().stored, StoredName(6));
+    EXPECT_EQ(L"<absent>", StoredName(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RenameOk,
+    testing::Values(RenameCase{"Japanese", L"ブラウザー用", L"ブラウザー用"},
+                    RenameCase{"Empty", L"", L""},
+                    RenameCase{"FormatCharacters", L"%s%d&", L"%s%d&"},
+                    RenameCase{"ThreeHundred", std::wstring(300, L'名'), std::wstring(255, L'名')}),
+    [](const testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.what); });
+
+TEST_F(KeywordSets, EmptyOkKeepsTheKeyWithAnEmptyValue)
+{
+    StoreName(0, L"旧名");
+    DialogScript script;
+    script.steps.push_back([&](HWND dialog) { SetWindowTextW(GetDlgItem(dialog, IDC_RENAME_EDIT), L""); });
+    script.steps.push_back([&](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDOK, 0); });
+    RunRename(script);
+    EXPECT_EQ(L"", StoredName(0));
+    EXPECT_EQ(L"", NameOf(0, 508)) << "an empty name is not the default name";
+}
+
+TEST_F(KeywordSets, EnterPressesOk)
+{
+    DialogScript script;
+    script.steps.push_back([&](HWND dialog) {
+        HWND edit = GetDlgItem(dialog, IDC_RENAME_EDIT);
+        SetWindowTextW(edit, L"Enterで確定");
+        PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+    });
+    EXPECT_EQ(1, RunRename(script));
+    EXPECT_FALSE(script.timedOut);
+    EXPECT_EQ(L"Enterで確定", StoredName(0));
+}
+
+struct DismissCase {
+    const char* what;
+    std::function<void(HWND)> dismiss;
+};
+
+// Test names show the case, not its bytes.
+void PrintTo(const DismissCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class RenameDismissed : public KeywordSets, public testing::WithParamInterface<DismissCase> {};
+
+TEST_P(RenameDismissed, WritesNothing)
+{
+    DialogScript script;
+    script.steps.push_back([&](HWND dialog) { SetWindowTextW(GetDlgItem(dialog, IDC_RENAME_EDIT), L"捨てる名前"); });
+    script.steps.push_back(GetParam().dismiss);
+    EXPECT_EQ(0, RunRename(script));
+    EXPECT_FALSE(script.timedOut);
+    EXPECT_EQ(L"<absent>", StoredName(0));
+    EXPECT_EQ(2u, ReadFileBytes(g_app.SettingsFilePath).size()) << "the file is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, RenameDismissed,
+    testing::Values(DismissCase{"CancelButton", [](HWND d) { SendMessageW(d, WM_COMMAND, IDCANCEL, 0); }},
+                    DismissCase{"CloseBox", [](HWND d) { SendMessageW(d, WM_CLOSE, 0, 0); }},
+                    DismissCase{"Escape", [](HWND d) { PostEscape(d); }}),
+    [](const testing::TestParamInfo<DismissCase>& info) { return std::string(info.param.what); });
+
+TEST_F(KeywordSets, OkNamesTheSetCurrentWhenPressedNotWhenOpened)
+{
+    g_app.Settings.CURRENT = 1;
+    DialogScript script;
+    script.steps.push_back([&](HWND dialog) {
+        SetWindowTextW(GetDlgItem(dialog, IDC_RENAME_EDIT), L"後から選んだセット");
+        // The tray menu still works while the dialog is open.
+        DispatchCommand(main.window(), kCmdKeywordSetBase + 5);
+    });
+    script.steps.push_back([&](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDOK, 0); });
+    RunRename(script);
+    EXPECT_EQ(5, g_app.Settings.CURRENT);
+    EXPECT_EQ(L"後から選んだセット", StoredName(5));
+    EXPECT_EQ(L"<absent>", StoredName(1));
+}
+
+TEST_F(KeywordSets, RenameCommandRunsTheDialogWithTheGuardSet)
+{
+    g_app.Settings.CURRENT = 4;
+    int guardWhileOpen = -1;
+    size_t dialogsWhileOpen = 0;
+    DialogScript script;
+    script.steps.push_back([&](HWND) {
+        guardWhileOpen = g_app.ModalDialogOpen;
+        // Ignored while the dialog is open: no second dialog.
+        DispatchCommand(main.window(), kCmdRenameKeywordSet);
+        DispatchCommand(main.window(), kCmdAbout);
+        dialogsWhileOpen = OpenDialogsOfThisProcess().size();
+    });
+    script.steps.push_back([&](HWND dialog) {
+        SetWindowTextW(GetDlgItem(dialog, IDC_RENAME_EDIT), L"四番");
+        SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    RunDialogScript(script, [this] {
+        DispatchCommand(main.window(), kCmdRenameKeywordSet);
+        return INT_PTR{0};
+    });
+    EXPECT_TRUE(script.sawDialog);
+    EXPECT_EQ(1, guardWhileOpen);
+    EXPECT_EQ(1u, dialogsWhileOpen);
+    EXPECT_EQ(0, g_app.ModalDialogOpen);
+    EXPECT_EQ(L"四番", StoredName(4));
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/command_ids.h"
+#include "app/tray_menu.h"
+#include "support/test_support.h"
+#include "system/handles.h"
+#include "system/startup_shortcut.h"
+
+namespace {
+
+std::wstring StartupFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, folder, CSIDL_STARTUP, FALSE);
+    return folder;
+}
+
+std::wstring ExpectedShortcut()
+{
+    return StartupFolder() + L"\\Lowpane.lnk";
+}
+
+std::wstring ThisExecutable()
+{
+    wchar_t path[1024] = {};
+    GetModuleFileNameW(nullptr, path, 1024);
+    return path;
+}
+
+struct ShortcutProperties {
+    bool loaded = false;
+    std::wstring target, arguments, workingDirectory, iconPath, description;
+    int iconIndex = -1;
+    WORD hotkey = 0xFFFF;
+};
+
+ShortcutProperties ReadShortcut(const std::wstring& path)
+{
+    ShortcutProperties properties;
+    CoInitialize(nullptr);
+    {
+        ComPtr<IShellLinkW> link;
+        ComPtr<IPersistFile> file;
+        if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put())) &&
+            SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.put())) &&
+            SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
+            properties.loaded = true;
+            wchar_t text[1024] = {};
+            link->GetPath(text, 1024, nullptr, 0);
+            properties.target = text;
+            text[0] = L'\0';
+            link->GetArguments(text, 1024);
+            properties.arguments = text;
+            text[0] = L'\0';
+            link->GetWorkingDirectory(text, 1024);
+            properties.workingDirectory = text;
+            text[0] = L'\0';
+            link->GetIconLocation(text, 1024, &properties.iconIndex);
+            properties.iconPath = text;
+            text[0] = L'\0';
+            link->GetDescription(text, 1024);
+            properties.description = text;
+            link->GetHotkey(&properties.hotkey);
+        }
+    }
+    CoUninitialize();
+    return properties;
+}
+
+// The show command as written: Wine's loader reports SW_SHOW as 1.
+unsigned ShowCommandInFile(const std::wstring& path)
+{
+    const std::vector<unsigned char> bytes = ReadFileBytes(path);
+    if (bytes.size() < 0x40) {
+        return 0xFFFFFFFFu;
+    }
+    return bytes[0x3C] | (bytes[0x3D] << 8) | (bytes[0x3E] << 16) | (static_cast<unsigned>(bytes[0x3F]) << 24);
+}
+
+bool MenuShowsShortcutChecked()
+{
+    HMENU menu = BuildTrayMenu();
+    const UINT state = GetMenuState(menu, kCmdToggleStartupShortcut, MF_BYCOMMAND);
+    DestroyMenu(menu);
+    return state != 0xFFFFFFFFu && (state & MF_CHECKED) != 0;
+}
+
+class StartupShortcut : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseProgramFolder(folder.path());
+        ASSERT_FALSE(StartupFolder().empty());
+        CreateDirectoryW(StartupFolder().c_str(), nullptr);
+        DeleteFileW(ExpectedShortcut().c_str());
+    }
+    // The shortcut outlives the program; it must not outlive the test.
+    void TearDown() override { DeleteFileW(ExpectedShortcut().c_str()); }
+
+    ScratchFolder folder;
+};
+
+}  // namespace
+
+TEST_F(StartupShortcut, PathIsLowpaneLnkInTheUsersStartupFolder)
+{
+    wchar_t path[MAX_PATH] = L"junk";
+    ASSERT_TRUE(StartupShortcutPath(path));
+    EXPECT_EQ(ExpectedShortcut(), path);
+}
+
+TEST_F(StartupShortcut, FirstToggleCreatesAShortcutToTheRunningProgram)
+{
+    ToggleStartupShortcut();
+    ASSERT_TRUE(FileExists(ExpectedShortcut()));
+    const ShortcutProperties properties = ReadShortcut(ExpectedShortcut());
+    ASSERT_TRUE(properties.loaded);
+    EXPECT_EQ(ThisExecutable(), properties.target);
+    EXPECT_EQ(L"", properties.arguments);
+    EXPECT_EQ(folder.path(), properties.workingDirectory);
+    EXPECT_EQ(ThisExecutable(), properties.iconPath);
+    EXPECT_EQ(0, properties.iconIndex);
+    EXPECT_EQ(0, properties.hotkey);
+    EXPECT_EQ(L"", properties.description);
+    EXPECT_EQ(static_cast<unsigned>(SW_SHOW), ShowCommandInFile(ExpectedShortcut()));
+}
+
+TEST_F(StartupShortcut, ArgumentsAreWrittenWhenGiven)
+{
+    ASSERT_TRUE(CreateStartupShortcut(L"/apply 3"));
+    EXPECT_EQ(L"/apply 3", ReadShortcut(ExpectedShortcut()).arguments);
+}
+
+TEST_F(StartupShortcut, SecondToggleDeletesIt)
+{
+    ToggleStartupShortcut();
+    ASSERT_TRUE(FileExists(ExpectedShortcut()));
+    ToggleStartupShortcut();
+    EXPECT_FALSE(FileExists(ExpectedShortcut()));
+}
+
+TEST_F(StartupShortcut, AFileOfThatNameThatIsNoShortcutIsDeletedToo)
+{
+    ASSERT_TRUE(WriteFileBytes(ExpectedShortcut(), std::string("not a shortcut")));
+    ToggleStartupShortcut();
+    EXPECT_FALSE(FileExists(ExpectedShortcut()));
+}
+
+TEST_F(StartupShortcut, MenuCheckMarkFollowsTheFile)
+{
+    EXPECT_FALSE(MenuShowsShortcutChecked());
+    ToggleStartupShortcut();
+    EXPECT_TRUE(MenuShowsShortcutChecked());
+    // Deleted by hand: the next menu shows it unchecked.
+    DeleteFileW(ExpectedShortcut().c_str());
+    EXPECT_FALSE(MenuShowsShortcutChecked());
+}
+
+TEST_F(StartupShortcut, FailedSaveReportsFalseAndLeavesNoFile)
+{
+    // A file in place of the Startup folder makes the save fail for real
+    // (as root, attributes would not stop it).
+    const std::wstring startup = StartupFolder();
+    const std::wstring moved = startup + L".away";
+    ASSERT_TRUE(MoveFileW(startup.c_str(), moved.c_str()));
+    ASSERT_TRUE(WriteFileBytes(startup, std::string("x")));
+    const bool saved = CreateStartupShortcut(L"");
+    DeleteFileW(startup.c_str());
+    MoveFileW(moved.c_str(), startup.c_str());
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(FileExists(ExpectedShortcut()));
+}
