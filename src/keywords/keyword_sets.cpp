@@ -44,6 +44,7 @@ void StoreTypedName(HWND dialog)
     FormatNameKey(g_app.Settings.CURRENT, key);
     wchar_t name[kSetTextCapacity] = {};
     GetWindowTextW(GetDlgItem(dialog, IDC_RENAME_EDIT), name, kSetTextCapacity);
+    PrepareSettingsFile();
     WritePrivateProfileStringW(kSectionKeywordSet, key, name, g_app.SettingsFilePath);
 }
 

@@ -5,3 +5,7 @@
 
 bool IsDotNet6Installed();
 void CheckDotNetAtStartup(HWND mainWindow);
+
+// True when a line of the runtime listing (8-bit text, ending at its
+// terminator) names WindowsDesktop with a first number of 6 after it.
+bool ListingHasDotNet6(const char* listing);

@@ -58,6 +58,23 @@ void ReadSettings()
     }
 }
 
+void PrepareSettingsFile()
+{
+    HANDLE file = CreateFileW(g_app.SettingsFilePath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        // It exists already, or cannot be made: the write that follows tells.
+        return;
+    }
+    static const unsigned char kUtf16Mark[] = {0xFF, 0xFE};
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, kUtf16Mark, sizeof kUtf16Mark, &written, nullptr);
+    CloseHandle(file);
+    if (!ok || written != sizeof kUtf16Mark) {
+        DeleteFileW(g_app.SettingsFilePath);
+    }
+}
+
 static BOOL WriteIntSetting(const wchar_t* section, const wchar_t* key, int value, wchar_t* buffer)
 {
     _itow_s(value, buffer, kPathCapacity, 10);
@@ -68,6 +85,7 @@ void SaveSettings()
 {
     wchar_t buffer[kPathCapacity] = {};
     const AppSettings& s = g_app.Settings;
+    PrepareSettingsFile();
 
     // Only the first write tells whether the file can be written at all.
     if (!WriteIntSetting(kSectionOption, L"NO_TITLE", s.NO_TITLE, buffer)) {

@@ -8,6 +8,11 @@ void LoadSettings();
 void ReadSettings();
 void SaveSettings();
 
+// Before a write: a settings file that does not exist yet is started as
+// UTF-16LE (its byte-order mark alone), so the profile functions keep every
+// character of a set name. A file made by them holds only the ANSI code page.
+void PrepareSettingsFile();
+
 // Section and key names as the file has them.
 extern const wchar_t kSectionOption[];
 extern const wchar_t kSectionKeywordSet[];

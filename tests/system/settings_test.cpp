@@ -9,9 +9,17 @@
 
 namespace {
 
+// The file's text as UTF-8, whether it is UTF-16LE (a new file) or 8-bit.
 std::string SettingsFileText()
 {
     std::vector<unsigned char> bytes = ReadFileBytes(g_app.SettingsFilePath);
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        std::wstring text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            text.push_back(static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8)));
+        }
+        return Utf8(text);
+    }
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -149,4 +157,36 @@ TEST(Settings, LoadSettingsNamesTheFileAfterTheUser)
     DWORD size = 128;
     GetUserNameW(user, &size);
     EXPECT_EQ(BinaryFolder() + user + L"_lowpane.ini", std::wstring(g_app.SettingsFilePath));
+}
+
+TEST(Settings, NewFileKeepsNamesOutsideTheAnsiCodePage)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path());
+    SaveSettings();
+    std::vector<unsigned char> bytes = ReadFileBytes(g_app.SettingsFilePath);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(0xFF, bytes[0]);
+    EXPECT_EQ(0xFE, bytes[1]);
+
+    // A set name in Japanese and beyond any one code page comes back whole.
+    const wchar_t* name = L"仕事用セット ☃ 한국어";
+    ASSERT_TRUE(WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", name, g_app.SettingsFilePath));
+    wchar_t read[128] = {};
+    GetPrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", L"", read, 128, g_app.SettingsFilePath);
+    EXPECT_STREQ(name, read);
+    EXPECT_EQ(0, StoredInt(L"KEYWORD_SET", L"CURRENT"));
+}
+
+TEST(Settings, AnExistingFileKeepsItsEncoding)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path());
+    ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, "[OPTION]\r\nNO_TITLE=1\r\n"));
+    ReadSettings();
+    SaveSettings();
+    std::vector<unsigned char> bytes = ReadFileBytes(g_app.SettingsFilePath);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ('[', bytes[0]);
+    EXPECT_EQ(1, StoredInt(L"OPTION", L"NO_TITLE"));
 }
