@@ -28,6 +28,12 @@ TEST(PinByHand, ChosenWindowIsPinnedAndItsReleaseItemGivesItBack)
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_EQ(-1, CandidateIndexOf(window)) << "a pinned window is no candidate";
 
+    // "最小化/元に戻す(&S)", the third item, toggles it.
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(2, 0)));
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) != FALSE; }, 5000));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(2, 0)));
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) == FALSE; }, 5000));
+
     ASSERT_TRUE(program.Choose(KeysForRelease(0)));
     ASSERT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
     EXPECT_TRUE(StylesOf(window) == before);
