@@ -235,15 +235,20 @@ std::string Utf8File(const std::wstring& text, bool withMark)
 
 bool PinByCandidateCommand(ScenarioProgram& program, HWND window, HWND desktop)
 {
-    // A window of an earlier test's process may still be going away and
-    // shift the list between our count and the program's: try again then.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // A window of an earlier test's process may still be going away, or
+    // Wine's tray may come and go, and shift the list between our count and
+    // the program's: only a list that held still around the menu counts.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (IsPinnedTo(window, desktop)) {
+            return true;
+        }
+        const int index = CandidateIndexOf(window);
+        const std::vector<HWND> before = CandidateHandles(false);
         if (!OpenAndCancelTrayMenu(program.main(), program.pid())) {
             return false;
         }
-        int index = CandidateIndexOf(window);
-        if (index < 0) {
-            return false;
+        if (index < 0 || CandidateHandles(false) != before) {
+            continue;
         }
         PostCommand(program.main(), 2000 + index);
         if (WaitUntil([&] { return IsPinnedTo(window, desktop); }, 3000)) {
@@ -256,6 +261,9 @@ bool PinByCandidateCommand(ScenarioProgram& program, HWND window, HWND desktop)
 bool PinThroughMenu(ScenarioProgram& program, HWND window, HWND desktop)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (IsPinnedTo(window, desktop)) {
+            return true;
+        }
         int index = CandidateIndexOf(window);
         if (index < 0 || !program.Choose(KeysForCandidate(index))) {
             return false;
