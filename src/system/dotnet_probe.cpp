@@ -62,6 +62,7 @@ void CheckDotNetAtStartup(HWND mainWindow)
     const int answer = MessageBoxW(mainWindow, LOWPANE_TEXT_DOTNET_MISSING, LOWPANE_TEXT_DOTNET_CAPTION,
                                    MB_YESNOCANCEL | MB_ICONINFORMATION);
     if (answer == IDNO) {
+        PrepareSettingsFile();
         WritePrivateProfileStringW(kSectionOthers, kNotificationKey, L"0", g_app.SettingsFilePath);
     }
 }
