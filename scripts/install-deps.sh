@@ -9,7 +9,7 @@ packages=(
     googletest
     wine wine64 xvfb x11-utils
     imagemagick fonts-ipafont-gothic
-    zip python3
+    zip python3 procps
 )
 
 missing=()
