@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
 
 #include <ostream>
 #include <string>
@@ -15,6 +14,7 @@
 #include "app/menu_texts.h"
 #include "resources/resource_ids.h"
 #include "support/dialog_driver.h"
+#include "support/processes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -68,23 +68,6 @@ std::vector<HWND> ChildrenOf(HWND dialog)
     return children;
 }
 
-// Processes the shell started for the link (a browser helper under Wine).
-void EndProcessesNamed(const wchar_t* name)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (lstrcmpiW(entry.szExeFile, name) == 0) {
-            HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
-            if (process) {
-                TerminateProcess(process, 0);
-                CloseHandle(process);
-            }
-        }
-    }
-    CloseHandle(snapshot);
-}
 
 class AboutDialog : public testing::Test {
 protected:
@@ -372,31 +355,13 @@ TEST_F(AboutDialog, AboutCommandIsGuardedWhileADialogIsOpenOtherCommandsStillWor
     EXPECT_EQ(0, g_app.ModalDialogOpen);
 }
 
-bool ProcessNamedRuns(const wchar_t* name)
-{
-    bool found = false;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (lstrcmpiW(entry.szExeFile, name) == 0) {
-            found = true;
-        }
-    }
-    CloseHandle(snapshot);
-    return found;
-}
 
 // Under Wine the shell opens a text file with notepad, a process of its own.
 TEST_F(AboutDialog, HelpCommandOpensTheReadmeBesideTheProgram)
 {
     ASSERT_TRUE(WriteFileBytes(folder.file(L"Readme.txt"), std::string("help\r\n")));
     ASSERT_FALSE(ProcessNamedRuns(L"notepad.exe"));
-    // As on Windows, text files open with the text viewer (a fresh Wine
-    // prefix knows the viewer but not the extension).
-    const wchar_t association[] = L"txtfile";
-    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CLASSES_ROOT, L".txt", nullptr, REG_SZ,
-                                             association, sizeof association));
+    AssociateTextFiles();
     DispatchCommand(main.window(), kCmdHelpFile);
     const bool opened = WaitUntil([&] { return ProcessNamedRuns(L"notepad.exe"); });
     EndProcessesNamed(L"notepad.exe");

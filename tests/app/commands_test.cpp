@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
 
 #include <ostream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "pinning/registered_windows.h"
 #include "support/dialog_driver.h"
 #include "support/foreign_windows.h"
+#include "support/processes.h"
 #include "support/test_support.h"
 #include "system/startup_shortcut.h"
 
@@ -48,23 +48,6 @@ protected:
     TestMainWindow main;
 };
 
-void EndProcessesNamed(const wchar_t* name)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (lstrcmpiW(entry.szExeFile, name) == 0) {
-            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
-            if (process) {
-                TerminateProcess(process, 0);
-                WaitForSingleObject(process, 5000);
-                CloseHandle(process);
-            }
-        }
-    }
-    CloseHandle(snapshot);
-}
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include "keyword_test_support.h"
 #include "keywords/apply_keywords.h"
 #include "keywords/keyword_sets.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -14,24 +14,6 @@ struct Editor {
     DWORD processId = 0;
     HWND window = nullptr;
 };
-
-std::vector<DWORD> ChildProcessIds()
-{
-    std::vector<DWORD> ids;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return ids;
-    }
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ParentProcessID == GetCurrentProcessId()) {
-            ids.push_back(entry.th32ProcessID);
-        }
-    }
-    CloseHandle(snapshot);
-    return ids;
-}
 
 // A visible window of a child process whose title names the file.
 Editor FindEditorOf(const std::wstring& fileName, DWORD timeout)
@@ -52,18 +34,6 @@ Editor FindEditorOf(const std::wstring& fileName, DWORD timeout)
         },
         timeout);
     return editor;
-}
-
-void EndChildProcesses()
-{
-    for (DWORD id : ChildProcessIds()) {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
-        if (process) {
-            TerminateProcess(process, 0);
-            WaitForSingleObject(process, 5000);
-            CloseHandle(process);
-        }
-    }
 }
 
 bool AnyVisibleWindowAppears(DWORD milliseconds)
@@ -90,25 +60,6 @@ bool AnyVisibleWindowAppears(DWORD milliseconds)
 std::wstring FileNameOf(const std::wstring& path)
 {
     return path.substr(path.find_last_of(L'\\') + 1);
-}
-
-// A fresh Wine prefix has the text-file type but not the .txt extension
-// tied to it; a Windows installation has both.
-void AssociateTextFiles()
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L".txt", 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS) {
-        return;
-    }
-    wchar_t type[64] = {};
-    DWORD size = sizeof type;
-    if (RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(type), &size) != ERROR_SUCCESS ||
-        !type[0]) {
-        const wchar_t textType[] = L"txtfile";
-        RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(textType), sizeof textType);
-    }
-    RegCloseKey(key);
 }
 
 class EditKeywordFileTest : public ::testing::Test {
