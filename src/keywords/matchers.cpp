@@ -58,18 +58,21 @@ int MatchWildcardKeywords(const wchar_t* label, wchar_t* buffer)
     return MatchWildcardEntries(label, buffer, ReadCurrentFile(KeywordKind::Wildcard, buffer));
 }
 
+// Null for a blank entry and for one that is no valid expression.
+static KeywordRegex* CompileEntry(const wchar_t* entries, int index)
+{
+    const wchar_t* entry = EntryAt(entries, index);
+    const size_t length = wcsnlen(entry, kKeywordEntryLength);
+    return length == 0 ? nullptr : CompileKeywordRegex(entry, length);
+}
+
 int MatchRegexKeywords(const wchar_t* label, wchar_t* buffer)
 {
     const int count = ReadCurrentFile(KeywordKind::Regex, buffer);
     const size_t labelLength = wcslen(label);
     for (int i = 0; i < count; ++i) {
-        const wchar_t* entry = EntryAt(buffer, i);
-        const size_t length = wcsnlen(entry, kKeywordEntryLength);
-        if (length == 0) {
-            continue;
-        }
         // An entry that does not compile, or whose search gives up, is skipped.
-        KeywordRegex* regex = CompileKeywordRegex(entry, length);
+        KeywordRegex* regex = CompileEntry(buffer, i);
         if (!regex) {
             continue;
         }
@@ -121,12 +124,7 @@ static int LoadRegexes(KeywordPass* pass)
     const int count = ReadCurrentFile(KeywordKind::Regex, buffer);
     // The compiled expressions own their patterns; the text is not needed after this.
     for (int i = 0; i < count; ++i) {
-        const wchar_t* entry = EntryAt(buffer, i);
-        const size_t length = wcsnlen(entry, kKeywordEntryLength);
-        if (length == 0) {
-            continue;
-        }
-        KeywordRegex* regex = CompileKeywordRegex(entry, length);
+        KeywordRegex* regex = CompileEntry(buffer, i);
         if (regex) {
             pass->regexes[pass->regexCount++] = regex;
         }
