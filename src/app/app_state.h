@@ -12,13 +12,17 @@ struct AppSettings {
     int VIRTUAL_DESKTOP;
     int MULTIPLE_STARTUP;
     int CURRENT;
+    int AUTO_APPLY;
+    int PIN_HOTKEY;
 };
 
-// A pinned window and the styles it had before it was attached.
+// A pinned window and what it had before it was attached.
 struct RegisteredWindow {
     HWND handle;
     LONG savedExStyle;
     LONG savedStyle;
+    DWORD processId;            // a handle can be reused by another program's window
+    WINDOWPLACEMENT placement;  // where and how it stood as a top-level window
 };
 
 constexpr int kRegisteredWindowGrowth = 512;
@@ -86,6 +90,7 @@ struct AppState {
     wchar_t CompanionPath[kPathCapacity];
 
     int ApplyingKeywords;  // guards against a nested keyword pass
+    int Closing;           // set at WM_CLOSE/WM_DESTROY: nothing is pinned any more
 };
 
 extern AppState g_app;

@@ -17,9 +17,11 @@ constexpr unsigned kCmdRenameKeywordSet = 1015;
 constexpr unsigned kCmdToggleVirtualDesktop = 1016;
 constexpr unsigned kCmdToggleMultipleStartup = 1017;
 constexpr unsigned kCmdToggleStartupShortcut = 1018;
+constexpr unsigned kCmdToggleAutoApply = 1019;
+constexpr unsigned kCmdTogglePinHotkey = 1020;
 
 constexpr unsigned kCmdFirstFixed = 1001;
-constexpr unsigned kCmdLastFixed = 1018;
+constexpr unsigned kCmdLastFixed = 1020;
 
 constexpr unsigned kCmdKeywordSetBase = 1100;  // + set number 0..9
 constexpr unsigned kCmdCandidateBase = 2000;   // + candidate index 0..255
