@@ -12,19 +12,15 @@ constexpr int kCommandCapacity = 260;
 // A leading bare "cmd.exe" is the one in the system folder: never one that
 // the search path would find first beside the program or in the current
 // folder. Fills applicationName with the full path in that case.
-bool BuildCommandLine(const wchar_t* commandLine, wchar_t* command, wchar_t* applicationName)
+bool BuildCommandLine(const wchar_t* commandLine, const wchar_t* systemFolder, wchar_t* command,
+                      wchar_t* applicationName)
 {
     static const wchar_t kShell[] = L"cmd.exe";
     const size_t shellLength = wcslen(kShell);
     applicationName[0] = L'\0';
     if (_wcsnicmp(commandLine, kShell, shellLength) == 0 &&
         (commandLine[shellLength] == L' ' || commandLine[shellLength] == L'\0')) {
-        wchar_t systemDirectory[MAX_PATH] = {};
-        UINT length = GetSystemDirectoryW(systemDirectory, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH) {
-            return false;
-        }
-        if (_snwprintf_s(applicationName, MAX_PATH, _TRUNCATE, L"%ls\\%ls", systemDirectory, kShell) < 0) {
+        if (_snwprintf_s(applicationName, MAX_PATH, _TRUNCATE, L"%ls\\%ls", systemFolder, kShell) < 0) {
             return false;
         }
         return _snwprintf_s(command, kCommandCapacity, _TRUNCATE, L"\"%ls\"%ls", applicationName,
@@ -78,9 +74,17 @@ bool DrainPipe(HANDLE readEnd, CaptureProgress& progress)
 bool RunAndCapture(const wchar_t* commandLine, void* output, DWORD capacity)
 {
     memset(output, 0, static_cast<size_t>(capacity) + 2);
+    // The child runs in the system folder: the shell looks for a command in
+    // its current folder before the search path, and ours may be writable
+    // by anyone (the program's own folder, a download folder).
+    wchar_t systemFolder[MAX_PATH] = {};
+    const UINT systemLength = GetSystemDirectoryW(systemFolder, MAX_PATH);
+    if (systemLength == 0 || systemLength >= MAX_PATH) {
+        return false;
+    }
     wchar_t command[kCommandCapacity] = {};
     wchar_t applicationName[MAX_PATH] = {};
-    if (!BuildCommandLine(commandLine, command, applicationName)) {
+    if (!BuildCommandLine(commandLine, systemFolder, command, applicationName)) {
         return false;
     }
 
@@ -104,7 +108,7 @@ bool RunAndCapture(const wchar_t* commandLine, void* output, DWORD capacity)
 
     PROCESS_INFORMATION process = {};
     if (!CreateProcessW(applicationName[0] ? applicationName : nullptr, command, nullptr, nullptr, TRUE, 0,
-                        nullptr, nullptr, &startup, &process)) {
+                        nullptr, systemFolder, &startup, &process)) {
         return false;
     }
     UniqueHandle processHandle(process.hProcess);

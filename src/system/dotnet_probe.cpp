@@ -42,7 +42,7 @@ bool ListingHasDotNet6(const char* listing)
 bool IsDotNet6Installed()
 {
     char listing[kListingCapacity + 2];
-    if (!RunAndCapture(L"cmd.exe /c dotnet --list-runtimes", listing, kListingCapacity)) {
+    if (!RunAndCapture(L"cmd.exe /d /c dotnet --list-runtimes", listing, kListingCapacity)) {
         return false;
     }
     return ListingHasDotNet6(listing);

@@ -34,7 +34,7 @@ int GetWindowsMajorVersion()
 {
     // 512 bytes of UTF-16 and room for the terminator.
     wchar_t banner[256 + 1];
-    if (!RunAndCapture(L"cmd.exe /u /c ver.exe", banner, 512)) {
+    if (!RunAndCapture(L"cmd.exe /d /u /c ver.exe", banner, 512)) {
         return -1;
     }
     return ParseWindowsMajorVersion(banner);

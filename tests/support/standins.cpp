@@ -170,14 +170,96 @@ std::wstring InstallDotNet(const std::wstring& folder, const std::string& listin
     return dotnetFolder;
 }
 
-std::vector<std::string> DotNetCalls(const std::wstring& dotnetFolder)
+namespace {
+
+std::vector<std::string> LinesOf(const std::wstring& path)
 {
-    std::vector<std::string> calls;
-    std::vector<unsigned char> bytes = ReadFileBytes(dotnetFolder + L"calls.log");
+    std::vector<std::string> result;
+    std::vector<unsigned char> bytes = ReadFileBytes(path);
     std::istringstream lines(std::string(bytes.begin(), bytes.end()));
     std::string line;
     while (std::getline(lines, line)) {
-        calls.push_back(line);
+        result.push_back(line);
     }
-    return calls;
+    return result;
+}
+
+}  // namespace
+
+std::vector<std::string> DotNetCalls(const std::wstring& dotnetFolder)
+{
+    return LinesOf(dotnetFolder + L"calls.log");
+}
+
+std::vector<std::string> DotNetFolders(const std::wstring& dotnetFolder)
+{
+    return LinesOf(dotnetFolder + L"folders.log");
+}
+
+std::vector<std::string> DotNetParents(const std::wstring& dotnetFolder)
+{
+    return LinesOf(dotnetFolder + L"parents.log");
+}
+
+HANDLE ArmLingeringDotNet(const std::wstring& dotnetFolder)
+{
+    const std::string name = "LowpaneLingeringDotNet_" + std::to_string(GetCurrentProcessId()) + "_" +
+                             std::to_string(GetTickCount());
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+    WriteFileBytes(dotnetFolder + L"linger.txt", name);
+    return done;
+}
+
+void DisarmLingeringDotNet(const std::wstring& dotnetFolder)
+{
+    DeleteFileW((dotnetFolder + L"linger.txt").c_str());
+}
+
+std::vector<std::string> LingerLog(const std::wstring& dotnetFolder)
+{
+    return LinesOf(dotnetFolder + L"linger.log");
+}
+
+DWORD LingeringProcessId(const std::wstring& dotnetFolder, DWORD timeoutMilliseconds)
+{
+    DWORD processId = 0;
+    WaitUntil(
+        [&] {
+            for (const std::string& line : LingerLog(dotnetFolder)) {
+                if (line.compare(0, 4, "pid ") == 0) {
+                    processId = strtoul(line.c_str() + 4, nullptr, 10);
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMilliseconds);
+    return processId;
+}
+
+std::string FinishLingeringDotNet(HANDLE done, const std::wstring& dotnetFolder, DWORD processId)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
+    SetEvent(done);
+    std::string outcome = "none";
+    WaitUntil(
+        [&] {
+            for (const std::string& line : LingerLog(dotnetFolder)) {
+                if (line.compare(0, 6, "write ") == 0) {
+                    outcome = line;
+                    return true;
+                }
+            }
+            return false;
+        },
+        20000);
+    if (process) {
+        if (WaitForSingleObject(process, 10000) != WAIT_OBJECT_0) {
+            TerminateProcess(process, 1);
+            WaitForSingleObject(process, 5000);
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(done);
+    return outcome;
 }

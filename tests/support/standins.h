@@ -39,3 +39,22 @@ void EndAllCompanions();
 std::wstring InstallDotNet(const std::wstring& folder, const std::string& listing);
 // Command lines the dotnet stand-in of that folder was run with.
 std::vector<std::string> DotNetCalls(const std::wstring& dotnetFolder);
+// The current folder of each of those runs, and the command line of the
+// process that started it (UTF-8).
+std::vector<std::string> DotNetFolders(const std::wstring& dotnetFolder);
+std::vector<std::string> DotNetParents(const std::wstring& dotnetFolder);
+
+// From now on each run of the dotnet stand-in in that folder leaves behind
+// a copy of itself that inherits what the stand-in inherited and waits for
+// the returned event; SetEvent lets it try a write to the pipe it got as
+// output and end (see dotnet_standin.cpp). DisarmLingeringDotNet stops new
+// copies; copies already waiting are not touched.
+HANDLE ArmLingeringDotNet(const std::wstring& dotnetFolder);
+void DisarmLingeringDotNet(const std::wstring& dotnetFolder);
+// What the lingering copies wrote: "pid N", "write ok", "write broken".
+std::vector<std::string> LingerLog(const std::wstring& dotnetFolder);
+// The process id of the first lingering copy, once it has started (0 else).
+DWORD LingeringProcessId(const std::wstring& dotnetFolder, DWORD timeoutMilliseconds = 20000);
+// Sets the event, waits for the copy's "write ..." line and for the copy to
+// end (it is ended if it does not), closes the event; the line, or "none".
+std::string FinishLingeringDotNet(HANDLE done, const std::wstring& dotnetFolder, DWORD processId);
