@@ -11,10 +11,12 @@
 
 bool AcquireInstanceMutex(HANDLE* mutex)
 {
+    // Not inheritable: a child of a probe that outlived us would keep the
+    // name alive and refuse the next start.
     SECURITY_ATTRIBUTES attributes = {};
     attributes.nLength = sizeof attributes;
     attributes.lpSecurityDescriptor = nullptr;
-    attributes.bInheritHandle = TRUE;
+    attributes.bInheritHandle = FALSE;
     *mutex = CreateMutexW(&attributes, FALSE, LOWPANE_INSTANCE_MUTEX_NAME);
     // A mutex that cannot be made at all counts as another instance.
     return !(*mutex && GetLastError() != ERROR_ALREADY_EXISTS);

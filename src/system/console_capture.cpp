@@ -98,6 +98,11 @@ bool RunAndCapture(const wchar_t* commandLine, void* output, DWORD capacity)
     if (!CreatePipe(readEnd.put(), writeEnd.put(), &attributes, 0)) {
         return false;
     }
+    // The child gets the write end only. A read end handed down would let
+    // any process the command leaves behind keep the pipe open and read it.
+    if (!SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0)) {
+        return false;
+    }
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;

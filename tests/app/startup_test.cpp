@@ -145,3 +145,14 @@ TEST(Startup, InstanceMutexReportsTheSecondHolder)
     CloseHandle(second);
     CloseHandle(first);
 }
+
+TEST(Startup, InstanceMutexIsNotHandedToChildProcesses)
+{
+    HANDLE mutex = nullptr;
+    EXPECT_FALSE(AcquireInstanceMutex(&mutex));
+    ASSERT_NE(nullptr, mutex);
+    DWORD flags = 0xFFFFFFFFu;
+    ASSERT_TRUE(GetHandleInformation(mutex, &flags));
+    EXPECT_EQ(0u, flags & HANDLE_FLAG_INHERIT);
+    CloseHandle(mutex);
+}

@@ -83,3 +83,17 @@ TEST(ProbePlanting, ShellRunsWithoutTheUsersAutoRunCommands)
     const std::wstring expected = L"\"" + SystemFolder() + L"\\cmd.exe\" /d /c dotnet --list-runtimes";
     EXPECT_EQ(0, lstrcmpiW(expected.c_str(), Wide(parents[0]).c_str())) << parents[0];
 }
+
+TEST(ProbePlanting, ProbeChildrenGetOnlyTheWriteEndOfThePipe)
+{
+    ScratchFolder folder;
+    const std::wstring dotnet = InstallDotNet(folder.path(), kWithDesktop6);
+    HANDLE done = ArmLingeringDotNet(dotnet);
+    ASSERT_NE(nullptr, done);
+    EXPECT_TRUE(IsDotNet6Installed());
+    const DWORD lingering = LingeringProcessId(dotnet);
+    ASSERT_NE(0u, lingering);
+    // The probe has closed both of its ends: a write can only succeed if
+    // the read end was handed down to the lingering copy.
+    EXPECT_EQ("write broken", FinishLingeringDotNet(done, dotnet, lingering));
+}

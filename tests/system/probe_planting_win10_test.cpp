@@ -50,3 +50,35 @@ TEST(ProbePlantingAtStart, DotnetBesideTheProgramNeverRuns)
     EXPECT_TRUE(DotNetCalls(folder.path()).empty());
     EXPECT_TRUE(lowpane.Close());
 }
+
+TEST(ProbePlantingAtStart, AChildOfTheProbeThatLingersHoldsNeitherTheMutexNorThePipe)
+{
+    ScratchFolder folder;
+    const std::wstring exe = InstallLowpane(folder.path());
+    const std::wstring dotnet = InstallDotNet(folder.path(), kWithDesktop6);
+    HANDLE done = ArmLingeringDotNet(dotnet);
+    ASSERT_NE(nullptr, done);
+    {
+        LowpaneProcess first(exe);
+        ASSERT_NE(nullptr, first.WaitForMainWindow());
+        ASSERT_NE(0u, LingeringProcessId(dotnet));
+        DisarmLingeringDotNet(dotnet);
+        ASSERT_TRUE(first.Close());
+    }
+    const DWORD lingering = LingeringProcessId(dotnet);
+    HANDLE lingeringProcess = OpenProcess(SYNCHRONIZE, FALSE, lingering);
+    ASSERT_NE(nullptr, lingeringProcess);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(lingeringProcess, 0)) << "still there";
+
+    // The first instance is gone; only a copy of its mutex could refuse this one.
+    {
+        LowpaneProcess second(exe);
+        EXPECT_NE(nullptr, second.WaitForMainWindow());
+        EXPECT_EQ(nullptr, second.WaitForDialog(1500));
+        EXPECT_TRUE(second.Close());
+    }
+
+    CloseHandle(lingeringProcess);
+    // Both instances have closed their ends of their pipes.
+    EXPECT_EQ("write broken", FinishLingeringDotNet(done, dotnet, lingering));
+}
