@@ -9,5 +9,7 @@
 #define LOWPANE_TEXT_SECOND_INSTANCE L"多重起動です。\n現在、多重起動禁止設定になっています。"
 #define LOWPANE_TEXT_CLASS_FAILED L"メインウィンドウのウィンドウクラスの登録に失敗しました"
 #define LOWPANE_TEXT_WINDOW_FAILED L"メインウィンドウの作成に失敗しました"
+#define LOWPANE_TEXT_PROGRAM_FOLDER_UNKNOWN \
+    L"本ソフトのフォルダを取得できませんでした。\nフォルダのパスが短い場所に置いて起動して下さい。"
 #define LOWPANE_TEXT_TRAY_ADD_FAILED L"トレイアイコンの追加に失敗しました"
 #define LOWPANE_TEXT_TRAY_RESTORE_FAILED L"トレイアイコンの復旧に失敗しました"

@@ -71,7 +71,9 @@ int RunLowpane(HINSTANCE instance)
     HANDLE mutex = nullptr;
     const bool anotherInstance = AcquireInstanceMutex(&mutex);
     g_app.Windows10OrLater = GetWindowsMajorVersion() >= 10 ? 1 : 0;
-    LoadSettings();
+    if (!LoadSettings()) {
+        return RefuseStart(mutex, LOWPANE_TEXT_PROGRAM_FOLDER_UNKNOWN);
+    }
 
     if (g_app.Settings.MULTIPLE_STARTUP != 0 && anotherInstance) {
         return RefuseStart(mutex, LOWPANE_TEXT_SECOND_INSTANCE);

@@ -11,10 +11,11 @@ const wchar_t kSectionOption[] = L"OPTION";
 const wchar_t kSectionKeywordSet[] = L"KEYWORD_SET";
 const wchar_t kSectionOthers[] = L"OTHERS";
 
-bool FindProgramDirectory()
+bool ProgramDirectoryFromModulePath(const wchar_t* modulePath, DWORD copied, DWORD capacity)
 {
-    wchar_t modulePath[MAX_PATH + 1] = {};
-    if (GetModuleFileNameW(nullptr, modulePath, MAX_PATH + 1) == 0) {
+    // A path the call had to cut fills the whole buffer. It may end inside
+    // a folder name and so name a parent folder: never use it.
+    if (copied == 0 || copied >= capacity) {
         return false;
     }
     wchar_t drive[4] = {};
@@ -22,18 +23,34 @@ bool FindProgramDirectory()
     // A folder part longer than its buffer would make the runtime's
     // parameter check end the process; such a path counts as unreadable.
     const wchar_t* lastSlash = wcsrchr(modulePath, L'\\');
-    const ptrdiff_t directoryStart = (modulePath[0] && modulePath[1] == L':') ? 2 : 0;
-    if (lastSlash && lastSlash - modulePath - directoryStart + 1 > 256) {
+    if (!lastSlash) {
         return false;
     }
-    _wsplitpath_s(modulePath, drive, 4, directory, 257, nullptr, 0, nullptr, 0);
+    const ptrdiff_t directoryStart = (modulePath[0] && modulePath[1] == L':') ? 2 : 0;
+    if (lastSlash - modulePath - directoryStart + 1 > 256) {
+        return false;
+    }
+    if (_wsplitpath_s(modulePath, drive, 4, directory, 257, nullptr, 0, nullptr, 0) != 0 || directory[0] == L'\0') {
+        return false;
+    }
     _snwprintf_s(g_app.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%ls%ls", drive, directory);
     return true;
 }
 
-void LoadSettings()
+bool FindProgramDirectory()
 {
-    FindProgramDirectory();
+    wchar_t modulePath[MAX_PATH + 1] = {};
+    const DWORD copied = GetModuleFileNameW(nullptr, modulePath, MAX_PATH + 1);
+    return ProgramDirectoryFromModulePath(modulePath, copied, MAX_PATH + 1);
+}
+
+bool LoadSettings()
+{
+    // Without its own folder the program would put its settings into the
+    // Windows folder and look for its other files in the current folder.
+    if (!FindProgramDirectory()) {
+        return false;
+    }
 
     DWORD size = kUserNameCapacity;
     if (!GetUserNameW(g_app.UserName, &size)) {
@@ -42,6 +59,7 @@ void LoadSettings()
     _snwprintf_s(g_app.SettingsFilePath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane.ini", g_app.ProgramDirectory,
                  g_app.UserName);
     ReadSettings();
+    return true;
 }
 
 void ReadSettings()

@@ -1,9 +1,17 @@
 // The per-user INI file beside the executable.
 #pragma once
 
+#include <windows.h>
+
 bool FindProgramDirectory();
+// Sets ProgramDirectory from the running program's path as
+// GetModuleFileNameW gave it (`copied` characters into a buffer of
+// `capacity`); false, leaving it unchanged, when the path was cut or names
+// no folder that fits.
+bool ProgramDirectoryFromModulePath(const wchar_t* modulePath, DWORD copied, DWORD capacity);
 // Fixes the program folder, the user name and the settings path, then reads.
-void LoadSettings();
+// False, with nothing read, when the program's folder cannot be determined.
+bool LoadSettings();
 // Reads the five settings from SettingsFilePath.
 void ReadSettings();
 void SaveSettings();

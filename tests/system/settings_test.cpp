@@ -152,7 +152,7 @@ TEST(Settings, ProgramDirectoryIsTheExecutablesFolder)
 
 TEST(Settings, LoadSettingsNamesTheFileAfterTheUser)
 {
-    LoadSettings();
+    EXPECT_TRUE(LoadSettings());
     wchar_t user[128] = {};
     DWORD size = 128;
     GetUserNameW(user, &size);
@@ -189,4 +189,67 @@ TEST(Settings, AnExistingFileKeepsItsEncoding)
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ('[', bytes[0]);
     EXPECT_EQ(1, StoredInt(L"OPTION", L"NO_TITLE"));
+}
+
+namespace {
+
+struct ModulePathCase {
+    const char* name;
+    std::wstring path;
+    DWORD copied;        // what GetModuleFileNameW returned
+    DWORD capacity;
+    bool used;
+    std::wstring directory;  // when used
+};
+
+void PrintTo(const ModulePathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// C:\ddd...\ with `folderLength` characters in all, then the file name.
+std::wstring PathWithFolderOf(size_t folderLength, const std::wstring& fileName)
+{
+    return L"C:\\" + std::wstring(folderLength - 4, L'd') + L"\\" + fileName;
+}
+
+}  // namespace
+
+class ProgramDirectoryFromModulePaths : public testing::TestWithParam<ModulePathCase> {};
+
+TEST_P(ProgramDirectoryFromModulePaths, OnlyAWholePathWithAFittingFolderIsUsed)
+{
+    const ModulePathCase& c = GetParam();
+    wcscpy_s(g_app.ProgramDirectory, kPathCapacity, L"before");
+    const bool found = ProgramDirectoryFromModulePath(c.path.c_str(), c.copied, c.capacity);
+    EXPECT_EQ(c.used, found);
+    // A refused path leaves the folder as it was.
+    EXPECT_EQ(c.used ? c.directory : std::wstring(L"before"), std::wstring(g_app.ProgramDirectory));
+}
+
+// A path of 261 characters or more comes back cut to 260 with the whole
+// buffer of 261 reported: the cut can fall inside a folder name, as here.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ProgramDirectoryFromModulePaths,
+    testing::Values(ModulePathCase{"Plain", L"D:\\Apps\\lowpane.exe", 20, 261, true, L"D:\\Apps\\"},
+                    ModulePathCase{"NetworkShare", L"\\\\server\\tools\\lowpane.exe", 25, 261, true,
+                                   L"\\\\server\\tools\\"},
+                    ModulePathCase{"LongestThatFits", PathWithFolderOf(249, L"lowpane.exe"), 260, 261, true,
+                                   PathWithFolderOf(249, L"")},
+                    ModulePathCase{"CutInsideTheFolderName",
+                                   (L"C:\\Tools\\" + std::wstring(250, L'x')).substr(0, 260), 261, 261, false, L""},
+                    ModulePathCase{"CutInsideTheFileName", PathWithFolderOf(256, L"lowp"), 261, 261, false, L""},
+                    ModulePathCase{"NothingRead", L"", 0, 261, false, L""},
+                    ModulePathCase{"FolderTooLongForItsBuffer", PathWithFolderOf(259, L"l"), 260, 261, false, L""},
+                    ModulePathCase{"NoFolderAtAll", L"lowpane.exe", 11, 261, false, L""}),
+    [](const testing::TestParamInfo<ModulePathCase>& info) { return std::string(info.param.name); });
+
+TEST(Settings, ACutModulePathIsReportedAsTheWholeBuffer)
+{
+    // What the check above relies on: the call fills the buffer it was
+    // given and says so.
+    wchar_t path[8] = {};
+    SetLastError(0);
+    EXPECT_EQ(8u, GetModuleFileNameW(nullptr, path, 8));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
 }
