@@ -6,6 +6,7 @@
 #include "app/menu_texts.h"
 #include "resources/resource_ids.h"
 #include "system/settings.h"
+#include "system/system_texts.h"
 
 namespace {
 
@@ -45,7 +46,14 @@ void StoreTypedName(HWND dialog)
     wchar_t name[kSetTextCapacity] = {};
     GetWindowTextW(GetDlgItem(dialog, IDC_RENAME_EDIT), name, kSetTextCapacity);
     PrepareSettingsFile();
-    WritePrivateProfileStringW(kSectionKeywordSet, key, name, g_app.SettingsFilePath);
+    if (WritePrivateProfileStringW(kSectionKeywordSet, key, name, g_app.SettingsFilePath)) {
+        return;
+    }
+    // The box of a failed save; owned by the dialog, so that OK cannot be
+    // pressed again while it is shown.
+    wchar_t message[kPathCapacity] = {};
+    _snwprintf_s(message, kPathCapacity, _TRUNCATE, LOWPANE_TEXT_SETTINGS_WRITE_FAILED, g_app.SettingsFilePath);
+    MessageBoxW(dialog, message, LOWPANE_TEXT_ERROR_CAPTION, MB_ICONERROR);
 }
 
 }  // namespace

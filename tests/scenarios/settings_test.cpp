@@ -168,6 +168,44 @@ TEST(Settings, RenameDialogStoresTheNameOfTheCurrentSetAndCancelStoresNothing)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
+TEST(Settings, RenameThatCannotBeWrittenShowsTheSaveFailureBox)
+{
+    ScenarioProgram program(L"", false);
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), Utf16File(L"[KEYWORD_SET]\r\nNAME_0=古い名前\r\n")));
+    ASSERT_TRUE(program.Start());
+    PostCommand(program.main(), 1015);
+    HWND dialog = program.process().WaitForDialog(10000);
+    ASSERT_NE(nullptr, dialog);
+    SendMessageW(GetDlgItem(dialog, 2001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"新しい名前"));
+
+    // Held open by another program: the write fails for real.
+    HANDLE held = CreateFileW(program.settingsFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    PressDialogButton(dialog, IDOK);
+    HWND box = nullptr;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (HWND window : VisibleDialogsOf(program.pid())) {
+                if (window != dialog && WindowText(window) == L"エラー") {
+                    box = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000));
+    CloseHandle(held);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(L"設定ファイルの書き込みに失敗しました\n\n" + program.settingsFile(), MessageBoxText(box));
+    EXPECT_EQ(std::vector<std::wstring>{L"OK"}, ButtonTexts(box));
+    PressDialogButton(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) && !IsWindow(dialog); }, 5000));
+    EXPECT_EQ(L"古い名前", program.IniText(L"KEYWORD_SET", L"NAME_0"));
+    EXPECT_TRUE(Responds(program.main()));
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
 TEST(Settings, JapaneseSetNameSurvivesInASettingsFileTheProgramCreated)
 {
     ScenarioProgram program;
