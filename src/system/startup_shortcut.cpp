@@ -32,7 +32,12 @@ bool StartupShortcutPath(wchar_t* path)
     if (!SHGetSpecialFolderPathW(nullptr, folder, CSIDL_STARTUP, FALSE) || folder[0] == L'\0') {
         return false;
     }
-    _snwprintf_s(path, MAX_PATH, _TRUNCATE, LOWPANE_SHORTCUT_PATH_FORMAT, folder);
+    // A folder so long that the name would be cut counts as unreadable:
+    // a cut name is some other file, not ours to test, make or delete.
+    if (_snwprintf_s(path, MAX_PATH, _TRUNCATE, LOWPANE_SHORTCUT_PATH_FORMAT, folder) < 0) {
+        path[0] = L'\0';
+        return false;
+    }
     return true;
 }
 
@@ -53,7 +58,9 @@ void ToggleStartupShortcut()
 bool CreateStartupShortcut(const wchar_t* arguments)
 {
     wchar_t exePath[kPathCapacity] = {};
-    if (GetModuleFileNameW(nullptr, exePath, kPathCapacity) == 0) {
+    const DWORD copied = GetModuleFileNameW(nullptr, exePath, kPathCapacity);
+    // A cut path would make a shortcut to some other file.
+    if (copied == 0 || copied >= static_cast<DWORD>(kPathCapacity)) {
         return false;
     }
     wchar_t path[MAX_PATH] = {};

@@ -178,3 +178,132 @@ TEST_F(StartupShortcut, FailedSaveReportsFalseAndLeavesNoFile)
     EXPECT_FALSE(saved);
     EXPECT_FALSE(FileExists(ExpectedShortcut()));
 }
+
+namespace {
+
+const wchar_t kUserShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+// The user's Startup folder moved elsewhere for the life of the guard, as
+// a user or a policy can move it.
+class RedirectedStartupFolder {
+public:
+    explicit RedirectedStartupFolder(const std::wstring& folder)
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kUserShellFolders, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                            nullptr, &key, nullptr) != ERROR_SUCCESS) {
+            return;
+        }
+        DWORD size = sizeof old_;
+        hadOld_ = RegQueryValueExW(key, L"Startup", nullptr, &oldType_, reinterpret_cast<BYTE*>(old_), &size) ==
+                  ERROR_SUCCESS;
+        oldSize_ = size;
+        set_ = RegSetValueExW(key, L"Startup", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                              static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+        RegCloseKey(key);
+    }
+    ~RedirectedStartupFolder()
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kUserShellFolders, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+            return;
+        }
+        if (hadOld_) {
+            RegSetValueExW(key, L"Startup", 0, oldType_, reinterpret_cast<const BYTE*>(old_), oldSize_);
+        } else {
+            RegDeleteValueW(key, L"Startup");
+        }
+        RegCloseKey(key);
+    }
+    bool set() const { return set_; }
+
+private:
+    bool set_ = false;
+    bool hadOld_ = false;
+    DWORD oldType_ = REG_SZ;
+    DWORD oldSize_ = 0;
+    wchar_t old_[1024] = {};
+};
+
+// A folder of exactly `length` characters (no trailing backslash) under `root`.
+std::wstring MakeFolderOfLength(const std::wstring& root, size_t length)
+{
+    std::wstring folder = root.substr(0, root.size() - 1);
+    while (folder.size() < length) {
+        const size_t rest = length - folder.size() - 1;
+        folder += L"\\" + std::wstring(rest > 100 ? 100 : rest, L's');
+        if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+            return L"";
+        }
+    }
+    return folder;
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        if (lstrcmpW(found.cFileName, L".") != 0 && lstrcmpW(found.cFileName, L"..") != 0) {
+            names.push_back(found.cFileName);
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+}  // namespace
+
+// 252 characters of folder leave room for "\Lowpan" only: the name would
+// be cut to a file the program has nothing to do with.
+TEST(StartupShortcutFolder, AFolderTooLongForTheShortcutNameIsTreatedAsUnreadable)
+{
+    ScratchFolder scratch;
+    UseProgramFolder(scratch.path());
+    const std::wstring folder = MakeFolderOfLength(scratch.path(), 252);
+    ASSERT_EQ(252u, folder.size());
+    RedirectedStartupFolder redirect(folder);
+    ASSERT_TRUE(redirect.set());
+    ASSERT_EQ(folder, StartupFolder());
+
+    wchar_t path[MAX_PATH] = L"junk";
+    EXPECT_FALSE(StartupShortcutPath(path));
+    EXPECT_EQ(L"", std::wstring(path));
+
+    // Nothing is made under a cut name...
+    ToggleStartupShortcut();
+    EXPECT_TRUE(FilesIn(folder).empty());
+    // ...and a file that happens to carry the cut name is neither shown
+    // as the shortcut nor deleted.
+    const std::wstring cutName = folder + L"\\Lowpan";
+    ASSERT_TRUE(WriteFileBytes(cutName, std::string("someone else's")));
+    EXPECT_FALSE(MenuShowsShortcutChecked());
+    ToggleStartupShortcut();
+    EXPECT_TRUE(FileExists(cutName));
+    EXPECT_EQ(1u, FilesIn(folder).size());
+}
+
+TEST(StartupShortcutFolder, TheLongestFolderThatHoldsTheWholeNameIsUsed)
+{
+    ScratchFolder scratch;
+    UseProgramFolder(scratch.path());
+    // 247 + "\Lowpane.lnk" = 259 characters, the most a path may have.
+    const std::wstring folder = MakeFolderOfLength(scratch.path(), 247);
+    ASSERT_EQ(247u, folder.size());
+    RedirectedStartupFolder redirect(folder);
+    ASSERT_TRUE(redirect.set());
+    ASSERT_EQ(folder, StartupFolder());
+
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_TRUE(StartupShortcutPath(path));
+    EXPECT_EQ(folder + L"\\Lowpane.lnk", std::wstring(path));
+    ToggleStartupShortcut();
+    EXPECT_TRUE(FileExists(folder + L"\\Lowpane.lnk"));
+    EXPECT_TRUE(MenuShowsShortcutChecked());
+    ToggleStartupShortcut();
+    EXPECT_TRUE(FilesIn(folder).empty());
+}
