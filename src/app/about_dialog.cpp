@@ -2,6 +2,8 @@
 
 #include <wchar.h>
 
+#include <algorithm>
+
 #include "app/app_state.h"
 #include "app/menu_texts.h"
 #include "resources/resource_ids.h"
@@ -53,12 +55,20 @@ HWND FindPictureControl(HWND dialog)
 
 // The template shows the large icon at its real 128 pixels whatever the
 // scale; this puts in the image of the dialog's scale (160, 192, 256 ...),
-// which the control centres in its scaled rectangle.
+// which the control centres. Dialog units follow the font, which does not
+// grow quite in step with the DPI: the picture never gets larger than its
+// control, or its edges would be cut off.
 void ShowPictureAtDialogScale(HWND dialog)
 {
     AboutLinkState& link = g_app.AboutLink;
     HWND control = FindPictureControl(dialog);
-    const int size = MulDiv(kPictureSizeAt96Dpi, DpiOf(dialog), 96);
+    RECT room = {};
+    GetClientRect(control, &room);
+    int size = MulDiv(kPictureSizeAt96Dpi, DpiOf(dialog), 96);
+    size = std::min(size, static_cast<int>(std::min(room.right - room.left, room.bottom - room.top)));
+    if (size <= 0) {
+        return;
+    }
     HICON picture = static_cast<HICON>(
         LoadImageW(g_app.Instance, MAKEINTRESOURCEW(IDI_LOWPANE_LARGE), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
     if (!control || !picture) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -435,15 +436,20 @@ LRESULT CALLBACK ScaledDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
 TEST_F(AboutDialog, PictureIsTheLargeIconAtTheDialogsScaleAndGoesWithIt)
 {
     int width = 0;
+    RECT room = {};
     HICON picture = nullptr;
     DialogScript script;
     script.steps.push_back([&](HWND dialog) {
         picture = reinterpret_cast<HICON>(SendMessageW(PictureOf(dialog), STM_GETICON, 0, 0));
         width = IconWidth(picture);
+        GetClientRect(PictureOf(dialog), &room);
         SendMessageW(dialog, WM_CLOSE, 0, 0);
     });
     RunAbout(script);
-    EXPECT_EQ(MulDiv(128, ScreenDpi(), 96), width);
+    // 128 pixels at 100 %, but never larger than its place, whose dialog
+    // units follow the font (Wine's stand-in for the dialog font is smaller
+    // than Windows' own).
+    EXPECT_EQ(std::min<int>(MulDiv(128, ScreenDpi(), 96), std::min(room.right, room.bottom)), width);
     EXPECT_EQ(nullptr, g_app.AboutLink.picture);
     EXPECT_EQ(0, IconWidth(picture)) << "the dialog's own picture is destroyed with it";
 }
