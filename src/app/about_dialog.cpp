@@ -63,7 +63,9 @@ void ShowPictureAtDialogScale(HWND dialog)
     AboutLinkState& link = g_app.AboutLink;
     HWND control = FindPictureControl(dialog);
     RECT room = {};
-    GetClientRect(control, &room);
+    if (!control || !GetClientRect(control, &room)) {
+        return;
+    }
     int size = MulDiv(kPictureSizeAt96Dpi, DpiOf(dialog), 96);
     size = std::min(size, static_cast<int>(std::min(room.right - room.left, room.bottom - room.top)));
     if (size <= 0) {
@@ -71,10 +73,7 @@ void ShowPictureAtDialogScale(HWND dialog)
     }
     HICON picture = static_cast<HICON>(
         LoadImageW(g_app.Instance, MAKEINTRESOURCEW(IDI_LOWPANE_LARGE), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-    if (!control || !picture) {
-        if (picture) {
-            DestroyIcon(picture);
-        }
+    if (!picture) {
         return;
     }
     SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(picture), 0);
