@@ -11,6 +11,9 @@ packages=(
     imagemagick fonts-ipafont-gothic
     zip python3 procps
 )
+# The 32-bit program's tests run under Wine's 32-bit part, which comes
+# from the i386 architecture.
+packages+=(wine32:i386)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -24,5 +27,8 @@ echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
-"""Draws Lowpane's icons and writes resources/lowpane.ico (256, 48, 32, 16 px)
-and resources/lowpane_large.ico (128 px), all 32 bits per pixel.
+"""Draws Lowpane's icons and writes resources/lowpane.ico (256, 64, 48, 40,
+32, 24, 20, 16 px) and resources/lowpane_large.ico (128, 160, 192, 256 px),
+all 32 bits per pixel.
+
+lowpane.ico holds the small-icon sizes of 100 to 250 % display scale (16, 20,
+24, 40), so the notification area and title bars never stretch one; the
+about dialog's picture is 128 px at 100 %, 160, 192 and 256 px at 125, 150
+and 200 %. Images above 128 px are stored as PNG, as Windows Vista and later
+read them, which keeps the program small.
 
 The picture: a window pane sunk into a blue desktop, held by a red pin.
 Run it again after changing the drawing; the .ico files are committed.
 """
-import math
 import os
 import struct
+import zlib
 
 SUPERSAMPLE = 4
 
@@ -85,8 +92,25 @@ def dib(size):
     return header + pixels + mask
 
 
+def png(size):
+    """A PNG image, 8 bits per channel with alpha."""
+    raw = bytearray()
+    for row in render(size):
+        raw.append(0)  # no filter
+        for i in range(0, len(row), 4):
+            b, g, r, a = row[i:i + 4]
+            raw += bytes((r, g, b, a))
+
+    def chunk(tag, data):
+        return struct.pack('>I', len(data)) + tag + data + struct.pack('>I', zlib.crc32(tag + data))
+
+    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(bytes(raw), 9))
+            + chunk(b'IEND', b''))
+
+
 def write_ico(path, sizes):
-    images = [dib(s) for s in sizes]
+    images = [png(s) if s > 128 else dib(s) for s in sizes]
     out = struct.pack('<HHH', 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for s, data in zip(sizes, images):
@@ -100,5 +124,5 @@ def write_ico(path, sizes):
 
 if __name__ == '__main__':
     here = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'resources')
-    write_ico(os.path.join(here, 'lowpane.ico'), [256, 48, 32, 16])
-    write_ico(os.path.join(here, 'lowpane_large.ico'), [128])
+    write_ico(os.path.join(here, 'lowpane.ico'), [256, 64, 48, 40, 32, 24, 20, 16])
+    write_ico(os.path.join(here, 'lowpane_large.ico'), [128, 160, 192, 256])

@@ -2,6 +2,8 @@
 
 #include <wchar.h>
 
+#include <algorithm>
+
 #include "app/app_state.h"
 #include "app/menu_texts.h"
 #include "resources/resource_ids.h"
@@ -12,6 +14,75 @@ namespace {
 constexpr COLORREF kLinkNormalColour = RGB(0, 0, 255);
 constexpr COLORREF kLinkHoverColour = RGB(255, 0, 0);
 constexpr WORD kHandCursorId = 32649;  // IDC_HAND
+constexpr int kPictureSizeAt96Dpi = 128;
+// Sent to each child once the dialog manager has scaled the dialog, its
+// font and its controls to a new DPI (Windows 10 1703 and later).
+constexpr UINT kDpiChangedAfterParent = 0x02E3;  // WM_DPICHANGED_AFTERPARENT
+
+// The DPI the dialog is drawn at. GetDpiForWindow exists from Windows 10
+// 1607 on; before that the whole process draws at the system DPI.
+int DpiOf(HWND window)
+{
+    using GetDpiForWindowProc = UINT(WINAPI*)(HWND);
+    const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowProc>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow) {
+        return static_cast<int>(getDpiForWindow(window));
+    }
+    HDC dc = GetDC(window);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(window, dc);
+    return dpi;
+}
+
+HFONT CreateUnderlinedCopy(HFONT font)
+{
+    LOGFONTW logFont = {};
+    GetObjectW(font, sizeof logFont, &logFont);
+    logFont.lfUnderline = 1;
+    return CreateFontIndirectW(&logFont);
+}
+
+HWND FindPictureControl(HWND dialog)
+{
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// The template shows the large icon at its real 128 pixels whatever the
+// scale; this puts in the image of the dialog's scale (160, 192, 256 ...),
+// which the control centres. Dialog units follow the font, which does not
+// grow quite in step with the DPI: the picture never gets larger than its
+// control, or its edges would be cut off.
+void ShowPictureAtDialogScale(HWND dialog)
+{
+    AboutLinkState& link = g_app.AboutLink;
+    HWND control = FindPictureControl(dialog);
+    RECT room = {};
+    if (!control || !GetClientRect(control, &room)) {
+        return;
+    }
+    int size = MulDiv(kPictureSizeAt96Dpi, DpiOf(dialog), 96);
+    size = std::min(size, static_cast<int>(std::min(room.right - room.left, room.bottom - room.top)));
+    if (size <= 0) {
+        return;
+    }
+    HICON picture = static_cast<HICON>(
+        LoadImageW(g_app.Instance, MAKEINTRESOURCEW(IDI_LOWPANE_LARGE), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+    if (!picture) {
+        return;
+    }
+    SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(picture), 0);
+    // The template's icon is shared and stays; only our own is destroyed.
+    if (link.picture) {
+        DestroyIcon(link.picture);
+    }
+    link.picture = picture;
+}
 
 // The order matters: the redraw asks for the new colour through
 // WM_CTLCOLORSTATIC, and the capture goes last.
@@ -46,10 +117,7 @@ INT_PTR OnInitDialog(HWND dialog)
     link.linkControl = GetDlgItem(dialog, IDC_ABOUT_LINK);
     link.linkBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     link.normalLinkFont = reinterpret_cast<HFONT>(SendMessageW(link.linkControl, WM_GETFONT, 0, 0));
-    LOGFONTW font = {};
-    GetObjectW(link.normalLinkFont, sizeof font, &font);
-    font.lfUnderline = 1;
-    link.underlinedLinkFont = CreateFontIndirectW(&font);
+    link.underlinedLinkFont = CreateUnderlinedCopy(link.normalLinkFont);
 
     link.previousLinkProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(link.linkControl, GWLP_WNDPROC));
     SetWindowLongPtrW(link.linkControl, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LinkWndProc));
@@ -61,7 +129,24 @@ INT_PTR OnInitDialog(HWND dialog)
     SetClassLongPtrW(link.linkControl, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(hand));
 
     link.linkColour = kLinkNormalColour;
+    ShowPictureAtDialogScale(dialog);
     return TRUE;
+}
+
+// After a move to a monitor of another scale the dialog manager has made
+// the dialog's font anew and given it to every control; the underlined copy
+// and the picture are ours to make again. The link keeps its look.
+void OnDpiChanged(HWND dialog)
+{
+    AboutLinkState& link = g_app.AboutLink;
+    HFONT oldUnderlined = link.underlinedLinkFont;
+    link.normalLinkFont = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+    link.underlinedLinkFont = CreateUnderlinedCopy(link.normalLinkFont);
+    const bool hover = link.linkColour == kLinkHoverColour;
+    SendMessageW(link.linkControl, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(hover ? link.underlinedLinkFont : link.normalLinkFont), TRUE);
+    DeleteObject(oldUnderlined);
+    ShowPictureAtDialogScale(dialog);
 }
 
 INT_PTR OnCtlColorStatic(HDC dc, HWND control)
@@ -102,6 +187,10 @@ INT_PTR OnDestroy()
     // The normal font is the dialog's own and goes with it.
     link.linkBrush = nullptr;
     link.underlinedLinkFont = nullptr;
+    if (link.picture) {
+        DestroyIcon(link.picture);
+        link.picture = nullptr;
+    }
     return FALSE;
 }
 
@@ -141,6 +230,9 @@ INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 LRESULT CALLBACK LinkWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == kDpiChangedAfterParent) {
+        OnDpiChanged(GetParent(window));
+    }
     if (message == WM_MOUSEMOVE) {
         if (GetCapture() == nullptr) {
             // With the capture, the link also sees the move that leaves it.

@@ -65,6 +65,7 @@ struct AboutLinkState {
     HFONT normalLinkFont;
     HFONT underlinedLinkFont;
     WNDPROC previousLinkProc;
+    HICON picture;  // the large icon at the dialog's scale; null while the template's own shows
 };
 
 constexpr int kPathCapacity = 1024;

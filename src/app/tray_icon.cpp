@@ -4,6 +4,23 @@
 
 #include "app/main_window.h"
 #include "pinning/desktop_attach.h"
+#include "resources/resource_ids.h"
+
+// The notification area draws the icon at the small-icon size of the
+// display scale (16, 20, 24, 40 pixels ...): the image of that size from
+// icon group 101 stays sharp where the class icon would be shrunk. Shared,
+// so the system keeps the one copy however often the icon is added again.
+static HICON LoadTrayIcon(HWND mainWindow)
+{
+    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(mainWindow, GWLP_HINSTANCE));
+    HICON icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_LOWPANE), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                               LR_SHARED));
+    if (!icon) {
+        icon = reinterpret_cast<HICON>(GetClassLongPtrW(mainWindow, GCLP_HICON));
+    }
+    return icon;
+}
 
 void FillTrayIconData(HWND mainWindow)
 {
@@ -14,7 +31,7 @@ void FillTrayIconData(HWND mainWindow)
     data.uID = kTrayIconId;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = WM_APP;
-    data.hIcon = reinterpret_cast<HICON>(GetClassLongPtrW(mainWindow, GCLP_HICON));
+    data.hIcon = LoadTrayIcon(mainWindow);
     GetWindowTextW(mainWindow, data.szTip, 128);
 }
 

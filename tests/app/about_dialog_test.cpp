@@ -3,6 +3,7 @@
 #include <windows.h>
 
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -373,4 +374,143 @@ TEST_F(AboutDialog, MissingReadmeShowsNoMessageOfItsOwn)
     DispatchCommand(main.window(), kCmdHelpFile);
     PumpMessagesFor(1000);
     EXPECT_TRUE(OpenDialogsOfThisProcess().empty());
+}
+
+namespace {
+
+int IconWidth(HICON icon)
+{
+    ICONINFO info = {};
+    if (!GetIconInfo(icon, &info)) {
+        return 0;
+    }
+    BITMAP bitmap = {};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return bitmap.bmWidth;
+}
+
+HWND PictureOf(HWND dialog)
+{
+    for (HWND child : ChildrenOf(dialog)) {
+        if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+int ScreenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+LONG FontHeight(HFONT font)
+{
+    LOGFONTW logFont = {};
+    GetObjectW(font, sizeof logFont, &logFont);
+    return logFont.lfHeight;
+}
+
+constexpr UINT kDpiChangedAfterParent = 0x02E3;
+
+// Plays the dialog manager's part after a change of scale: the dialog's
+// font is then the font made anew for that scale.
+HFONT g_scaledDialogFont = nullptr;
+WNDPROC g_dialogProcBeforeScaling = nullptr;
+
+LRESULT CALLBACK ScaledDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_GETFONT) {
+        return reinterpret_cast<LRESULT>(g_scaledDialogFont);
+    }
+    return CallWindowProcW(g_dialogProcBeforeScaling, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(AboutDialog, PictureIsTheLargeIconAtTheDialogsScaleAndGoesWithIt)
+{
+    int width = 0;
+    RECT room = {};
+    HICON picture = nullptr;
+    DialogScript script;
+    script.steps.push_back([&](HWND dialog) {
+        picture = reinterpret_cast<HICON>(SendMessageW(PictureOf(dialog), STM_GETICON, 0, 0));
+        width = IconWidth(picture);
+        GetClientRect(PictureOf(dialog), &room);
+        SendMessageW(dialog, WM_CLOSE, 0, 0);
+    });
+    RunAbout(script);
+    // 128 pixels at 100 %, but never larger than its place, whose dialog
+    // units follow the font (Wine's stand-in for the dialog font is smaller
+    // than Windows' own).
+    EXPECT_EQ(std::min<int>(MulDiv(128, ScreenDpi(), 96), std::min(room.right, room.bottom)), width);
+    EXPECT_EQ(nullptr, g_app.AboutLink.picture);
+    EXPECT_EQ(0, IconWidth(picture)) << "the dialog's own picture is destroyed with it";
+}
+
+// What the dialog manager does on a move to a monitor of another scale:
+// a new dialog font, given to every control, then the after-parent
+// notice to each child.
+TEST_F(AboutDialog, AtANewScaleTheLinkTakesTheNewDialogFontKeepingItsLook)
+{
+    HFONT scaledFont = nullptr;
+    HFONT oldUnderlined = nullptr, newNormal = nullptr, newUnderlined = nullptr, hoverFont = nullptr;
+    HFONT afterLeaving = nullptr;
+    LONG underlinedHeight = 0;
+    LinkLook hover = {};
+    HICON oldPicture = nullptr, newPicture = nullptr;
+    DialogScript script;
+    script.steps.push_back([&](HWND dialog) {
+        HWND link = GetDlgItem(dialog, IDC_ABOUT_LINK);
+        LOGFONTW logFont = {};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)), sizeof logFont, &logFont);
+        logFont.lfHeight = logFont.lfHeight * 3 / 2;
+        scaledFont = CreateFontIndirectW(&logFont);
+        SendMessageW(link, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+        oldUnderlined = g_app.AboutLink.underlinedLinkFont;
+        oldPicture = g_app.AboutLink.picture;
+
+        g_scaledDialogFont = scaledFont;
+        g_dialogProcBeforeScaling = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ScaledDialogProc)));
+        for (HWND child : ChildrenOf(dialog)) {
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(scaledFont), FALSE);
+        }
+        for (HWND child : ChildrenOf(dialog)) {
+            SendMessageW(child, kDpiChangedAfterParent, 0, 0);
+        }
+        newNormal = g_app.AboutLink.normalLinkFont;
+        newUnderlined = g_app.AboutLink.underlinedLinkFont;
+        underlinedHeight = FontHeight(newUnderlined);
+        newPicture = g_app.AboutLink.picture;
+        hover = LookOf(link);
+        hoverFont = reinterpret_cast<HFONT>(SendMessageW(link, WM_GETFONT, 0, 0));
+        RECT client = {};
+        GetClientRect(link, &client);
+        SendMessageW(link, WM_MOUSEMOVE, 0, MAKELPARAM(client.right + 20, 4));
+        afterLeaving = reinterpret_cast<HFONT>(SendMessageW(link, WM_GETFONT, 0, 0));
+        SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_dialogProcBeforeScaling));
+        SendMessageW(dialog, WM_CLOSE, 0, 0);
+    });
+    RunAbout(script);
+    EXPECT_EQ(scaledFont, newNormal);
+    ASSERT_NE(nullptr, newUnderlined);
+    EXPECT_NE(oldUnderlined, newUnderlined);
+    EXPECT_EQ(0u, GetObjectType(oldUnderlined)) << "the old underlined font is deleted";
+    EXPECT_EQ(FontHeight(scaledFont), underlinedHeight);
+    EXPECT_EQ(newUnderlined, hoverFont) << "a hovered link stays underlined";
+    EXPECT_TRUE(hover.underlined);
+    EXPECT_EQ(RGB(255, 0, 0), hover.colour);
+    EXPECT_EQ(scaledFont, afterLeaving);
+    EXPECT_NE(nullptr, newPicture);
+    EXPECT_NE(oldPicture, newPicture);
+    EXPECT_EQ(0, IconWidth(oldPicture)) << "the picture of the old scale is destroyed";
+    EXPECT_EQ(0u, GetObjectType(newUnderlined)) << "and the new font goes with the dialog";
+    DeleteObject(scaledFont);
 }

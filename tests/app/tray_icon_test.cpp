@@ -81,7 +81,18 @@ TEST(TrayIcon, IconDataHasTheExactFields)
     EXPECT_EQ(7u, data.uFlags);
     EXPECT_EQ(0x8000u, data.uCallbackMessage);
     EXPECT_NE(nullptr, data.hIcon);
-    EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON)), data.hIcon);
+    // The image of icon group 101 at the small-icon size of the display
+    // scale, which the notification area draws unstretched.
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(data.hIcon, &info));
+    BITMAP bitmap = {};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSMICON), bitmap.bmWidth);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSMICON), bitmap.bmHeight);
+    EXPECT_EQ(data.hIcon, LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), IMAGE_ICON,
+                                     GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     EXPECT_STREQ(L"Lowpane", data.szTip);
     EXPECT_EQ(0u, data.dwState);
     EXPECT_EQ(0u, data.dwStateMask);
