@@ -11,3 +11,4 @@
 #define LOWPANE_TEXT_WINDOW_FAILED L"メインウィンドウの作成に失敗しました"
 #define LOWPANE_TEXT_TRAY_ADD_FAILED L"トレイアイコンの追加に失敗しました"
 #define LOWPANE_TEXT_TRAY_RESTORE_FAILED L"トレイアイコンの復旧に失敗しました"
+#define LOWPANE_TEXT_HOTKEY_TAKEN L"Ctrl+Alt+D は他のプログラムが使用しているため登録できませんでした"

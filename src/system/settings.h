@@ -4,7 +4,7 @@
 bool FindProgramDirectory();
 // Fixes the program folder, the user name and the settings path, then reads.
 void LoadSettings();
-// Reads the five settings from SettingsFilePath.
+// Reads every AppSettings key from SettingsFilePath.
 void ReadSettings();
 void SaveSettings();
 
