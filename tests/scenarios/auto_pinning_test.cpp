@@ -287,6 +287,27 @@ TEST_F(AutoPinning, HotkeyPinsTheWindowUnderTheMouseAndReleasesAPinnedOne)
     EXPECT_TRUE(Responds(program.main()));
 }
 
+TEST_F(AutoPinning, HotkeyOverAControlActsOnTheWindowThatHoldsIt)
+{
+    Start(kPinHotkeyOn);
+    HWND window = host.Create(L"With a control", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 400, 300, 300, 200);
+    ASSERT_NE(nullptr, window);
+    HWND control = host.CreateChild(window, L"control", 20, 20, 120, 80);
+    ASSERT_NE(nullptr, control);
+    const POINT centre = CentreOf(control);
+    ASSERT_EQ(control, WindowFromPoint(centre));
+    ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+    PostPinHotkey(program.main());
+    ASSERT_TRUE(WaitPinned(window));
+    EXPECT_EQ(window, RealParent(control));
+
+    // The control now lies inside a pinned window: the key releases that window.
+    ASSERT_EQ(control, WindowFromPoint(CentreOf(control)));
+    PostPinHotkey(program.main());
+    EXPECT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
+    EXPECT_EQ(window, RealParent(control));
+}
+
 TEST_F(AutoPinning, HotkeyDoesNothingWhileItsOptionIsOff)
 {
     Start("");

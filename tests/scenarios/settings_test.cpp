@@ -50,7 +50,7 @@ struct ShortcutRemover {
 
 }  // namespace
 
-TEST_P(OptionToggles, EachChoiceFlipsTheOptionAndWritesAllFiveKeys)
+TEST_P(OptionToggles, EachChoiceFlipsTheOptionAndWritesEveryKey)
 {
     const OptionCase& c = GetParam();
     ScenarioProgram program;
@@ -60,6 +60,8 @@ TEST_P(OptionToggles, EachChoiceFlipsTheOptionAndWritesAllFiveKeys)
                                                               {L"OPTION", L"APPLY_AT_STARTUP"},
                                                               {L"OPTION", L"VIRTUAL_DESKTOP"},
                                                               {L"OPTION", L"MULTIPLE_STARTUP"},
+                                                              {L"OPTION", L"AUTO_APPLY"},
+                                                              {L"OPTION", L"PIN_HOTKEY"},
                                                               {L"KEYWORD_SET", L"CURRENT"}};
     // The keys are written one after another: wait for the last.
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") != -100; }, 5000));
@@ -78,7 +80,9 @@ TEST_P(OptionToggles, EachChoiceFlipsTheOptionAndWritesAllFiveKeys)
 INSTANTIATE_TEST_SUITE_P(Options, OptionToggles,
                          testing::Values(OptionCase{"NoTitle", 1006, L"NO_TITLE", 0},
                                          OptionCase{"ApplyAtStartup", 1014, L"APPLY_AT_STARTUP", 0},
-                                         OptionCase{"MultipleStartup", 1017, L"MULTIPLE_STARTUP", 1}),
+                                         OptionCase{"MultipleStartup", 1017, L"MULTIPLE_STARTUP", 1},
+                                         OptionCase{"AutoApply", 1019, L"AUTO_APPLY", 0},
+                                         OptionCase{"PinHotkey", 1020, L"PIN_HOTKEY", 0}),
                          [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
 TEST(Settings, OptionsThroughTheRealSettingsSubmenu)
