@@ -11,11 +11,12 @@
 
 namespace {
 
-// A window as it was last tested or noted, by a fingerprint of its label:
-// an unchanged window is not matched again at every scan.
+// A window as it was last tested or noted, by a fingerprint of its title
+// (its class never changes): an unchanged window is not matched again at
+// every scan, and costs no more than reading its title.
 struct SeenWindow {
     HWND handle;
-    uint64_t labelHash;
+    uint64_t titleHash;
 };
 
 // Far more visible top-level windows than a desktop holds; windows past
@@ -51,11 +52,11 @@ HWINEVENTHOOK s_createShowHook = nullptr;
 HWINEVENTHOOK s_nameChangeHook = nullptr;
 KeywordPass s_pass;
 
-uint64_t HashLabel(const wchar_t* label)
+uint64_t HashTitle(const wchar_t* title)
 {
     // FNV-1a over the UTF-16 units.
     uint64_t hash = 14695981039346656037ull;
-    for (const wchar_t* p = label; *p; ++p) {
+    for (const wchar_t* p = title; *p; ++p) {
         hash ^= static_cast<uint16_t>(*p);
         hash *= 1099511628211ull;
     }
@@ -115,18 +116,29 @@ int TestLabel(const wchar_t* label)
 
 BOOL CALLBACK ScanWindowProc(HWND window, LPARAM testNewWindows)
 {
-    CandidateWindow candidate;
-    if (!ReadCandidate(window, &candidate)) {
+    if (!IsWindowVisible(window)) {
         return TRUE;
     }
     if (s_nextCount == kSeenCapacity) {
         return FALSE;
     }
-    wchar_t label[kWindowLabelCapacity];
-    FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
-    const uint64_t hash = HashLabel(label);
+    wchar_t title[kWindowTextCapacity];
+    if (GetWindowTextW(window, title, kWindowTextCapacity) == 0) {
+        title[0] = L'\0';
+    }
+    const uint64_t hash = HashTitle(title);
     const SeenWindow* before = FindSeen(window);
-    if ((!before || before->labelHash != hash) && testNewWindows && !IsReleasedByUser(window)) {
+    if (before && before->titleHash == hash) {
+        s_next[s_nextCount++] = *before;
+        return TRUE;
+    }
+    CandidateWindow candidate;
+    if (!ReadCandidate(window, &candidate)) {
+        return TRUE;
+    }
+    if (testNewWindows && !IsReleasedByUser(window)) {
+        wchar_t label[kWindowLabelCapacity];
+        FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
         const int hit = TestLabel(label);
         if (hit < 0) {
             // Not noted, so the next scan tries it again.
@@ -136,7 +148,7 @@ BOOL CALLBACK ScanWindowProc(HWND window, LPARAM testNewWindows)
             s_hits[s_hitCount++] = window;
         }
     }
-    s_next[s_nextCount++] = SeenWindow{window, hash};
+    s_next[s_nextCount++] = SeenWindow{window, HashTitle(candidate.title)};
     return TRUE;
 }
 

@@ -8,7 +8,9 @@
 // soon after a window event.
 constexpr UINT_PTR kAutoApplyScanTimer = 0x4C01;
 constexpr UINT_PTR kAutoApplyEventTimer = 0x4C02;
-constexpr UINT kAutoApplyScanInterval = 1000;  // milliseconds
+// Under a quarter of a second below the one second a window may wait, so a
+// rename seen only by the scan is pinned in time even after a slow scan.
+constexpr UINT kAutoApplyScanInterval = 750;  // milliseconds
 
 // Starts watching when AUTO_APPLY is on and stops when it is off. The
 // windows already there are noted, not tested: only what appears or is

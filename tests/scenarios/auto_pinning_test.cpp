@@ -36,6 +36,18 @@ POINT CentreOf(HWND window)
     return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
+// Pinning minimizes and restores a window: it is under the mouse again
+// only once that is over.
+bool WaitUntilUnder(HWND window, POINT point)
+{
+    return WaitUntil(
+        [&] {
+            HWND under = WindowFromPoint(point);
+            return under == window || IsChild(window, under);
+        },
+        10000);
+}
+
 class AutoPinning : public testing::Test {
 protected:
     void TearDown() override
@@ -199,6 +211,7 @@ TEST_P(ReleasedByTheUser, IsNotPinnedAgainWhenRenamedButTheApplyCommandStillPins
         break;
     default: {
         const POINT centre = CentreOf(window);
+        ASSERT_TRUE(WaitUntilUnder(window, centre));
         ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
         PostPinHotkey(program.main());
         break;
@@ -272,6 +285,7 @@ TEST_F(AutoPinning, HotkeyPinsTheWindowUnderTheMouseAndReleasesAPinnedOne)
     EXPECT_TRUE(IsReleased(other));
 
     // Pinned, it lies on the desktop host at the same place: the same key releases it.
+    ASSERT_TRUE(WaitUntilUnder(window, centre));
     PostPinHotkey(program.main());
     ASSERT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
 
@@ -301,8 +315,9 @@ TEST_F(AutoPinning, HotkeyOverAControlActsOnTheWindowThatHoldsIt)
     ASSERT_TRUE(WaitPinned(window));
     EXPECT_EQ(window, RealParent(control));
 
-    // The control now lies inside a pinned window: the key releases that window.
-    ASSERT_EQ(control, WindowFromPoint(CentreOf(control)));
+    // The control now lies inside a pinned window (once pinning has
+    // minimized and restored it): the key releases that window.
+    ASSERT_TRUE(WaitUntilUnder(control, centre));
     PostPinHotkey(program.main());
     EXPECT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
     EXPECT_EQ(window, RealParent(control));
