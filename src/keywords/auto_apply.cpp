@@ -42,7 +42,7 @@ ReleasedWindow s_released[kReleasedCapacity];
 int s_releasedCount = 0;
 
 // Window events come in bursts; one scan shortly after the first of them.
-constexpr UINT kEventScanDelay = 50;  // milliseconds
+constexpr UINT kEventScanDelay = 100;  // milliseconds
 
 bool s_watching = false;
 bool s_scanning = false;

@@ -141,6 +141,23 @@ TEST_F(AutoPinning, SwitchingOnFromTheMenuPinsNothingThatIsThereButWhatComesAfte
     EXPECT_TRUE(IsReleased(after));
 }
 
+TEST_F(AutoPinning, NothingIsPinnedWhileTheTrayMenuIsOpen)
+{
+    // The menu numbers its release items by place in the table: a window
+    // pinned meanwhile would make an item release another window.
+    Start(kAutoApplyOn);
+    PostTrayClick(program.main(), WM_RBUTTONUP);
+    HWND menu = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (menu = VisibleMenuOf(program.pid())) != nullptr; }, 20000));
+    HWND notes = host.Create(L"Notes - while the menu is open");
+    ASSERT_NE(nullptr, notes);
+    PumpMessagesFor(2500);
+    EXPECT_TRUE(IsReleased(notes));
+    PostKey(menu, VK_ESCAPE);
+    ASSERT_TRUE(WaitUntil([&] { return VisibleMenuOf(program.pid()) == nullptr; }, 20000));
+    EXPECT_TRUE(WaitPinned(notes));
+}
+
 TEST_F(AutoPinning, WindowRenamedToAMatchingTitleIsPinned)
 {
     Start(kAutoApplyOn);
