@@ -13,13 +13,8 @@ static bool IsRegistered(HWND window)
     return false;
 }
 
-bool IsNeverCandidate(HWND window, const wchar_t* className)
+bool IsShellWindowClass(const wchar_t* className)
 {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (processId == GetCurrentProcessId()) {
-        return true;
-    }
     static const wchar_t* const kShellClasses[] = {L"Shell_TrayWnd", L"Shell_SecondaryTrayWnd", L"Progman",
                                                    L"WorkerW"};
     for (const wchar_t* shellClass : kShellClasses) {
@@ -29,6 +24,13 @@ bool IsNeverCandidate(HWND window, const wchar_t* className)
         }
     }
     return false;
+}
+
+bool IsNeverCandidate(HWND window, const wchar_t* className)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    return processId == GetCurrentProcessId() || IsShellWindowClass(className);
 }
 
 bool ReadCandidate(HWND window, CandidateWindow* candidate)

@@ -18,6 +18,8 @@ bool ReadCandidate(HWND window, CandidateWindow* candidate);
 // Lowpane's own windows, the taskbars and the desktop's host windows:
 // pinned, they would break the shell or the program until it exits.
 bool IsNeverCandidate(HWND window, const wchar_t* className);
+// The taskbars' and the desktop host windows' classes.
+bool IsShellWindowClass(const wchar_t* className);
 
 // title（class）, with full-width parentheses, into label (capacity characters).
 void FormatWindowLabel(const wchar_t* title, const wchar_t* className, wchar_t* label, size_t capacity);
