@@ -8,8 +8,10 @@
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/pin_hotkey.h"
 #include "app/tray_menu.h"
 #include "pinning/candidates.h"
+#include "support/dialog_driver.h"
 #include "support/foreign_windows.h"
 #include "support/test_support.h"
 
@@ -291,6 +293,30 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"Windows10OnlyVirtualDesktop", 1, {0, 0, 1, 0, 0, 0, 0},
                      {1006, 1014, 1019, 1020, 1016, 1017, 1018}, {false, false, false, false, true, false, false}}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.what); });
+
+TEST_F(TrayMenu, PinHotkeyItemIsCheckedExactlyWhileTheKeyIsHeld)
+{
+    TestMainWindow main;
+    auto hotkeyChecked = [] {
+        BuiltMenu menu;
+        for (const MenuItem& item : menu.submenu(kSettingsMenu)) {
+            if (item.id == kCmdTogglePinHotkey) {
+                return (item.state & MFS_CHECKED) != 0;
+            }
+        }
+        ADD_FAILURE() << "no hotkey item";
+        return false;
+    };
+    EXPECT_FALSE(hotkeyChecked());
+    DispatchCommand(main.window(), kCmdTogglePinHotkey);
+    ASSERT_TRUE(PinHotkeyHeld());
+    EXPECT_EQ(1, g_app.Settings.PIN_HOTKEY);
+    EXPECT_TRUE(hotkeyChecked());
+    DispatchCommand(main.window(), kCmdTogglePinHotkey);
+    EXPECT_FALSE(PinHotkeyHeld());
+    EXPECT_EQ(0, g_app.Settings.PIN_HOTKEY);
+    EXPECT_FALSE(hotkeyChecked());
+}
 
 TEST_F(TrayMenu, CandidatesAreListedWithTheirLabelsInListOrder)
 {
