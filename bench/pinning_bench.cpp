@@ -1,7 +1,8 @@
 // Times the pinning core: registering, pruning and releasing 600 windows of
 // this process under a stand-in desktop host, and collecting the candidates
-// among 300 visible windows. Then the same table work on closed windows'
-// handles, where the window calls cost nothing.
+// among 300 visible windows (the bench's own, so each costs every read
+// and none is kept). Then the same table work on closed windows' handles,
+// where the window calls cost nothing.
 //
 // The pinned windows start hidden: under Wine without a window manager
 // every re-parenting of a visible top-level window waits two seconds, which
@@ -166,14 +167,18 @@ int wmain()
         collected = CollectCandidates();
     }
     Report("CollectCandidates among 300 visible windows", kCollections, NowMilliseconds() - start);
+    printf("collected: %d (windows of this process are never candidates)\n", collected);
+    static CandidateWindow read[kCandidateWindows];
+    for (int i = 0; i < kCandidateWindows; ++i) {
+        GetWindowTextW(candidates[i], read[i].title, kWindowTextCapacity);
+        GetClassNameW(candidates[i], read[i].className, kWindowTextCapacity);
+    }
     wchar_t label[kWindowLabelCapacity];
     start = NowMilliseconds();
-    for (int i = 0; i < collected; ++i) {
-        const CandidateWindow& candidate = g_app.Candidates.candidates[i];
-        FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
+    for (int i = 0; i < kCandidateWindows; ++i) {
+        FormatWindowLabel(read[i].title, read[i].className, label, kWindowLabelCapacity);
     }
-    Report("FormatWindowLabel", collected, NowMilliseconds() - start);
-    printf("collected: %d\n", collected);
+    Report("FormatWindowLabel", kCandidateWindows, NowMilliseconds() - start);
 
     for (int i = 0; i < kCandidateWindows; ++i) {
         DestroyWindow(candidates[i]);

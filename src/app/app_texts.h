@@ -13,3 +13,4 @@
     L"本ソフトのフォルダを取得できませんでした。\nフォルダのパスが短い場所に置いて起動して下さい。"
 #define LOWPANE_TEXT_TRAY_ADD_FAILED L"トレイアイコンの追加に失敗しました"
 #define LOWPANE_TEXT_TRAY_RESTORE_FAILED L"トレイアイコンの復旧に失敗しました"
+#define LOWPANE_TEXT_HOTKEY_TAKEN L"Ctrl+Alt+D は他のプログラムが使用しているため登録できませんでした"

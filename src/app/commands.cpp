@@ -3,7 +3,9 @@
 #include "app/about_dialog.h"
 #include "app/app_state.h"
 #include "app/command_ids.h"
+#include "app/pin_hotkey.h"
 #include "keywords/apply_keywords.h"
+#include "keywords/auto_apply.h"
 #include "keywords/keyword_sets.h"
 #include "pinning/companion.h"
 #include "pinning/desktop_attach.h"
@@ -28,7 +30,7 @@ void RunModalDialog(HWND mainWindow, int templateId, DLGPROC procedure)
     g_app.ModalDialogOpen = 0;
 }
 
-// The commands 1001 to 1018; 1004 and 1005 carry no item.
+// The commands 1001 to 1020; 1004 and 1005 carry no item.
 void DispatchFixedCommand(HWND mainWindow, unsigned id)
 {
     AppSettings& settings = g_app.Settings;
@@ -49,6 +51,7 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
         MinimizeAll();
         break;
     case kCmdUnregisterAll:
+        MarkAllReleasedByUser();
         UnregisterAll();
         break;
     case kCmdRestoreAll:
@@ -82,6 +85,13 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
     case kCmdToggleStartupShortcut:
         ToggleStartupShortcut();
         break;
+    case kCmdToggleAutoApply:
+        ToggleSetting(&settings.AUTO_APPLY);
+        SyncAutoApply(mainWindow);
+        break;
+    case kCmdTogglePinHotkey:
+        TogglePinHotkey(mainWindow);
+        break;
     default:
         break;
     }
@@ -105,7 +115,11 @@ void DispatchCommand(HWND mainWindow, unsigned id)
     if (id >= kCmdRegisteredBase + capacity) {
         ToggleMinimize(static_cast<int>(id - kCmdRegisteredBase - capacity));
     } else if (id >= kCmdRegisteredBase) {
-        UnregisterWindow(static_cast<int>(id - kCmdRegisteredBase));
+        const unsigned index = id - kCmdRegisteredBase;
+        if (index < static_cast<unsigned>(g_app.Registered.count)) {
+            MarkReleasedByUser(g_app.Registered.entries[index].handle);
+        }
+        UnregisterWindow(static_cast<int>(index));
     } else if (id >= kCmdCandidateBase) {
         // Any process may post WM_COMMAND: a slot past the list holds no
         // candidate of the last menu.

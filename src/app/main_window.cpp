@@ -5,9 +5,11 @@
 #include "app/app_state.h"
 #include "app/app_texts.h"
 #include "app/commands.h"
+#include "app/pin_hotkey.h"
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
 #include "keywords/apply_keywords.h"
+#include "keywords/auto_apply.h"
 #include "app/startup.h"
 #include "pinning/desktop_attach.h"
 #include "pinning/registered_windows.h"
@@ -36,11 +38,15 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
     if (ParseCommandLine() != 0 || g_app.Settings.APPLY_AT_STARTUP != 0) {
         ApplyKeywords();
     }
+    SyncAutoApply(window);
+    StartPinHotkey(window);
     return 0;
 }
 
 static LRESULT OnDestroy()
 {
+    StopAutoApply();
+    StopPinHotkey();
     UnregisterAll();
     FreeRegisteredWindowTable();
     Shell_NotifyIconW(NIM_DELETE, &g_app.TrayIconData);
@@ -95,6 +101,12 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_APP:
         return OnTrayNotify(window, wParam, lParam);
+    case WM_TIMER:
+        OnAutoApplyTimer(window, wParam);
+        return 0;
+    case WM_HOTKEY:
+        OnPinHotkey(wParam);
+        return 0;
     case kSingleClickRestoreMessage:
         RestoreAll();
         return 0;

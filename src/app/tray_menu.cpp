@@ -7,6 +7,7 @@
 #include "app/command_ids.h"
 #include "app/commands.h"
 #include "app/menu_texts.h"
+#include "app/pin_hotkey.h"
 #include "keywords/keyword_sets.h"
 #include "pinning/candidates.h"
 #include "pinning/registered_windows.h"
@@ -115,6 +116,9 @@ HMENU BuildSettingsSubmenu()
     AppendMenuW(submenu, CheckedIf(settings.NO_TITLE != 0), kCmdToggleNoTitle, LOWPANE_MENU_NO_TITLE);
     AppendMenuW(submenu, CheckedIf(settings.APPLY_AT_STARTUP != 0), kCmdToggleApplyAtStartup,
                 LOWPANE_MENU_APPLY_AT_STARTUP);
+    AppendMenuW(submenu, CheckedIf(settings.AUTO_APPLY != 0), kCmdToggleAutoApply, LOWPANE_MENU_AUTO_APPLY);
+    // Checked only while the key is held: a key another program took at start stays unchecked.
+    AppendMenuW(submenu, CheckedIf(PinHotkeyHeld()), kCmdTogglePinHotkey, LOWPANE_MENU_PIN_HOTKEY);
     if (g_app.Windows10OrLater) {
         AppendMenuW(submenu, CheckedIf(settings.VIRTUAL_DESKTOP != 0), kCmdToggleVirtualDesktop,
                     LOWPANE_MENU_VIRTUAL_DESKTOP);

@@ -13,6 +13,50 @@ static bool IsRegistered(HWND window)
     return false;
 }
 
+bool IsShellWindowClass(const wchar_t* className)
+{
+    static const wchar_t* const kShellClasses[] = {L"Shell_TrayWnd", L"Shell_SecondaryTrayWnd", L"Progman",
+                                                   L"WorkerW"};
+    for (const wchar_t* shellClass : kShellClasses) {
+        // Class names are compared without regard to case, as the system does.
+        if (_wcsicmp(className, shellClass) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsNeverCandidate(HWND window, const wchar_t* className)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    return processId == GetCurrentProcessId() || IsShellWindowClass(className);
+}
+
+bool ReadCandidate(HWND window, CandidateWindow* candidate)
+{
+    if (!IsWindowVisible(window)) {
+        return false;
+    }
+    if (GetWindowTextW(window, candidate->title, kWindowTextCapacity) == 0) {
+        candidate->title[0] = L'\0';
+    }
+    if (g_app.Settings.NO_TITLE != 0 && candidate->title[0] == L'\0') {
+        return false;
+    }
+    if (IsRegistered(window)) {
+        return false;
+    }
+    if (GetClassNameW(window, candidate->className, kWindowTextCapacity) == 0) {
+        candidate->className[0] = L'\0';
+    }
+    if (IsNeverCandidate(window, candidate->className)) {
+        return false;
+    }
+    candidate->handle = window;
+    return true;
+}
+
 static BOOL CALLBACK CollectCandidateProc(HWND window, LPARAM)
 {
     CandidateList& list = g_app.Candidates;
@@ -20,24 +64,10 @@ static BOOL CALLBACK CollectCandidateProc(HWND window, LPARAM)
     if (list.count >= kMaxCandidates) {
         return FALSE;
     }
-    if (!IsWindowVisible(window)) {
-        return TRUE;
+    // A window passed over leaves its slot to the next one.
+    if (ReadCandidate(window, &list.candidates[list.count])) {
+        list.count += 1;
     }
-    CandidateWindow& candidate = list.candidates[list.count];
-    if (GetWindowTextW(window, candidate.title, kWindowTextCapacity) == 0) {
-        candidate.title[0] = L'\0';
-    }
-    if (g_app.Settings.NO_TITLE != 0 && candidate.title[0] == L'\0') {
-        return TRUE;
-    }
-    if (IsRegistered(window)) {
-        return TRUE;
-    }
-    candidate.handle = window;
-    if (GetClassNameW(window, candidate.className, kWindowTextCapacity) == 0) {
-        candidate.className[0] = L'\0';
-    }
-    list.count += 1;
     return TRUE;
 }
 

@@ -10,5 +10,16 @@ constexpr int kWindowLabelCapacity = 512;
 // Refills the CandidateList; returns the count (0..256).
 int CollectCandidates();
 
+// Reads the window's title and class into `candidate` and tells whether it
+// may be pinned now: visible, titled while NO_TITLE is set, not pinned yet
+// and not one of the windows below. Every list of candidates uses it.
+bool ReadCandidate(HWND window, CandidateWindow* candidate);
+
+// Lowpane's own windows, the taskbars and the desktop's host windows:
+// pinned, they would break the shell or the program until it exits.
+bool IsNeverCandidate(HWND window, const wchar_t* className);
+// The taskbars' and the desktop host windows' classes.
+bool IsShellWindowClass(const wchar_t* className);
+
 // title（class）, with full-width parentheses, into label (capacity characters).
 void FormatWindowLabel(const wchar_t* title, const wchar_t* className, wchar_t* label, size_t capacity);

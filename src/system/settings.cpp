@@ -70,6 +70,8 @@ void ReadSettings()
     s.APPLY_AT_STARTUP = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"APPLY_AT_STARTUP", 0, file));
     s.VIRTUAL_DESKTOP = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"VIRTUAL_DESKTOP", 0, file));
     s.MULTIPLE_STARTUP = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"MULTIPLE_STARTUP", 1, file));
+    s.AUTO_APPLY = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"AUTO_APPLY", 0, file));
+    s.PIN_HOTKEY = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"PIN_HOTKEY", 0, file));
     s.CURRENT = static_cast<int>(GetPrivateProfileIntW(kSectionKeywordSet, L"CURRENT", 0, file));
     if (s.CURRENT < 0 || s.CURRENT > 9) {
         s.CURRENT = 0;
@@ -114,5 +116,7 @@ void SaveSettings()
     WriteIntSetting(kSectionOption, L"APPLY_AT_STARTUP", s.APPLY_AT_STARTUP, buffer);
     WriteIntSetting(kSectionOption, L"VIRTUAL_DESKTOP", s.VIRTUAL_DESKTOP, buffer);
     WriteIntSetting(kSectionOption, L"MULTIPLE_STARTUP", s.MULTIPLE_STARTUP, buffer);
+    WriteIntSetting(kSectionOption, L"AUTO_APPLY", s.AUTO_APPLY, buffer);
+    WriteIntSetting(kSectionOption, L"PIN_HOTKEY", s.PIN_HOTKEY, buffer);
     WriteIntSetting(kSectionKeywordSet, L"CURRENT", s.CURRENT, buffer);
 }

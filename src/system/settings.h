@@ -12,7 +12,7 @@ bool ProgramDirectoryFromModulePath(const wchar_t* modulePath, DWORD copied, DWO
 // Fixes the program folder, the user name and the settings path, then reads.
 // False, with nothing read, when the program's folder cannot be determined.
 bool LoadSettings();
-// Reads the five settings from SettingsFilePath.
+// Reads every AppSettings key from SettingsFilePath.
 void ReadSettings();
 void SaveSettings();
 

@@ -78,7 +78,7 @@ class CommandToggles : public Commands, public testing::WithParamInterface<Toggl
 TEST_P(CommandToggles, ChangeTheSettingAndSaveAllKeys)
 {
     const ToggleCase& c = GetParam();
-    g_app.Settings = AppSettings{0, 0, 0, 0, 3};
+    g_app.Settings = AppSettings{0, 0, 0, 0, 3, 0, 0};
     g_app.Settings.*c.flag = c.before;
     DispatchCommand(main.window(), c.id);
     EXPECT_EQ(c.after, g_app.Settings.*c.flag);
@@ -103,7 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ToggleCase{"MultipleStartupOn", kCmdToggleMultipleStartup, &AppSettings::MULTIPLE_STARTUP,
                                L"OPTION", L"MULTIPLE_STARTUP", 0, 1},
                     ToggleCase{"MultipleStartupOff", kCmdToggleMultipleStartup, &AppSettings::MULTIPLE_STARTUP,
-                               L"OPTION", L"MULTIPLE_STARTUP", 1, 0}),
+                               L"OPTION", L"MULTIPLE_STARTUP", 1, 0},
+                    ToggleCase{"AutoApplyOn", kCmdToggleAutoApply, &AppSettings::AUTO_APPLY, L"OPTION",
+                               L"AUTO_APPLY", 0, 1},
+                    ToggleCase{"AutoApplyAnyNonzeroOff", kCmdToggleAutoApply, &AppSettings::AUTO_APPLY, L"OPTION",
+                               L"AUTO_APPLY", 2, 0}),
     [](const testing::TestParamInfo<ToggleCase>& info) { return std::string(info.param.what); });
 
 class CommandSelectsSet : public Commands, public testing::WithParamInterface<int> {};
@@ -121,7 +125,7 @@ class CommandIgnored : public Commands, public testing::WithParamInterface<unsig
 
 TEST_P(CommandIgnored, ChangesNothing)
 {
-    g_app.Settings = AppSettings{1, 0, 1, 0, 2};
+    g_app.Settings = AppSettings{1, 0, 1, 0, 2, 0, 0};
     DispatchCommand(main.window(), GetParam());
     EXPECT_EQ(2, g_app.Settings.CURRENT);
     EXPECT_EQ(1, g_app.Settings.NO_TITLE);
@@ -134,7 +138,7 @@ TEST_P(CommandIgnored, ChangesNothing)
 // number above 9 or a candidate that is not in the list has nothing
 // behind it, whoever posts the command.
 INSTANTIATE_TEST_SUITE_P(Identifiers, CommandIgnored,
-                         testing::Values(0u, 1000u, 1004u, 1005u, 1019u, 1099u, 1110u, 1999u, 2000u, 2255u));
+                         testing::Values(0u, 1000u, 1004u, 1005u, 1021u, 1099u, 1110u, 1999u, 2000u, 2255u));
 
 TEST_F(Commands, StartupShortcutCommandCreatesThenDeletesTheShortcut)
 {

@@ -8,8 +8,10 @@
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/pin_hotkey.h"
 #include "app/tray_menu.h"
 #include "pinning/candidates.h"
+#include "support/dialog_driver.h"
 #include "support/foreign_windows.h"
 #include "support/test_support.h"
 
@@ -268,6 +270,8 @@ TEST_P(TraySettingsMenu, ListsTheOptionsWithTheirCheckMarks)
         case kCmdToggleApplyAtStartup: text = L"起動時にキーワードを適用(&K)"; break;
         case kCmdToggleVirtualDesktop: text = L"仮想デスクトップに対応(&V)"; break;
         case kCmdToggleMultipleStartup: text = L"多重起動を禁止する(&M)"; break;
+        case kCmdToggleAutoApply: text = L"新しいウィンドウにもキーワードを自動適用する"; break;
+        case kCmdTogglePinHotkey: text = L"Ctrl+Alt+D でマウスの下のウィンドウを固定/解除する"; break;
         default: text = L"本ソフトをスタートアップに登録する(&S)"; break;
         }
         ExpectCommand(items[i], c.ids[i], text, c.checked[i]);
@@ -277,15 +281,42 @@ TEST_P(TraySettingsMenu, ListsTheOptionsWithTheirCheckMarks)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TraySettingsMenu,
     testing::Values(
-        SettingsCase{"BeforeWindows10AllOff", 0, {0, 0, 0, 0, 0}, {1006, 1014, 1017, 1018}, {false, false, false, false}},
-        SettingsCase{"BeforeWindows10AllOn", 0, {1, 1, 1, 1, 0}, {1006, 1014, 1017, 1018}, {true, true, true, false}},
-        SettingsCase{"Windows10AllOff", 1, {0, 0, 0, 0, 0}, {1006, 1014, 1016, 1017, 1018},
-                     {false, false, false, false, false}},
-        SettingsCase{"Windows10AnyNonzeroIsOn", 1, {-1, 2, 7, 1, 0}, {1006, 1014, 1016, 1017, 1018},
-                     {true, true, true, true, false}},
-        SettingsCase{"Windows10OnlyVirtualDesktop", 1, {0, 0, 1, 0, 0}, {1006, 1014, 1016, 1017, 1018},
-                     {false, false, true, false, false}}),
+        SettingsCase{"BeforeWindows10AllOff", 0, {0, 0, 0, 0, 0, 0, 0}, {1006, 1014, 1019, 1020, 1017, 1018},
+                     {false, false, false, false, false, false}},
+        // PIN_HOTKEY alone checks nothing: only the key actually held does.
+        SettingsCase{"BeforeWindows10AllOn", 0, {1, 1, 1, 1, 0, 1, 1}, {1006, 1014, 1019, 1020, 1017, 1018},
+                     {true, true, true, false, true, false}},
+        SettingsCase{"Windows10AllOff", 1, {0, 0, 0, 0, 0, 0, 0}, {1006, 1014, 1019, 1020, 1016, 1017, 1018},
+                     {false, false, false, false, false, false, false}},
+        SettingsCase{"Windows10AnyNonzeroIsOn", 1, {-1, 2, 7, 1, 0, 3, 0}, {1006, 1014, 1019, 1020, 1016, 1017, 1018},
+                     {true, true, true, false, true, true, false}},
+        SettingsCase{"Windows10OnlyVirtualDesktop", 1, {0, 0, 1, 0, 0, 0, 0},
+                     {1006, 1014, 1019, 1020, 1016, 1017, 1018}, {false, false, false, false, true, false, false}}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.what); });
+
+TEST_F(TrayMenu, PinHotkeyItemIsCheckedExactlyWhileTheKeyIsHeld)
+{
+    TestMainWindow main;
+    auto hotkeyChecked = [] {
+        BuiltMenu menu;
+        for (const MenuItem& item : menu.submenu(kSettingsMenu)) {
+            if (item.id == kCmdTogglePinHotkey) {
+                return (item.state & MFS_CHECKED) != 0;
+            }
+        }
+        ADD_FAILURE() << "no hotkey item";
+        return false;
+    };
+    EXPECT_FALSE(hotkeyChecked());
+    DispatchCommand(main.window(), kCmdTogglePinHotkey);
+    ASSERT_TRUE(PinHotkeyHeld());
+    EXPECT_EQ(1, g_app.Settings.PIN_HOTKEY);
+    EXPECT_TRUE(hotkeyChecked());
+    DispatchCommand(main.window(), kCmdTogglePinHotkey);
+    EXPECT_FALSE(PinHotkeyHeld());
+    EXPECT_EQ(0, g_app.Settings.PIN_HOTKEY);
+    EXPECT_FALSE(hotkeyChecked());
+}
 
 TEST_F(TrayMenu, CandidatesAreListedWithTheirLabelsInListOrder)
 {

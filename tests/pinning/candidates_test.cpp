@@ -158,20 +158,73 @@ TEST(Candidates, HiddenWindowsAreNeverListed)
 
 TEST(Candidates, ListedWindowCarriesItsTitleAndClass)
 {
-    // A real edit control, top-level. It lives in this process: the text of
-    // another program's control is not readable from outside.
-    HWND edit = CreateWindowExW(0, L"Edit", L"abc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_EQ(std::wstring(L"Edit"), ClassNameOf(edit));
+    // Another program's window (this process's own are no candidates; the
+    // text of another program's edit control is not readable from outside).
+    ForeignWindowHost foreign;
+    HWND window = foreign.Create(L"abc", L"Notepad");
+    ASSERT_NE(nullptr, window);
+    ASSERT_EQ(std::wstring(L"Notepad"), ClassNameOf(window));
 
     CollectCandidates();
 
-    const CandidateWindow* candidate = FindCandidate(edit);
+    const CandidateWindow* candidate = FindCandidate(window);
     ASSERT_NE(nullptr, candidate);
     EXPECT_EQ(std::wstring(L"abc"), std::wstring(candidate->title));
-    EXPECT_EQ(std::wstring(L"abc\xFF08" L"Edit\xFF09"), LabelOf(*candidate));
-    DestroyWindow(edit);
+    EXPECT_EQ(std::wstring(L"Notepad"), std::wstring(candidate->className));
+    EXPECT_EQ(std::wstring(L"abc\xFF08" L"Notepad\xFF09"), LabelOf(*candidate));
 }
+
+struct NeverCase {
+    const char* name;
+    const wchar_t* className;
+    bool ownProcess;
+};
+
+void PrintTo(const NeverCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NeverCandidate : public testing::TestWithParam<NeverCase> {};
+
+TEST_P(NeverCandidate, IsLeftOutWhileAnOrdinaryWindowBesideItIsListed)
+{
+    const NeverCase& c = GetParam();
+    ForeignWindowHost foreign;
+    HWND ordinary = foreign.Create(L"ordinary");
+    HWND never = nullptr;
+    if (c.ownProcess) {
+        // Lowpane's own dialogs and boxes are windows of its own process.
+        never = CreateWindowExW(0, L"Edit", L"own", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    } else {
+        never = foreign.Create(L"shell", c.className, WS_POPUP | WS_VISIBLE);
+    }
+    ASSERT_NE(nullptr, never);
+    ASSERT_TRUE(IsWindowVisible(never));
+
+    for (int noTitle : {0, 1}) {
+        g_app.Settings.NO_TITLE = noTitle;
+        CollectCandidates();
+        EXPECT_EQ(nullptr, FindCandidate(never));
+        EXPECT_NE(nullptr, FindCandidate(ordinary));
+        CandidateWindow candidate;
+        EXPECT_FALSE(ReadCandidate(never, &candidate));
+        EXPECT_TRUE(ReadCandidate(ordinary, &candidate));
+    }
+    if (c.ownProcess) {
+        DestroyWindow(never);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Candidates, NeverCandidate,
+                         testing::Values(NeverCase{"OwnProcess", nullptr, true},
+                                         NeverCase{"Taskbar", L"Shell_TrayWnd", false},
+                                         NeverCase{"SecondaryTaskbar", L"Shell_SecondaryTrayWnd", false},
+                                         NeverCase{"DesktopProgman", L"Progman", false},
+                                         NeverCase{"DesktopWorkerW", L"WorkerW", false},
+                                         NeverCase{"ClassInOtherCase", L"shell_traywnd", false}),
+                         [](const testing::TestParamInfo<NeverCase>& info) { return std::string(info.param.name); });
 
 TEST(Candidates, EachCollectionStartsTheListAfresh)
 {

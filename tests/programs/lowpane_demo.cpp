@@ -156,23 +156,60 @@ bool OpenMenuAndType(HWND lowpane, int x, int y, const std::vector<UINT>& keys)
     return true;
 }
 
-int CandidateIndexOf(HWND window)
+// Whether Lowpane offers the window: to Lowpane this demo's windows are
+// another program's, and Lowpane's own are never offered.
+bool OfferedByLowpane(HWND window, DWORD lowpaneProcess)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == lowpaneProcess) {
+        return false;
+    }
+    if (processId != GetCurrentProcessId()) {
+        CandidateWindow candidate;
+        return ReadCandidate(window, &candidate);
+    }
+    wchar_t className[kWindowTextCapacity] = {};
+    GetClassNameW(window, className, kWindowTextCapacity);
+    // The same test as for any other window, with the own-process rule left out.
+    return IsWindowVisible(window) && !IsShellWindowClass(className);
+}
+
+struct OfferSearch {
+    HWND window;
+    DWORD lowpaneProcess;
+    int offered;
+    int index;
+};
+
+BOOL CALLBACK CountOffered(HWND window, LPARAM context)
+{
+    OfferSearch* search = reinterpret_cast<OfferSearch*>(context);
+    if (search->offered >= kMaxCandidates) {
+        return FALSE;
+    }
+    if (!OfferedByLowpane(window, search->lowpaneProcess)) {
+        return TRUE;
+    }
+    if (window == search->window) {
+        search->index = search->offered;
+    }
+    search->offered += 1;
+    return TRUE;
+}
+
+int CandidateIndexOf(HWND window, DWORD lowpaneProcess)
 {
     // Windows that come with Lowpane's start (its tray) settle first.
     int index = -1;
     for (int round = 0; round < 10; ++round) {
         Pump(250);
-        int now = -1;
-        const int count = CollectCandidates();
-        for (int i = 0; i < count; ++i) {
-            if (g_app.Candidates.candidates[i].handle == window) {
-                now = i;
-            }
-        }
-        if (now >= 0 && now == index) {
+        OfferSearch search = {window, lowpaneProcess, 0, -1};
+        EnumWindows(CountOffered, reinterpret_cast<LPARAM>(&search));
+        if (search.index >= 0 && search.index == index) {
             break;
         }
-        index = now;
+        index = search.index;
     }
     return index;
 }
@@ -234,7 +271,7 @@ int wmain()
     }
 
     // Pin the sample through "ウィンドウ登録(&W)".
-    const int index = CandidateIndexOf(sample);
+    const int index = CandidateIndexOf(sample, info.dwProcessId);
     if (index < 0) {
         return Fail("the sample window is not offered");
     }

@@ -2,7 +2,7 @@
 // top-level windows on request. One command per line on standard input,
 // one answer line on standard output. Strings travel as UTF-16 hex so any
 // title (Japanese, quotes, "%s", tabs) arrives unchanged.
-//   create <classHex> <titleHex> <exStyleHex> <styleHex> <x> <y> <w> <h>  -> handle (decimal) or 0
+//   create <classHex> <titleHex> <exStyleHex> <styleHex> <x> <y> <w> <h> [<parent>]  -> handle (decimal) or 0
 //   title <handle> <titleHex>   -> 1
 //   destroy <handle>            -> 1
 //   pid                         -> process id
@@ -77,10 +77,13 @@ std::string Run(const std::string& line)
         std::wstring title = FromHex(parts[2]);
         DWORD exStyle = strtoul(parts[3].c_str(), nullptr, 16);
         DWORD style = strtoul(parts[4].c_str(), nullptr, 16);
+        HWND parent = parts.size() >= 10
+                          ? reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoull(parts[9].c_str(), nullptr, 10)))
+                          : nullptr;
         EnsureClass(className);
         HWND window = CreateWindowExW(exStyle, className.c_str(), title.c_str(), style, atoi(parts[5].c_str()),
                                       atoi(parts[6].c_str()), atoi(parts[7].c_str()), atoi(parts[8].c_str()),
-                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                      parent, nullptr, GetModuleHandleW(nullptr), nullptr);
         snprintf(answer, sizeof answer, "%llu", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
         return answer;
     }

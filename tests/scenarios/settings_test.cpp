@@ -50,7 +50,7 @@ struct ShortcutRemover {
 
 }  // namespace
 
-TEST_P(OptionToggles, EachChoiceFlipsTheOptionAndWritesAllFiveKeys)
+TEST_P(OptionToggles, EachChoiceFlipsTheOptionAndWritesEveryKey)
 {
     const OptionCase& c = GetParam();
     ScenarioProgram program;
@@ -60,6 +60,8 @@ TEST_P(OptionToggles, EachChoiceFlipsTheOptionAndWritesAllFiveKeys)
                                                               {L"OPTION", L"APPLY_AT_STARTUP"},
                                                               {L"OPTION", L"VIRTUAL_DESKTOP"},
                                                               {L"OPTION", L"MULTIPLE_STARTUP"},
+                                                              {L"OPTION", L"AUTO_APPLY"},
+                                                              {L"OPTION", L"PIN_HOTKEY"},
                                                               {L"KEYWORD_SET", L"CURRENT"}};
     // The keys are written one after another: wait for the last.
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") != -100; }, 5000));
@@ -78,20 +80,22 @@ TEST_P(OptionToggles, EachChoiceFlipsTheOptionAndWritesAllFiveKeys)
 INSTANTIATE_TEST_SUITE_P(Options, OptionToggles,
                          testing::Values(OptionCase{"NoTitle", 1006, L"NO_TITLE", 0},
                                          OptionCase{"ApplyAtStartup", 1014, L"APPLY_AT_STARTUP", 0},
-                                         OptionCase{"MultipleStartup", 1017, L"MULTIPLE_STARTUP", 1}),
+                                         OptionCase{"MultipleStartup", 1017, L"MULTIPLE_STARTUP", 1},
+                                         OptionCase{"AutoApply", 1019, L"AUTO_APPLY", 0},
+                                         OptionCase{"PinHotkey", 1020, L"PIN_HOTKEY", 0}),
                          [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
 TEST(Settings, OptionsThroughTheRealSettingsSubmenu)
 {
     ScenarioProgram program;
     ASSERT_NE(nullptr, program.main());
-    // "設定(&O)": 1006, 1014, 1017, 1018 here (no virtual-desktop item
-    // before Windows 10).
+    // "設定(&O)": 1006, 1014, 1019, 1020, 1017, 1018 here (no
+    // virtual-desktop item before Windows 10).
     ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 0)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"NO_TITLE") == 1; }, 5000));
     ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 1)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"APPLY_AT_STARTUP") == 1; }, 5000));
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 2)));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 4)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"MULTIPLE_STARTUP") == 0; }, 5000));
     EXPECT_EQ(0, program.IniInt(L"OPTION", L"VIRTUAL_DESKTOP"));
     EXPECT_EQ(0, program.IniInt(L"KEYWORD_SET", L"CURRENT"));
@@ -105,7 +109,7 @@ TEST(Settings, OptionsThroughTheRealSettingsSubmenu)
 
     // The next start keeps every option that was chosen.
     ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 2)));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 4)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"MULTIPLE_STARTUP") == 1; }, 5000));
     EXPECT_EQ(1, program.IniInt(L"OPTION", L"NO_TITLE"));
     EXPECT_EQ(1, program.IniInt(L"OPTION", L"APPLY_AT_STARTUP"));
@@ -229,8 +233,8 @@ TEST(Settings, StartupShortcutIsAddedAndRemovedThroughTheMenu)
     DeleteFileW(StartupShortcut().c_str());
     ScenarioProgram program;
     ASSERT_NE(nullptr, program.main());
-    // "設定(&O)" → "本ソフトをスタートアップに登録する(&S)", the fourth item here.
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 3)));
+    // "設定(&O)" → "本ソフトをスタートアップに登録する(&S)", the sixth item here.
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
     ASSERT_TRUE(WaitUntil([&] { return FileExists(StartupShortcut()); }, 10000));
 
     // Where it points, read back through the shell.
@@ -253,7 +257,7 @@ TEST(Settings, StartupShortcutIsAddedAndRemovedThroughTheMenu)
     EXPECT_EQ(0, lstrcmpiW(folder.c_str(), directory)) << Utf8(directory);
     EXPECT_FALSE(FileExists(program.settingsFile())) << "no setting records it";
 
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 3)));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
     ASSERT_TRUE(WaitUntil([&] { return !FileExists(StartupShortcut()); }, 10000));
     ASSERT_TRUE(program.ExitThroughMenu());
 }

@@ -31,17 +31,17 @@ TEST(Windows10, FirstStartAsksAboutDotNetAndNoSilencesItForGood)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(Windows10, VirtualDesktopOptionIsTheThirdSettingsItem)
+TEST(Windows10, VirtualDesktopOptionIsTheFifthSettingsItem)
 {
     ScenarioProgram program(L"", false);
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), Utf8(kNoticeOff)));
     ASSERT_TRUE(program.Start());
-    // "設定(&O)": 1006, 1014, 1016, 1017, 1018.
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 2)));
+    // "設定(&O)": 1006, 1014, 1019, 1020, 1016, 1017, 1018.
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 4)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"VIRTUAL_DESKTOP") == 1; }, 5000));
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 3)));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"MULTIPLE_STARTUP") == 0; }, 5000));
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 2)));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 4)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"VIRTUAL_DESKTOP") == 0; }, 5000));
     EXPECT_EQ(0, program.IniInt(L"OTHERS", L"DOTNET_NOTIFICATION"));
     ASSERT_TRUE(program.ExitThroughMenu());

@@ -109,6 +109,16 @@ HWND ForeignWindowHost::Create(const std::wstring& title, const std::wstring& cl
     return reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoull(answer.c_str(), nullptr, 10)));
 }
 
+HWND ForeignWindowHost::CreateChild(HWND parent, const std::wstring& title, int x, int y, int width, int height)
+{
+    char numbers[160];
+    snprintf(numbers, sizeof numbers, " 0 %lx %d %d %d %d ", static_cast<unsigned long>(WS_CHILD | WS_VISIBLE), x, y,
+             width, height);
+    std::string answer =
+        Ask("create " + Hex(L"LowpaneForeignChild") + " " + Hex(title) + numbers + HandleText(parent));
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoull(answer.c_str(), nullptr, 10)));
+}
+
 void ForeignWindowHost::SetTitle(HWND window, const std::wstring& title)
 {
     Ask("title " + HandleText(window) + " " + Hex(title));

@@ -34,13 +34,15 @@ TEST(Settings, DefaultsWithoutFile)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    g_app.Settings = AppSettings{7, 7, 7, 7, 7};
+    g_app.Settings = AppSettings{7, 7, 7, 7, 7, 7, 7};
     ReadSettings();
     EXPECT_EQ(0, g_app.Settings.NO_TITLE);
     EXPECT_EQ(0, g_app.Settings.APPLY_AT_STARTUP);
     EXPECT_EQ(0, g_app.Settings.VIRTUAL_DESKTOP);
     EXPECT_EQ(1, g_app.Settings.MULTIPLE_STARTUP);
     EXPECT_EQ(0, g_app.Settings.CURRENT);
+    EXPECT_EQ(0, g_app.Settings.AUTO_APPLY);
+    EXPECT_EQ(0, g_app.Settings.PIN_HOTKEY);
     // Reading writes nothing.
     EXPECT_FALSE(FileExists(g_app.SettingsFilePath));
 }
@@ -72,29 +74,35 @@ TEST(Settings, FlagsKeepTheirValueAndAnyNonzeroIsOn)
     ScratchFolder folder;
     UseProgramFolder(folder.path());
     ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath,
-                               "[OPTION]\r\nNO_TITLE=5\r\nAPPLY_AT_STARTUP=-2\r\nMULTIPLE_STARTUP=0\r\n"));
+                               "[OPTION]\r\nNO_TITLE=5\r\nAPPLY_AT_STARTUP=-2\r\nMULTIPLE_STARTUP=0\r\n"
+                               "AUTO_APPLY=1\r\nPIN_HOTKEY=3\r\n"));
     ReadSettings();
     EXPECT_EQ(5, g_app.Settings.NO_TITLE);
     EXPECT_EQ(-2, g_app.Settings.APPLY_AT_STARTUP);
     EXPECT_EQ(0, g_app.Settings.MULTIPLE_STARTUP);
+    EXPECT_EQ(1, g_app.Settings.AUTO_APPLY);
+    EXPECT_EQ(3, g_app.Settings.PIN_HOTKEY);
 
     // Saving writes back exactly what is in memory, minus sign included.
     g_app.Settings.NO_TITLE = 0;
     SaveSettings();
     EXPECT_EQ(0, StoredInt(L"OPTION", L"NO_TITLE"));
     EXPECT_EQ(-2, StoredInt(L"OPTION", L"APPLY_AT_STARTUP"));
+    EXPECT_EQ(1, StoredInt(L"OPTION", L"AUTO_APPLY"));
+    EXPECT_EQ(3, StoredInt(L"OPTION", L"PIN_HOTKEY"));
 }
 
 TEST(Settings, NewFileHoldsTheKeysInOrder)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    g_app.Settings = AppSettings{1, 0, 1, 1, 3};
+    g_app.Settings = AppSettings{1, 0, 1, 1, 3, 1, 0};
     SaveSettings();
     const std::string text = SettingsFileText();
     size_t positions[] = {text.find("[OPTION]"),         text.find("NO_TITLE=1"),
                           text.find("APPLY_AT_STARTUP=0"), text.find("VIRTUAL_DESKTOP=1"),
-                          text.find("MULTIPLE_STARTUP=1"), text.find("[KEYWORD_SET]"),
+                          text.find("MULTIPLE_STARTUP=1"), text.find("AUTO_APPLY=1"),
+                          text.find("PIN_HOTKEY=0"),       text.find("[KEYWORD_SET]"),
                           text.find("CURRENT=3")};
     for (size_t i = 0; i < sizeof positions / sizeof positions[0]; ++i) {
         ASSERT_NE(std::string::npos, positions[i]) << text;
@@ -127,7 +135,7 @@ TEST(Settings, UnwritableFileShowsOneBoxPerSaveWithThePath)
     // A folder where the file should be: the write fails for real, even as root.
     ASSERT_TRUE(CreateDirectoryW(g_app.SettingsFilePath, nullptr));
 
-    g_app.Settings = AppSettings{1, 1, 0, 1, 4};
+    g_app.Settings = AppSettings{1, 1, 0, 1, 4, 0, 0};
     DialogWatcher watcher(IDOK);
     SaveSettings();
     SaveSettings();
