@@ -1,8 +1,16 @@
 #include "pinning/desktop_attach.h"
 
 #include "pinning/companion.h"
+#include "pinning/registered_windows.h"
+#include "pinning/window_answers.h"
 
-static BOOL CALLBACK FindDesktopHostProc(HWND window, LPARAM found)
+namespace {
+
+// Show commands wait for nothing: one hung program among the pinned ones
+// must not hold up the walk.
+constexpr DWORD kShowWalkWaitBudget = 2000;
+
+BOOL CALLBACK FindDesktopHostProc(HWND window, LPARAM found)
 {
     wchar_t className[256];
     if (GetClassNameW(window, className, 256) == 0) {
@@ -20,6 +28,13 @@ static BOOL CALLBACK FindDesktopHostProc(HWND window, LPARAM found)
     return FALSE;
 }
 
+bool GoOn(AttachGoOnProc goOn, HWND window)
+{
+    return !goOn || goOn(window);
+}
+
+}  // namespace
+
 HWND FindDesktopHost()
 {
     HWND host = nullptr;
@@ -27,7 +42,7 @@ HWND FindDesktopHost()
     return host;
 }
 
-int AttachToDesktop(HWND window)
+int AttachToDesktop(HWND window, AttachGoOnProc goOn)
 {
     HWND host = FindDesktopHost();
     if (!host) {
@@ -37,15 +52,25 @@ int AttachToDesktop(HWND window)
         return 0;
     }
     // Topmost status can only be taken away by SetWindowPos, not by a style.
-    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!GoOn(goOn, window)) {
+        return 1;
+    }
     // Read afresh: the window may have changed it since registration.
     SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+    if (!GoOn(goOn, window)) {
+        return 1;
+    }
     SetParent(window, host);
+    if (!GoOn(goOn, window)) {
+        return 1;
+    }
     // Layered with neither a colour key nor an alpha: nothing becomes transparent.
     SetLayeredWindowAttributes(window, 0, 0, 0);
-    // Minimized and restored, so it is drawn afresh in its new place.
-    ShowWindow(window, SW_MINIMIZE);
-    ShowWindow(window, SW_RESTORE);
+    // Minimized and restored, so it is drawn afresh in its new place; posted,
+    // so a program that stops answering on the way cannot hold Lowpane up.
+    ShowWindowAsync(window, SW_MINIMIZE);
+    ShowWindowAsync(window, SW_RESTORE);
     LaunchCompanion(window);
     return 1;
 }
@@ -61,19 +86,29 @@ void DetachFromDesktop(const RegisteredWindow& entry)
 
 void MinimizeAll()
 {
-    const RegisteredWindowTable& table = g_app.Registered;
-    for (int index = 0; index < table.count; ++index) {
-        ShowWindow(table.entries[index].handle, SW_MINIMIZE);
+    AnswerWalk walk;
+    BeginAnswerWalk(&walk, kShowWalkWaitBudget);
+    HWND after = nullptr;
+    for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
+        after = g_app.Registered.entries[index].handle;
+        if (WindowAnswersInWalk(&walk, after)) {
+            ShowWindowAsync(after, SW_MINIMIZE);
+        }
     }
 }
 
 void RestoreAll()
 {
-    const RegisteredWindowTable& table = g_app.Registered;
-    // Minimized first, so a window that is not minimized is drawn afresh too.
-    for (int index = 0; index < table.count; ++index) {
-        ShowWindow(table.entries[index].handle, SW_MINIMIZE);
-        ShowWindow(table.entries[index].handle, SW_RESTORE);
+    AnswerWalk walk;
+    BeginAnswerWalk(&walk, kShowWalkWaitBudget);
+    HWND after = nullptr;
+    for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
+        after = g_app.Registered.entries[index].handle;
+        // Minimized first, so a window that is not minimized is drawn afresh too.
+        if (WindowAnswersInWalk(&walk, after)) {
+            ShowWindowAsync(after, SW_MINIMIZE);
+            ShowWindowAsync(after, SW_RESTORE);
+        }
     }
 }
 
@@ -85,9 +120,8 @@ void ToggleMinimize(int index)
         return;
     }
     HWND window = table.entries[index].handle;
-    if (IsIconic(window)) {
-        ShowWindow(window, SW_RESTORE);
-    } else {
-        ShowWindow(window, SW_MINIMIZE);
+    if (!WindowAnswers(window)) {
+        return;
     }
+    ShowWindowAsync(window, IsIconic(window) ? SW_RESTORE : SW_MINIMIZE);
 }
