@@ -21,6 +21,9 @@ static void FailTray(HWND window, const wchar_t* text)
     PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
+// Set once the window is on its way out.
+static bool s_destroying = false;
+
 // The steps of creation show message boxes and wait for other programs,
 // and the user may end the program from the tray meanwhile.
 static bool StillOpen(HWND window)
@@ -30,6 +33,7 @@ static bool StillOpen(HWND window)
 
 static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
 {
+    s_destroying = false;
     CheckDotNetAtStartup(window);
     if (!StillOpen(window)) {
         return 0;
@@ -61,10 +65,11 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
 static LRESULT OnClose(HWND window)
 {
     // A second close while the first one is giving windows back waits for it.
-    if (g_app.Closing) {
+    if (s_destroying) {
         return 0;
     }
     g_app.Closing = 1;
+    s_destroying = true;
     DestroyWindow(window);
     return 0;
 }
@@ -74,6 +79,7 @@ static LRESULT OnClose(HWND window)
 static LRESULT OnDestroy()
 {
     g_app.Closing = 1;
+    s_destroying = true;
     UnregisterAll();
     Shell_NotifyIconW(NIM_DELETE, &g_app.TrayIconData);
     PostQuitMessage(0);
