@@ -13,8 +13,10 @@ HWND FindDesktopHost();
 // window's program and lets messages in meanwhile: false stops it there.
 typedef bool (*AttachGoOnProc)(HWND window);
 // 1 when the sequence ran (or was stopped by `goOn`), 0 when no parent
-// window was found.
+// window was found. The window keeps its place on the screen.
 int AttachToDesktop(HWND window, AttachGoOnProc goOn = nullptr);
+// Top-level again, with its saved styles, placement and show state, and
+// topmost again when it was.
 void DetachFromDesktop(const RegisteredWindow& entry);
 
 // The show commands skip a window that does not answer; the next command

@@ -115,6 +115,17 @@ RegisteredWindow DescribeWindow(HWND window)
     entry.savedExStyle = GetWindowLongW(window, GWL_EXSTYLE);
     entry.savedStyle = GetWindowLongW(window, GWL_STYLE);
     GetWindowThreadProcessId(window, &entry.processId);
+    entry.placement.length = sizeof entry.placement;
+    if (!GetWindowPlacement(window, &entry.placement)) {
+        entry.placement.length = 0;
+    }
+    // Wine answers for another program's window with a normal show state
+    // whatever the window's is.
+    if (IsZoomed(window)) {
+        entry.placement.showCmd = SW_SHOWMAXIMIZED;
+    } else if (IsIconic(window)) {
+        entry.placement.showCmd = SW_SHOWMINIMIZED;
+    }
     return entry;
 }
 
