@@ -77,7 +77,8 @@ int wmain()
 
     static HWND pinned[kPinnedWindows];
     for (int i = 0; i < kPinnedWindows; ++i) {
-        pinned[i] = CreatePlainWindow(L"LowpaneBenchWindow", L"pinned", WS_OVERLAPPEDWINDOW);
+        // Only visible top-level windows are taken into the table.
+        pinned[i] = CreatePlainWindow(L"LowpaneBenchWindow", L"pinned", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     }
 
     const int hostLookups = 50;
@@ -137,22 +138,27 @@ int wmain()
 
     // The same work on the handles of closed windows: every window call
     // fails at once, so what remains is the table's own cost.
-    start = NowMilliseconds();
-    for (int i = kPinnedWindows - 1; i >= 0; --i) {
-        RegisterWindow(pinned[i]);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kPinnedWindows; ++i) {
+            pinned[i] = CreatePlainWindow(L"LowpaneBenchWindow", L"pinned", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        }
+        for (int i = kPinnedWindows - 1; i >= 0; --i) {
+            RegisterWindow(pinned[i]);
+        }
+        for (int i = 0; i < kPinnedWindows; ++i) {
+            DestroyWindow(pinned[i]);
+        }
+        g_visited = 0;
+        start = NowMilliseconds();
+        if (round == 0) {
+            UnregisterAll();
+            Report("UnregisterAll, closed handles, per window", kPinnedWindows, NowMilliseconds() - start);
+        } else {
+            PruneClosedWindows(CountVisit, nullptr);
+            Report("PruneClosedWindows, 600 closed entries", 1, NowMilliseconds() - start);
+            printf("pruned: %d visited, count %d\n", g_visited, g_app.Registered.count);
+        }
     }
-    Report("RegisterWindow, closed handles", kPinnedWindows, NowMilliseconds() - start);
-    start = NowMilliseconds();
-    UnregisterAll();
-    Report("UnregisterAll, closed handles, per window", kPinnedWindows, NowMilliseconds() - start);
-    for (int i = kPinnedWindows - 1; i >= 0; --i) {
-        RegisterWindow(pinned[i]);
-    }
-    g_visited = 0;
-    start = NowMilliseconds();
-    PruneClosedWindows(CountVisit, nullptr);
-    Report("PruneClosedWindows, 600 closed entries", 1, NowMilliseconds() - start);
-    printf("pruned: %d visited, count %d\n", g_visited, g_app.Registered.count);
     DestroyWindow(host);
 
     static HWND candidates[kCandidateWindows];

@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "app/pin_hotkey.h"
+#include "app/tray_menu.h"
 #include "keywords/apply_keywords.h"
 #include "keywords/auto_apply.h"
 #include "keywords/keyword_sets.h"
@@ -97,10 +98,43 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
     }
 }
 
+// A window item chosen in a menu: the window that menu showed, looked up
+// again; nothing when it is no longer there.
+void DispatchMenuWindowCommand(const TrayMenuWindows& shown, unsigned id)
+{
+    if (id >= kCmdRegisteredBase) {
+        const bool toggle = id >= kCmdRegisteredBase + shown.capacity;
+        const unsigned item = id - kCmdRegisteredBase - (toggle ? shown.capacity : 0);
+        if (item >= static_cast<unsigned>(shown.registeredCount)) {
+            return;
+        }
+        const int index = FindRegisteredIndex(shown.registered[item]);
+        if (index < 0) {
+            return;
+        }
+        if (toggle) {
+            ToggleMinimize(index);
+        } else {
+            UnregisterWindow(index);
+        }
+        return;
+    }
+    const unsigned item = id - kCmdCandidateBase;
+    if (item < static_cast<unsigned>(shown.candidateCount)) {
+        // Refused when it has been pinned, hidden or closed since.
+        RegisterWindow(shown.candidates[item]);
+    }
+}
+
 }  // namespace
 
 void DispatchCommand(HWND mainWindow, unsigned id)
 {
+    const TrayMenuWindows* shown = TakeMenuChoice(id);
+    if (shown && id >= kCmdCandidateBase) {
+        DispatchMenuWindowCommand(*shown, id);
+        return;
+    }
     // A second dialog may not open from the menu inside the first one's loop.
     if (g_app.ModalDialogOpen && (id == kCmdAbout || id == kCmdRenameKeywordSet)) {
         return;

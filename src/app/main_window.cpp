@@ -23,32 +23,73 @@ static void FailTray(HWND window, const wchar_t* text)
     PostMessageW(window, WM_CLOSE, 0, 0);
 }
 
+// Set once the window is on its way out.
+static bool s_destroying = false;
+
+// The steps of creation show message boxes and wait for other programs,
+// and the user may end the program from the tray meanwhile.
+static bool StillOpen(HWND window)
+{
+    return !g_app.Closing && IsWindow(window);
+}
+
 static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
 {
+    s_destroying = false;
     CheckDotNetAtStartup(window);
+    if (!StillOpen(window)) {
+        return 0;
+    }
     g_app.TaskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     g_app.Instance = create->hInstance;
     g_app.TrayClicks.mainWindow = window;
     g_app.TrayClicks.singleClickAction = SingleClickAction;
 
     if (!AddTrayIcon(window)) {
-        FailTray(window, LOWPANE_TEXT_TRAY_ADD_FAILED);
+        if (StillOpen(window)) {
+            FailTray(window, LOWPANE_TEXT_TRAY_ADD_FAILED);
+        }
         return 0;
     }
-    if (ParseCommandLine() != 0 || g_app.Settings.APPLY_AT_STARTUP != 0) {
+    if (!StillOpen(window)) {
+        return 0;
+    }
+    const int apply = ParseCommandLine();
+    if (!StillOpen(window)) {
+        return 0;
+    }
+    if (apply != 0 || g_app.Settings.APPLY_AT_STARTUP != 0) {
         ApplyKeywords();
+    }
+    if (!StillOpen(window)) {
+        return 0;
     }
     SyncAutoApply(window);
     StartPinHotkey(window);
     return 0;
 }
 
+static LRESULT OnClose(HWND window)
+{
+    // A second close while the first one is giving windows back waits for it.
+    if (s_destroying) {
+        return 0;
+    }
+    g_app.Closing = 1;
+    s_destroying = true;
+    DestroyWindow(window);
+    return 0;
+}
+
+// The table itself is freed once the message loop has ended: a walk over
+// it may still be running further up the stack.
 static LRESULT OnDestroy()
 {
+    g_app.Closing = 1;
+    s_destroying = true;
     StopAutoApply();
     StopPinHotkey();
     UnregisterAll();
-    FreeRegisteredWindowTable();
     Shell_NotifyIconW(NIM_DELETE, &g_app.TrayIconData);
     PostQuitMessage(0);
     return 0;
@@ -94,13 +135,18 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
     case WM_CREATE:
         return OnCreate(window, reinterpret_cast<const CREATESTRUCTW*>(lParam));
+    case WM_CLOSE:
+        return OnClose(window);
     case WM_DESTROY:
         return OnDestroy();
     case WM_COMMAND:
-        DispatchCommand(window, LOWORD(wParam));
+        // Once closing, nothing more is carried out.
+        if (!g_app.Closing) {
+            DispatchCommand(window, LOWORD(wParam));
+        }
         return 0;
     case WM_APP:
-        return OnTrayNotify(window, wParam, lParam);
+        return g_app.Closing ? 0 : OnTrayNotify(window, wParam, lParam);
     case WM_TIMER:
         OnAutoApplyTimer(window, wParam);
         return 0;
@@ -108,7 +154,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         OnPinHotkey(wParam);
         return 0;
     case kSingleClickRestoreMessage:
-        RestoreAll();
+        if (!g_app.Closing) {
+            RestoreAll();
+        }
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/app_texts.h"
 #include "app/main_window.h"
+#include "pinning/registered_windows.h"
 #include "system/settings.h"
 #include "system/windows_version.h"
 
@@ -81,20 +82,26 @@ int RunLowpane(HINSTANCE instance)
     if (!RegisterMainWindowClass(instance)) {
         return RefuseStart(mutex, LOWPANE_TEXT_CLASS_FAILED);
     }
-    if (!CreateMainWindow(instance)) {
+    MSG message = {};
+    if (CreateMainWindow(instance)) {
+        BOOL got;
+        // GetMessageW gives -1 on an error; only 0 (WM_QUIT) ends the loop.
+        while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+            if (got == -1) {
+                break;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    } else if (!g_app.Closing) {
         return RefuseStart(mutex, LOWPANE_TEXT_WINDOW_FAILED);
     }
+    // Closed while it was being created (the exit chosen from the tray
+    // during a message box of the start): it ends as at a normal exit.
 
-    MSG message = {};
-    BOOL got;
-    // GetMessageW gives -1 on an error; only 0 (WM_QUIT) ends the loop.
-    while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
-        if (got == -1) {
-            break;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    // Nothing walks the table any more. It holds only the windows that
+    // could not be given back.
+    FreeRegisteredWindowTable();
     if (mutex) {
         CloseHandle(mutex);
     }

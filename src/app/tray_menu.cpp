@@ -22,11 +22,30 @@ constexpr int kMenuSetNameSize = 508;
 struct RegisteredSubmenus {
     HMENU release;
     HMENU toggleMinimize;
+    TrayMenuWindows* shown;
 };
+
+// The choice being carried out and the menu it came from.
+struct MenuChoice {
+    const TrayMenuWindows* shown;
+    unsigned id;
+};
+MenuChoice s_choice = {nullptr, 0};
 
 void AppendRegisteredWindow(int index, HWND window, void* context)
 {
     const RegisteredSubmenus* submenus = static_cast<const RegisteredSubmenus*>(context);
+    TrayMenuWindows* shown = submenus->shown;
+    if (shown) {
+        // An item that the notes cannot name is not offered.
+        if (index >= shown->registeredRoom) {
+            return;
+        }
+        shown->registered[index] = window;
+        if (index >= shown->registeredCount) {
+            shown->registeredCount = index + 1;
+        }
+    }
     // Read now, so the label shows the window's title of this moment.
     wchar_t title[kWindowTextCapacity] = {};
     wchar_t className[kWindowTextCapacity] = {};
@@ -35,17 +54,21 @@ void AppendRegisteredWindow(int index, HWND window, void* context)
     wchar_t label[kWindowLabelCapacity] = {};
     FormatWindowLabel(title, className, label, kWindowLabelCapacity);
 
-    const unsigned capacity = static_cast<unsigned>(g_app.Registered.capacity);
+    const unsigned capacity = shown ? shown->capacity : static_cast<unsigned>(g_app.Registered.capacity);
     AppendMenuW(submenus->release, MF_STRING, kCmdRegisteredBase + index, label);
     AppendMenuW(submenus->toggleMinimize, MF_STRING, kCmdRegisteredBase + capacity + index, label);
 }
 
-HMENU BuildCandidateSubmenu()
+HMENU BuildCandidateSubmenu(TrayMenuWindows* shown)
 {
     CollectCandidates();
     HMENU submenu = CreatePopupMenu();
     for (int i = 0; i < g_app.Candidates.count; ++i) {
         const CandidateWindow& candidate = g_app.Candidates.candidates[i];
+        if (shown) {
+            shown->candidates[i] = candidate.handle;
+            shown->candidateCount = i + 1;
+        }
         wchar_t label[kWindowLabelCapacity] = {};
         FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
         AppendMenuW(submenu, MF_STRING, kCmdCandidateBase + i, label);
@@ -150,32 +173,59 @@ void ShowTrayMenu(HWND mainWindow)
 {
     POINT cursor = {};
     GetCursorPos(&cursor);
-    HMENU menu = BuildTrayMenu();
+    TrayMenuWindows shown = {};
+    HMENU menu = BuildTrayMenu(&shown);
     // Without this the menu does not close when the user clicks elsewhere.
     SetForegroundWindow(mainWindow);
-    TrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, mainWindow, nullptr);
-
-    // Usually the chosen WM_COMMAND, carried out while the menu still
-    // exists. Anything else that comes first is dispatched here too; the
-    // command then stays queued for the message loop.
-    MSG message = {};
-    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            // Taken off the queue here, it must still end the message loop.
-            PostQuitMessage(static_cast<int>(message.wParam));
-        } else {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+    // The choice comes back here rather than through the queue, so it is
+    // carried out with this menu's windows, whatever ran inside its loop.
+    const UINT id = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, cursor.x, cursor.y, 0, mainWindow, nullptr));
+    if (id != 0 && IsWindow(mainWindow)) {
+        const MenuChoice outer = s_choice;
+        s_choice = MenuChoice{&shown, id};
+        SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        s_choice = outer;
     }
     DestroyMenu(menu);
+    FreeTrayMenuWindows(&shown);
 }
 
-HMENU BuildTrayMenu()
+void FreeTrayMenuWindows(TrayMenuWindows* shown)
 {
-    HMENU candidates = BuildCandidateSubmenu();
+    if (shown->registered) {
+        HeapFree(GetProcessHeap(), 0, shown->registered);
+    }
+    shown->registered = nullptr;
+    shown->registeredCount = 0;
+    shown->registeredRoom = 0;
+}
 
-    RegisteredSubmenus registered = {CreatePopupMenu(), CreatePopupMenu()};
+const TrayMenuWindows* TakeMenuChoice(unsigned id)
+{
+    if (!s_choice.shown || s_choice.id != id) {
+        return nullptr;
+    }
+    const TrayMenuWindows* shown = s_choice.shown;
+    s_choice.shown = nullptr;
+    return shown;
+}
+
+HMENU BuildTrayMenu(TrayMenuWindows* shown)
+{
+    HMENU candidates = BuildCandidateSubmenu(shown);
+
+    RegisteredSubmenus registered = {CreatePopupMenu(), CreatePopupMenu(), shown};
+    if (shown) {
+        shown->capacity = static_cast<unsigned>(g_app.Registered.capacity);
+        shown->registeredCount = 0;
+        shown->registeredRoom = 0;
+        if (g_app.Registered.count > 0) {
+            const SIZE_T bytes = static_cast<SIZE_T>(g_app.Registered.count) * sizeof(HWND);
+            shown->registered = static_cast<HWND*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+            shown->registeredRoom = shown->registered ? g_app.Registered.count : 0;
+        }
+    }
     PruneClosedWindows(AppendRegisteredWindow, &registered);
 
     HMENU keywords = BuildKeywordSubmenu();

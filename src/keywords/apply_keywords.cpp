@@ -34,7 +34,9 @@ void ApplyKeywords()
         BeginKeywordPass(pass);
     }
     wchar_t label[kWindowLabelCapacity];
-    for (int i = 0; i < count; ++i) {
+    // The memory message and every registration let messages in; once the
+    // program is closing, nothing more is pinned.
+    for (int i = 0; i < count && !g_app.Closing; ++i) {
         const CandidateWindow& candidate = s_passCandidates.candidates[i];
         FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
         const int hit = pass ? MatchKeywordPass(pass, label) : -1;

@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include "app/app_state.h"
+#include "pinning/registered_windows.h"
 #include "system/handles.h"
 
 namespace {
@@ -219,8 +220,10 @@ void CloseCompanion(HWND pinnedWindow)
 void SyncCompanions()
 {
     const bool on = g_app.Settings.VIRTUAL_DESKTOP != 0;
-    for (int i = 0; i < g_app.Registered.count; ++i) {
-        const HWND window = g_app.Registered.entries[i].handle;
+    // Stepped by handle and read afresh, in case the table changes on the way.
+    HWND window = nullptr;
+    for (int index = NextRegisteredIndex(window); index >= 0; index = NextRegisteredIndex(window)) {
+        window = g_app.Registered.entries[index].handle;
         if (on) {
             LaunchCompanion(window);
         } else {

@@ -1,8 +1,20 @@
 #include "pinning/desktop_attach.h"
 
 #include "pinning/companion.h"
+#include "pinning/registered_windows.h"
+#include "pinning/window_answers.h"
 
-static BOOL CALLBACK FindDesktopHostProc(HWND window, LPARAM found)
+namespace {
+
+// The state bits that a show command sets; written back as plain style
+// bits they would leave the window in a state it is not in.
+constexpr LONG kShowStateStyles = WS_MINIMIZE | WS_MAXIMIZE | WS_VISIBLE;
+
+// Show commands wait for nothing: one hung program among the pinned ones
+// must not hold up the walk.
+constexpr DWORD kShowWalkWaitBudget = 2000;
+
+BOOL CALLBACK FindDesktopHostProc(HWND window, LPARAM found)
 {
     wchar_t className[256];
     if (GetClassNameW(window, className, 256) == 0) {
@@ -20,6 +32,64 @@ static BOOL CALLBACK FindDesktopHostProc(HWND window, LPARAM found)
     return FALSE;
 }
 
+bool GoOn(AttachGoOnProc goOn, HWND window)
+{
+    return !goOn || goOn(window);
+}
+
+// A child's position is relative to its parent's client area, which need
+// not start at the screen's origin: put it back where it stood on screen.
+void KeepScreenPlace(HWND window, HWND parent, const RECT& screenRect)
+{
+    POINT topLeft = {screenRect.left, screenRect.top};
+    MapWindowPoints(nullptr, parent, &topLeft, 1);
+    SetWindowPos(window, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The show command that gives the saved state back without taking the
+// focus where that is possible.
+UINT QuietShowCommand(UINT savedShowCommand)
+{
+    switch (savedShowCommand) {
+    case SW_SHOWMAXIMIZED:
+        return SW_SHOWMAXIMIZED;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+        return SW_SHOWMINNOACTIVE;
+    default:
+        return SW_SHOWNOACTIVATE;
+    }
+}
+
+bool GivePlacementBack(HWND window, const WINDOWPLACEMENT& saved)
+{
+    WINDOWPLACEMENT placement = saved;
+    placement.flags &= WPF_RESTORETOMAXIMIZED;
+    placement.showCmd = QuietShowCommand(saved.showCmd);
+    return SetWindowPlacement(window, &placement) != FALSE;
+}
+
+// Where the platform does not set the placement of another program's window
+// (Wine), the same by show commands: back to normal, the old rectangle, then
+// the old show state.
+void GivePlacementBackByHand(HWND window, const WINDOWPLACEMENT& saved)
+{
+    // A window minimized from maximized comes back maximized first.
+    for (int step = 0; step < 2 && (IsIconic(window) || IsZoomed(window)); ++step) {
+        ShowWindow(window, SW_RESTORE);
+    }
+    const RECT& normal = saved.rcNormalPosition;
+    SetWindowPos(window, nullptr, normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    const UINT show = QuietShowCommand(saved.showCmd);
+    if (show != SW_SHOWNOACTIVATE) {
+        ShowWindow(window, static_cast<int>(show));
+    }
+}
+
+}  // namespace
+
 HWND FindDesktopHost()
 {
     HWND host = nullptr;
@@ -27,7 +97,7 @@ HWND FindDesktopHost()
     return host;
 }
 
-int AttachToDesktop(HWND window)
+int AttachToDesktop(HWND window, AttachGoOnProc goOn)
 {
     HWND host = FindDesktopHost();
     if (!host) {
@@ -36,44 +106,84 @@ int AttachToDesktop(HWND window)
     if (!host) {
         return 0;
     }
+    RECT screenRect = {};
+    const bool placed = GetWindowRect(window, &screenRect) && !IsIconic(window) && !IsZoomed(window);
     // Topmost status can only be taken away by SetWindowPos, not by a style.
-    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!GoOn(goOn, window)) {
+        return 1;
+    }
     // Read afresh: the window may have changed it since registration.
     SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+    if (!GoOn(goOn, window)) {
+        return 1;
+    }
     SetParent(window, host);
+    if (!GoOn(goOn, window)) {
+        return 1;
+    }
+    if (placed) {
+        KeepScreenPlace(window, host, screenRect);
+        if (!GoOn(goOn, window)) {
+            return 1;
+        }
+    }
     // Layered with neither a colour key nor an alpha: nothing becomes transparent.
     SetLayeredWindowAttributes(window, 0, 0, 0);
-    // Minimized and restored, so it is drawn afresh in its new place.
-    ShowWindow(window, SW_MINIMIZE);
-    ShowWindow(window, SW_RESTORE);
+    // Minimized and restored, so it is drawn afresh in its new place; posted,
+    // so a program that stops answering on the way cannot hold Lowpane up.
+    ShowWindowAsync(window, SW_MINIMIZE);
+    ShowWindowAsync(window, SW_RESTORE);
     LaunchCompanion(window);
     return 1;
 }
 
 void DetachFromDesktop(const RegisteredWindow& entry)
 {
-    SetParent(entry.handle, nullptr);
-    SetWindowLongW(entry.handle, GWL_EXSTYLE, entry.savedExStyle);
-    SetWindowLongW(entry.handle, GWL_STYLE, entry.savedStyle);
-    ShowWindow(entry.handle, SW_SHOW);
-    SetWindowPos(entry.handle, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
+    HWND window = entry.handle;
+    SetParent(window, nullptr);
+    SetWindowLongW(window, GWL_EXSTYLE, entry.savedExStyle);
+    // The show state the window is in now stays until the placement below changes it.
+    const LONG stateNow = GetWindowLongW(window, GWL_STYLE) & kShowStateStyles;
+    SetWindowLongW(window, GWL_STYLE, (entry.savedStyle & ~kShowStateStyles) | stateNow);
+    if (entry.placement.length != sizeof(WINDOWPLACEMENT)) {
+        ShowWindow(window, SW_SHOW);
+    } else if (!GivePlacementBack(window, entry.placement)) {
+        GivePlacementBackByHand(window, entry.placement);
+    }
+    if (entry.savedExStyle & WS_EX_TOPMOST) {
+        // Only SetWindowPos gives topmost status back; a style cannot.
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    } else {
+        SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void MinimizeAll()
 {
-    const RegisteredWindowTable& table = g_app.Registered;
-    for (int index = 0; index < table.count; ++index) {
-        ShowWindow(table.entries[index].handle, SW_MINIMIZE);
+    AnswerWalk walk;
+    BeginAnswerWalk(&walk, kShowWalkWaitBudget);
+    HWND after = nullptr;
+    for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
+        after = g_app.Registered.entries[index].handle;
+        if (WindowAnswersInWalk(&walk, after)) {
+            ShowWindowAsync(after, SW_MINIMIZE);
+        }
     }
 }
 
 void RestoreAll()
 {
-    const RegisteredWindowTable& table = g_app.Registered;
-    // Minimized first, so a window that is not minimized is drawn afresh too.
-    for (int index = 0; index < table.count; ++index) {
-        ShowWindow(table.entries[index].handle, SW_MINIMIZE);
-        ShowWindow(table.entries[index].handle, SW_RESTORE);
+    AnswerWalk walk;
+    BeginAnswerWalk(&walk, kShowWalkWaitBudget);
+    HWND after = nullptr;
+    for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
+        after = g_app.Registered.entries[index].handle;
+        // Minimized first, so a window that is not minimized is drawn afresh too.
+        if (WindowAnswersInWalk(&walk, after)) {
+            ShowWindowAsync(after, SW_MINIMIZE);
+            ShowWindowAsync(after, SW_RESTORE);
+        }
     }
 }
 
@@ -85,9 +195,8 @@ void ToggleMinimize(int index)
         return;
     }
     HWND window = table.entries[index].handle;
-    if (IsIconic(window)) {
-        ShowWindow(window, SW_RESTORE);
-    } else {
-        ShowWindow(window, SW_MINIMIZE);
+    if (!WindowAnswers(window)) {
+        return;
     }
+    ShowWindowAsync(window, IsIconic(window) ? SW_RESTORE : SW_MINIMIZE);
 }

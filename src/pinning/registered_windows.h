@@ -5,13 +5,26 @@
 
 #include "app/app_state.h"
 
-// Records the window with its current styles, sorts, attaches it.
-// 0 when the table's block could not grow (the table is then empty).
+// Records the window with its current styles, placement and process,
+// sorts, attaches it. 0 when nothing was recorded: the program is closing,
+// the window is already in the table, is no longer a visible top-level
+// window or does not answer, or the table's block could not grow (the
+// table is then empty).
 int RegisterWindow(HWND window);
 // Detaches the window at index, removes every entry with its handle and
-// closes its companion. An index outside the table does nothing.
+// closes its companion. An index outside the table does nothing; a window
+// that does not answer stays pinned and in the table.
 void UnregisterWindow(int index);
+// Releases every window that answers; the table keeps exactly those that
+// could not be given back.
 void UnregisterAll();
+
+// The index of `window` in the table, or -1.
+int FindRegisteredIndex(HWND window);
+// The index of the entry with the lowest handle above `after` (null: the
+// first entry), or -1. Walks whose calls can let messages in step with it,
+// reading the table afresh each time, so that it may change under them.
+int NextRegisteredIndex(HWND after);
 
 // Called for each surviving entry with the index it holds after the pass.
 typedef void (*RegisteredWindowVisitor)(int index, HWND window, void* context);

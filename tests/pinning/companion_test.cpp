@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -44,9 +46,13 @@ void SetPinnedWindows(const std::vector<HWND>& windows)
     g_app.Registered.capacity = kRegisteredWindowGrowth;
     g_app.Registered.entries = static_cast<RegisteredWindow*>(
         HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(RegisteredWindow) * kRegisteredWindowGrowth));
-    g_app.Registered.count = static_cast<int>(windows.size());
-    for (size_t i = 0; i < windows.size(); ++i) {
-        g_app.Registered.entries[i].handle = windows[i];
+    // The table stands in ascending handle order, as registration leaves it.
+    std::vector<HWND> sorted = windows;
+    std::sort(sorted.begin(), sorted.end(),
+              [](HWND a, HWND b) { return reinterpret_cast<UINT_PTR>(a) < reinterpret_cast<UINT_PTR>(b); });
+    g_app.Registered.count = static_cast<int>(sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        g_app.Registered.entries[i].handle = sorted[i];
     }
 }
 

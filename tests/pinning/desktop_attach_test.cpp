@@ -12,7 +12,7 @@ namespace {
 // Attaching shows a window. Starting hidden spares the show-command tests
 // Wine's two-second wait for a window manager whenever a visible top-level
 // window is re-parented.
-constexpr DWORD kStartsHidden = WS_OVERLAPPEDWINDOW;
+
 
 LONG ExStyleOf(HWND window)
 {
@@ -179,7 +179,7 @@ TEST(ShowCommands, RestoreAllOnAnEmptyTableTouchesNoWindow)
 TEST(ShowCommands, RestoreAllMinimizesThenRestoresEveryNormalWindow)
 {
     FakeDesktopHost host(L"WorkerW", true);
-    std::vector<HWND> windows = CreateSortedWindows(2, kStartsHidden);
+    std::vector<HWND> windows = CreateSortedWindows(2);
     for (HWND window : windows) {
         ASSERT_EQ(1, RegisterWindow(window));
         ASSERT_FALSE(IsIconic(window));
@@ -199,8 +199,8 @@ TEST(ShowCommands, MinimizeAllMinimizesEveryPinnedWindow)
 {
     FakeDesktopHost host(L"WorkerW", true);
     ForeignWindowHost foreign;
-    HWND first = foreign.Create(L"first", L"LowpaneForeignWindow", kStartsHidden);
-    HWND second = foreign.Create(L"second", L"LowpaneForeignWindow", kStartsHidden);
+    HWND first = foreign.Create(L"first");
+    HWND second = foreign.Create(L"second");
     ASSERT_EQ(1, RegisterWindow(first));
     ASSERT_EQ(1, RegisterWindow(second));
     ASSERT_FALSE(IsIconic(first));
@@ -208,8 +208,8 @@ TEST(ShowCommands, MinimizeAllMinimizesEveryPinnedWindow)
 
     MinimizeAll();
 
-    EXPECT_TRUE(IsIconic(first));
-    EXPECT_TRUE(IsIconic(second));
+    // Handed to the windows' program without waiting for it.
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(first) && IsIconic(second); }, 5000));
 }
 
 struct ToggleCase {
@@ -229,14 +229,17 @@ TEST_P(Toggle, RestoresAMinimizedWindowAndMinimizesAnyOther)
 {
     FakeDesktopHost host(L"WorkerW", true);
     ForeignWindowHost foreign;
-    HWND window = foreign.Create(L"toggled", L"LowpaneForeignWindow", kStartsHidden);
+    HWND window = foreign.Create(L"toggled");
     ASSERT_EQ(1, RegisterWindow(window));
+    // The attachment's own minimize and restore are on their way first.
+    PumpMessagesFor(200);
     ShowWindow(window, GetParam().showBefore);
     ASSERT_EQ(GetParam().showBefore == SW_MINIMIZE, IsIconic(window) != FALSE);
 
     ToggleMinimize(0);
 
-    EXPECT_EQ(GetParam().iconicAfter, IsIconic(window) != FALSE);
+    // Handed to the window's program without waiting for it.
+    EXPECT_TRUE(WaitUntil([&] { return GetParam().iconicAfter == (IsIconic(window) != FALSE); }, 5000));
     EXPECT_TRUE(IsWindowVisible(window));
 }
 

@@ -11,9 +11,8 @@
 #include "support/foreign_windows.h"
 #include "support/test_support.h"
 
-// The windows here start hidden: under Wine without a window manager every
-// re-parenting of a visible top-level window waits two seconds, and the
-// table does not care whether a window was visible.
+// Only visible top-level windows are taken into the table, so the windows
+// here are shown.
 
 namespace {
 
@@ -32,7 +31,7 @@ bool IsReleased(HWND window)
 TEST(RegisteredWindows, EntriesStandInAscendingHandleOrder)
 {
     FakeDesktopHost host(L"WorkerW", true);
-    const std::vector<HWND> sorted = CreateSortedWindows(3, WS_OVERLAPPEDWINDOW);
+    const std::vector<HWND> sorted = CreateSortedWindows(3);
     const HWND low = sorted[0], middle = sorted[1], high = sorted[2];
     ShowWindow(middle, SW_MINIMIZE);
     const LONG middleStyle = GetWindowLongW(middle, GWL_STYLE);
@@ -57,7 +56,7 @@ TEST(RegisteredWindows, EntriesStandInAscendingHandleOrder)
 TEST(RegisteredWindows, ReleasingIndexOneOfThreeLeavesTheOtherTwoInOrder)
 {
     FakeDesktopHost host(L"WorkerW", true);
-    const std::vector<HWND> windows = CreateSortedWindows(3, WS_OVERLAPPEDWINDOW);
+    const std::vector<HWND> windows = CreateSortedWindows(3);
     for (HWND window : windows) {
         ASSERT_EQ(1, RegisterWindow(window));
     }
@@ -72,36 +71,66 @@ TEST(RegisteredWindows, ReleasingIndexOneOfThreeLeavesTheOtherTwoInOrder)
     EXPECT_TRUE(IsAttachedTo(windows[2], host.window()));
 }
 
-class DuplicatedHandle : public testing::TestWithParam<int> {};
-
-TEST_P(DuplicatedHandle, IsTakenOutAtOnceWithOneDetach)
+TEST(RegisteredWindows, ASecondRegistrationOfAHandleIsRefusedAndKeepsTheFirstStyles)
 {
     FakeDesktopHost host(L"WorkerW", true);
-    const std::vector<HWND> windows = CreateSortedWindows(2, WS_OVERLAPPEDWINDOW);
+    const std::vector<HWND> windows = CreateSortedWindows(2);
     const HWND twice = windows[0], other = windows[1];
+    const LONG exStyleBefore = GetWindowLongW(twice, GWL_EXSTYLE);
     ASSERT_EQ(1, RegisterWindow(twice));
     ASSERT_EQ(1, RegisterWindow(other));
-    ASSERT_EQ(1, RegisterWindow(twice));
-    ASSERT_EQ((std::vector<HWND>{twice, twice, other}), TableHandles());
     ClearLog(twice);
 
-    UnregisterWindow(GetParam());
+    // Pinned, it is layered now: a second record would save that as its own.
+    EXPECT_EQ(0, RegisterWindow(twice));
 
+    EXPECT_EQ(windows, TableHandles());
+    EXPECT_EQ(0, LogOf(twice).total()) << "a refused registration touches nothing";
+    UnregisterWindow(0);
     EXPECT_EQ((std::vector<HWND>{other}), TableHandles());
-    // Every detach sets the extended style once, changed or not.
-    EXPECT_EQ(1, LogOf(twice).exStyleChanges);
-    EXPECT_EQ(1, LogOf(twice).styleChanges);
     EXPECT_EQ(GetDesktopWindow(), ParentOf(twice));
+    EXPECT_EQ(exStyleBefore, GetWindowLongW(twice, GWL_EXSTYLE));
     EXPECT_TRUE(IsAttachedTo(other, host.window()));
 }
 
-INSTANTIATE_TEST_SUITE_P(RegisteredWindows, DuplicatedHandle, testing::Values(0, 1));
+TEST(RegisteredWindows, HiddenGoneAndChildWindowsAreRefused)
+{
+    FakeDesktopHost host(L"WorkerW", true);
+    HWND hidden = CreateRecordingWindow(L"hidden", WS_OVERLAPPEDWINDOW);
+    HWND gone = CreateRecordingWindow(L"gone");
+    DestroyWindow(gone);
+    HWND parent = CreateRecordingWindow(L"parent");
+    HWND child = CreateWindowExW(0, kRecordingWindowClass, L"child", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(nullptr, child);
+    for (HWND window : {hidden, gone, child, static_cast<HWND>(nullptr)}) {
+        EXPECT_EQ(0, RegisterWindow(window));
+    }
+    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(parent, ParentOf(child));
+    EXPECT_EQ(GetDesktopWindow(), ParentOf(hidden));
+    EXPECT_EQ(0, GetWindowLongW(hidden, GWL_EXSTYLE) & WS_EX_LAYERED);
+    DestroyWindow(parent);
+    DestroyWindow(hidden);
+}
+
+TEST(RegisteredWindows, NothingIsRegisteredOnceTheProgramIsClosing)
+{
+    FakeDesktopHost host(L"WorkerW", true);
+    HWND window = CreateRecordingWindow(L"too late");
+    g_app.Closing = 1;
+    EXPECT_EQ(0, RegisterWindow(window));
+    g_app.Closing = 0;
+    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(GetDesktopWindow(), ParentOf(window));
+    EXPECT_EQ(0, GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED);
+}
 
 TEST(RegisteredWindows, UnregisterAllReleasesEveryWindowOnceAndKeepsTheBlock)
 {
     FakeDesktopHost host(L"WorkerW", true);
-    const std::vector<HWND> windows = CreateSortedWindows(3, WS_OVERLAPPEDWINDOW);
-    for (HWND window : {windows[2], windows[0], windows[1], windows[0]}) {
+    const std::vector<HWND> windows = CreateSortedWindows(3);
+    for (HWND window : {windows[2], windows[0], windows[1]}) {
         ASSERT_EQ(1, RegisterWindow(window));
     }
     const RegisteredWindow* block = g_app.Registered.entries;
@@ -129,7 +158,7 @@ TEST(RegisteredWindows, UnregisterAllOnAnEmptyTableTouchesNoWindow)
     // A released entry still sits in the block past count; pin its window
     // again by hand and see that nothing releases it.
     FakeDesktopHost host(L"WorkerW", true);
-    HWND window = CreateRecordingWindow(L"stale", WS_OVERLAPPEDWINDOW);
+    HWND window = CreateRecordingWindow(L"stale");
     ASSERT_EQ(1, RegisterWindow(window));
     UnregisterWindow(0);
     ASSERT_EQ(0, g_app.Registered.count);
@@ -147,7 +176,7 @@ TEST(RegisteredWindows, UnregisterAllOnAnEmptyTableTouchesNoWindow)
 TEST(RegisteredWindows, AnIndexOutsideTheTableChangesNothing)
 {
     FakeDesktopHost host(L"WorkerW", true);
-    HWND window = CreateRecordingWindow(L"only", WS_OVERLAPPEDWINDOW);
+    HWND window = CreateRecordingWindow(L"only");
     ASSERT_EQ(1, RegisterWindow(window));
     ClearLog(window);
 
@@ -174,7 +203,7 @@ void NoteVisit(int index, HWND window, void* context)
 TEST(RegisteredWindows, PruneDropsClosedWindowsAndHandsOnTheNewIndices)
 {
     FakeDesktopHost host(L"WorkerW", true);
-    const std::vector<HWND> windows = CreateSortedWindows(4, WS_OVERLAPPEDWINDOW);
+    const std::vector<HWND> windows = CreateSortedWindows(4);
     const HWND a = windows[0], b = windows[1], c = windows[2], d = windows[3];
     for (HWND window : windows) {
         ASSERT_EQ(1, RegisterWindow(window));
@@ -195,7 +224,7 @@ TEST(RegisteredWindows, PruneDropsClosedWindowsAndHandsOnTheNewIndices)
 TEST(RegisteredWindows, PruneOverLiveWindowsKeepsEveryEntry)
 {
     FakeDesktopHost host(L"WorkerW", true);
-    const std::vector<HWND> windows = CreateSortedWindows(2, WS_OVERLAPPEDWINDOW);
+    const std::vector<HWND> windows = CreateSortedWindows(2);
     for (HWND window : windows) {
         ASSERT_EQ(1, RegisterWindow(window));
     }
@@ -208,7 +237,7 @@ TEST(RegisteredWindows, PruneOverLiveWindowsKeepsEveryEntry)
 TEST(RegisteredWindows, The513thRegistrationGrowsTheBlockTo1024)
 {
     FakeDesktopHost host(L"WorkerW", true);
-    std::vector<HWND> windows = CreateSortedWindows(513, WS_OVERLAPPEDWINDOW);
+    std::vector<HWND> windows = CreateSortedWindows(513);
     // Registered from the highest handle down, so every one goes to the front.
     for (int i = 512; i >= 1; --i) {
         ASSERT_EQ(1, RegisterWindow(windows[i]));
@@ -230,7 +259,7 @@ TEST_P(FailedGrowth, EmptiesTheTableAndTheNextRegistrationStartsAFreshBlock)
 {
     FakeDesktopHost host(L"WorkerW", true);
     const int registeredBefore = GetParam();
-    const std::vector<HWND> windows = CreateSortedWindows(registeredBefore + 2, WS_OVERLAPPEDWINDOW);
+    const std::vector<HWND> windows = CreateSortedWindows(registeredBefore + 2);
     for (int i = 0; i < registeredBefore; ++i) {
         ASSERT_EQ(1, RegisterWindow(windows[i]));
     }
@@ -260,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(RegisteredWindows, FailedGrowth, testing::Values(0, 512
 
 TEST(RegisteredWindows, FreeingTheTableLeavesItAtItsStartValues)
 {
-    HWND window = CreateRecordingWindow(L"freed", WS_OVERLAPPEDWINDOW);
+    HWND window = CreateRecordingWindow(L"freed");
     ASSERT_EQ(1, RegisterWindow(window));
     UnregisterAll();
 

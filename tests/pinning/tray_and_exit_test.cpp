@@ -41,17 +41,15 @@ void SleepWithoutMessages(DWORD milliseconds)
 
 }  // namespace
 
-TEST(ProgramEnd, DestroyingTheMainWindowReleasesEveryPinnedWindowAndFreesTheTable)
+TEST(ProgramEnd, DestroyingTheMainWindowReleasesEveryPinnedWindowAndEmptiesTheTable)
 {
     FakeDesktopHost host(L"WorkerW", true);
     ForeignWindowHost foreign;
     HWND mainWindow = CreateInProcessMainWindow();
     ASSERT_NE(nullptr, mainWindow);
     std::vector<SavedWindow> pinned;
-    // Hidden at first: Wine waits two seconds for a window manager whenever a
-    // visible top-level window is re-parented.
     for (DWORD exStyle : {0ul, static_cast<unsigned long>(WS_EX_TOOLWINDOW), static_cast<unsigned long>(WS_EX_LAYERED)}) {
-        HWND window = foreign.Create(L"pinned", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW, exStyle);
+        HWND window = foreign.Create(L"pinned", L"LowpaneForeignWindow", kForeignDefaultStyle, exStyle);
         ASSERT_NE(nullptr, window);
         pinned.push_back({window, GetWindowLongW(window, GWL_EXSTYLE), GetWindowLongW(window, GWL_STYLE)});
         ASSERT_EQ(1, RegisterWindow(window));
@@ -63,12 +61,16 @@ TEST(ProgramEnd, DestroyingTheMainWindowReleasesEveryPinnedWindowAndFreesTheTabl
     for (const SavedWindow& window : pinned) {
         EXPECT_EQ(GetDesktopWindow(), ParentOf(window.handle));
         EXPECT_EQ(window.exStyle, GetWindowLongW(window.handle, GWL_EXSTYLE));
-        // Started hidden (see below); release shows every window.
-        EXPECT_EQ(window.style | WS_VISIBLE, GetWindowLongW(window.handle, GWL_STYLE));
+        EXPECT_EQ(window.style, GetWindowLongW(window.handle, GWL_STYLE));
     }
-    EXPECT_EQ(nullptr, g_app.Registered.entries);
     EXPECT_EQ(0, g_app.Registered.count);
-    EXPECT_EQ(0, g_app.Registered.capacity);
+    EXPECT_EQ(1, g_app.Closing);
+    // The block itself goes once the message loop has ended.
+    EXPECT_EQ(512, g_app.Registered.capacity);
+    EXPECT_EQ(0, RegisterWindow(pinned[0].handle)) << "nothing is pinned once closing";
+    // Taken off this thread's queue: the test's own loop must not end.
+    MSG quit;
+    EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 class TrayClicks : public testing::Test {
@@ -77,11 +79,11 @@ protected:
     {
         mainWindow_ = CreateInProcessMainWindow();
         ASSERT_NE(nullptr, mainWindow_);
-        foreignWindow_ = foreign_.Create(L"pinned", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW);
+        foreignWindow_ = foreign_.Create(L"pinned");
         ASSERT_NE(nullptr, foreignWindow_);
         ASSERT_EQ(1, RegisterWindow(foreignWindow_));
         // An own window as well: it counts what it is told.
-        ownWindow_ = CreateRecordingWindow(L"pinned own", WS_OVERLAPPEDWINDOW);
+        ownWindow_ = CreateRecordingWindow(L"pinned own");
         ASSERT_EQ(1, RegisterWindow(ownWindow_));
         ASSERT_FALSE(IsIconic(foreignWindow_));
         ClearLog(ownWindow_);

@@ -5,6 +5,15 @@
 //   create <classHex> <titleHex> <exStyleHex> <styleHex> <x> <y> <w> <h> [<parent>]  -> handle (decimal) or 0
 //   title <handle> <titleHex>   -> 1
 //   destroy <handle>            -> 1
+//   show <handle> <showCommand> -> 1 (ShowWindow)
+//   behave <handle> <behaviour> <milliseconds> -> 1, where behaviour is
+//     hang-when-minimized       the next minimize stops the program answering
+//     hang-now                  it stops answering at once
+//     close-lowpane-when-minimized  the next minimize sends WM_CLOSE to Lowpane
+//     close-lowpane-on-layered  the next change to a layered extended style
+//                               sends WM_CLOSE to Lowpane
+//   A program that stops answering does so for the milliseconds given, or
+//   until the event named by WakeEventName() is set.
 //   pid                         -> process id
 //   quit                        -> bye, then the process ends
 // The process also ends when its standard input closes.
@@ -20,7 +29,56 @@
 namespace {
 
 constexpr UINT kRunCommand = WM_APP + 7;
+constexpr UINT kHangNow = WM_APP + 8;
 HWND g_control = nullptr;
+
+enum Behaviour { kNone, kHangWhenMinimized, kCloseLowpaneWhenMinimized, kCloseLowpaneOnLayered };
+
+struct WindowBehaviour {
+    HWND window;
+    Behaviour behaviour;
+    DWORD milliseconds;
+};
+std::vector<WindowBehaviour> g_behaviours;
+
+std::wstring WakeEventName()
+{
+    wchar_t name[64];
+    _snwprintf(name, 64, L"LowpaneWindowHostWake_%lu", GetCurrentProcessId());
+    name[63] = L'\0';
+    return name;
+}
+
+// Not answering: the thread that owns the windows waits instead of
+// handling its messages.
+void Hang(DWORD milliseconds)
+{
+    HANDLE wake = CreateEventW(nullptr, TRUE, FALSE, WakeEventName().c_str());
+    WaitForSingleObject(wake, milliseconds);
+    CloseHandle(wake);
+}
+
+void CloseLowpane()
+{
+    HWND lowpane = FindWindowW(L"LOWPANE_MAIN", nullptr);
+    DWORD_PTR result = 0;
+    // Sent, not posted: Lowpane handles it inside whatever call of its own
+    // is waiting for this program.
+    SendMessageTimeoutW(lowpane, WM_CLOSE, 0, 0, SMTO_NORMAL, 10000, &result);
+}
+
+// Each behaviour acts once.
+bool TakeBehaviour(HWND window, Behaviour behaviour, DWORD* milliseconds)
+{
+    for (size_t i = 0; i < g_behaviours.size(); ++i) {
+        if (g_behaviours[i].window == window && g_behaviours[i].behaviour == behaviour) {
+            *milliseconds = g_behaviours[i].milliseconds;
+            g_behaviours.erase(g_behaviours.begin() + static_cast<long>(i));
+            return true;
+        }
+    }
+    return false;
+}
 
 std::wstring FromHex(const std::string& hex)
 {
@@ -48,6 +106,20 @@ std::vector<std::string> Split(const std::string& line)
 
 LRESULT CALLBACK ForeignWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    DWORD milliseconds = 0;
+    if (message == WM_SIZE && wParam == SIZE_MINIMIZED) {
+        if (TakeBehaviour(window, kHangWhenMinimized, &milliseconds)) {
+            Hang(milliseconds);
+        }
+        if (TakeBehaviour(window, kCloseLowpaneWhenMinimized, &milliseconds)) {
+            CloseLowpane();
+        }
+    }
+    if (message == WM_STYLECHANGED && static_cast<int>(wParam) == GWL_EXSTYLE &&
+        (reinterpret_cast<const STYLESTRUCT*>(lParam)->styleNew & WS_EX_LAYERED) &&
+        TakeBehaviour(window, kCloseLowpaneOnLayered, &milliseconds)) {
+        CloseLowpane();
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -97,6 +169,30 @@ std::string Run(const std::string& line)
         DestroyWindow(window);
         return "1";
     }
+    if (verb == "show" && parts.size() >= 3) {
+        HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoull(parts[1].c_str(), nullptr, 10)));
+        ShowWindow(window, atoi(parts[2].c_str()));
+        return "1";
+    }
+    if (verb == "behave" && parts.size() >= 4) {
+        HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoull(parts[1].c_str(), nullptr, 10)));
+        const DWORD milliseconds = strtoul(parts[3].c_str(), nullptr, 10);
+        const std::string& what = parts[2];
+        if (what == "hang-now") {
+            // After this answer has gone back.
+            PostMessageW(g_control, kHangNow, milliseconds, 0);
+            return "1";
+        }
+        Behaviour behaviour = what == "hang-when-minimized"            ? kHangWhenMinimized
+                              : what == "close-lowpane-when-minimized" ? kCloseLowpaneWhenMinimized
+                              : what == "close-lowpane-on-layered"     ? kCloseLowpaneOnLayered
+                                                                       : kNone;
+        if (behaviour == kNone) {
+            return "?";
+        }
+        g_behaviours.push_back(WindowBehaviour{window, behaviour, milliseconds});
+        return "1";
+    }
     if (verb == "pid") {
         snprintf(answer, sizeof answer, "%lu", GetCurrentProcessId());
         return answer;
@@ -114,6 +210,10 @@ LRESULT CALLBACK ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         const std::string* line = reinterpret_cast<const std::string*>(wParam);
         std::string* answer = reinterpret_cast<std::string*>(lParam);
         *answer = Run(*line);
+        return 0;
+    }
+    if (message == kHangNow) {
+        Hang(static_cast<DWORD>(wParam));
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);

@@ -155,9 +155,12 @@ TEST(Robustness, PathologicalKeywordsNeitherHangNorCrashAndLaterKeywordsStillHit
     ASSERT_TRUE(WaitUntil([&] { return IsPinnedTo(target, desktop.window()); }, 60000));
     EXPECT_LT(GetTickCount() - start, 30000u) << "a keyword pass stays bounded";
     EXPECT_TRUE(Responds(program.main()));
-    EXPECT_TRUE(IsReleased(victim));
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(target));
+    // The star line is cut into parts of stars alone, which hit every
+    // window, the victim too once the pass reaches it: whenever that is, it
+    // is given back at the end.
+    EXPECT_TRUE(IsReleased(victim));
 }
 
 TEST(Robustness, WindowClosedWhileTheMenuIsOpenIsHarmless)

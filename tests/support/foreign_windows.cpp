@@ -1,6 +1,9 @@
 #include "support/foreign_windows.h"
 
 #include <stdio.h>
+#include <wchar.h>
+
+#include <string>
 
 #include "support/test_support.h"
 
@@ -129,6 +132,28 @@ void ForeignWindowHost::Destroy(HWND window)
     Ask("destroy " + HandleText(window));
 }
 
+void ForeignWindowHost::Show(HWND window, int showCommand)
+{
+    Ask("show " + HandleText(window) + " " + std::to_string(showCommand));
+}
+
+void ForeignWindowHost::Behave(HWND window, const std::string& behaviour, DWORD milliseconds)
+{
+    Ask("behave " + HandleText(window) + " " + behaviour + " " + std::to_string(milliseconds));
+}
+
+void ForeignWindowHost::Wake()
+{
+    wchar_t name[64];
+    _snwprintf(name, 64, L"LowpaneWindowHostWake_%lu", processId_);
+    name[63] = L'\0';
+    HANDLE wake = CreateEventW(nullptr, TRUE, FALSE, name);
+    if (wake) {
+        SetEvent(wake);
+        CloseHandle(wake);
+    }
+}
+
 static LRESULT CALLBACK FakeDesktopProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcW(window, message, wParam, lParam);
@@ -147,10 +172,10 @@ static void EnsureFakeClass(const wchar_t* name)
     RegisterClassW(&windowClass);
 }
 
-FakeDesktopHost::FakeDesktopHost(const wchar_t* hostClass, bool withDefView)
+FakeDesktopHost::FakeDesktopHost(const wchar_t* hostClass, bool withDefView, int x, int y)
 {
     EnsureFakeClass(hostClass);
-    window_ = CreateWindowExW(0, hostClass, L"", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 1024, nullptr, nullptr,
+    window_ = CreateWindowExW(0, hostClass, L"", WS_POPUP | WS_VISIBLE, x, y, 1280, 1024, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
     if (withDefView) {
         EnsureFakeClass(L"SHELLDLL_DefView");

@@ -25,6 +25,13 @@ public:
     HWND CreateChild(HWND parent, const std::wstring& title, int x, int y, int width, int height);
     void SetTitle(HWND window, const std::wstring& title);
     void Destroy(HWND window);
+    // ShowWindow in the host's process.
+    void Show(HWND window, int showCommand);
+    // One of the behaviours of tests/programs/window_host.cpp, acting once.
+    // A host that stops answering does so for `milliseconds` or until Wake.
+    void Behave(HWND window, const std::string& behaviour, DWORD milliseconds = 60000);
+    // Ends a wait of a host that stopped answering.
+    void Wake();
 
 private:
     std::string Ask(const std::string& line);
@@ -38,10 +45,10 @@ private:
 
 // A stand-in for the shell's desktop: a top-level window of `hostClass`
 // ("Progman" or "WorkerW"), optionally with a "SHELLDLL_DefView" child.
-// It lives in the test's own process.
+// It lives in the test's own process; its top-left corner is at (x, y).
 class FakeDesktopHost {
 public:
-    FakeDesktopHost(const wchar_t* hostClass, bool withDefView);
+    FakeDesktopHost(const wchar_t* hostClass, bool withDefView, int x = 0, int y = 0);
     ~FakeDesktopHost();
     FakeDesktopHost(const FakeDesktopHost&) = delete;
     FakeDesktopHost& operator=(const FakeDesktopHost&) = delete;
