@@ -10,6 +10,7 @@
 #include "keywords/apply_keywords.h"
 #include "app/startup.h"
 #include "pinning/desktop_attach.h"
+#include "pinning/pinned_record.h"
 #include "pinning/registered_windows.h"
 #include "resources/resource_ids.h"
 #include "system/dotnet_probe.h"
@@ -33,6 +34,7 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
         FailTray(window, LOWPANE_TEXT_TRAY_ADD_FAILED);
         return 0;
     }
+    StartPinnedRecord();
     if (ParseCommandLine() != 0 || g_app.Settings.APPLY_AT_STARTUP != 0) {
         ApplyKeywords();
     }
@@ -42,6 +44,7 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
 static LRESULT OnDestroy()
 {
     UnregisterAll();
+    WritePinnedRecord();
     FreeRegisteredWindowTable();
     Shell_NotifyIconW(NIM_DELETE, &g_app.TrayIconData);
     PostQuitMessage(0);

@@ -2,6 +2,7 @@
 
 #include "pinning/companion.h"
 #include "pinning/desktop_attach.h"
+#include "pinning/pinned_record.h"
 
 void* GrowOnProcessHeap(void* block, SIZE_T bytes)
 {
@@ -66,8 +67,14 @@ int RegisterWindow(HWND window)
     entry.handle = window;
     entry.savedExStyle = GetWindowLongW(window, GWL_EXSTYLE);
     entry.savedStyle = GetWindowLongW(window, GWL_STYLE);
+    entry.processId = 0;
+    GetWindowThreadProcessId(window, &entry.processId);
+    entry.placement = WINDOWPLACEMENT{};
+    entry.placement.length = sizeof(WINDOWPLACEMENT);
+    GetWindowPlacement(window, &entry.placement);
     table.count += 1;
     SortLastEntryIntoPlace(table);
+    WritePinnedRecord();
     AttachToDesktop(window);
     return 1;
 }
@@ -96,6 +103,7 @@ void UnregisterWindow(int index)
     const RegisteredWindow entry = table.entries[index];
     DetachFromDesktop(entry);
     RemoveEntriesOf(table, entry.handle);
+    WritePinnedRecord();
     CloseCompanion(entry.handle);
 }
 
@@ -124,6 +132,9 @@ void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context)
         }
     }
     table.count -= dropped;
+    if (dropped != 0) {
+        WritePinnedRecord();
+    }
 }
 
 void FreeRegisteredWindowTable()
@@ -135,4 +146,21 @@ void FreeRegisteredWindowTable()
     table.entries = nullptr;
     table.count = 0;
     table.capacity = 0;
+}
+
+int InsertRegisteredWindow(const RegisteredWindow& entry)
+{
+    RegisteredWindowTable& table = g_app.Registered;
+    for (int index = 0; index < table.count; ++index) {
+        if (table.entries[index].handle == entry.handle) {
+            return 0;
+        }
+    }
+    if (!MakeRoomForOneMore(table)) {
+        return 0;
+    }
+    table.entries[table.count] = entry;
+    table.count += 1;
+    SortLastEntryIntoPlace(table);
+    return 1;
 }
