@@ -436,7 +436,9 @@ LONG WINAPI GiveBackPinnedWindowsOnCrash(EXCEPTION_POINTERS*)
             }
         }
     }
-    return EXCEPTION_CONTINUE_SEARCH;
+    // Ends the process here: a crash dialog would keep it, and the windows
+    // that did not answer, waiting for nobody.
+    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 void StartPinnedRecord()

@@ -180,3 +180,31 @@ TEST(PinnedRecord, AWindowGivenBackMeanwhileIsNotTakenAgain)
     EXPECT_EQ(pair.lowBefore, StylesOf(pair.low));
     EXPECT_EQ(meanwhile, StylesOf(pair.high)) << "a window that is not pinned is left as it is";
 }
+
+TEST(PinnedRecord, AnUnhandledExceptionInLowpaneGivesBackTheWindowsThatAnswer)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    HWND window = host.Create(L"落ちる前に返す窓");
+    ASSERT_NE(nullptr, window);
+    const WindowStyles before = StylesOf(window);
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+
+    // A thread of its own that starts at an address holding no code: an
+    // access violation that nothing in Lowpane handles.
+    HANDLE thread = CreateRemoteThread(program.process().handle(), nullptr, 0,
+                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr,
+                                       0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    CloseHandle(thread);
+    EXPECT_EQ(static_cast<int>(EXCEPTION_ACCESS_VIOLATION), program.WaitForEnd(20000))
+        << "it ends at once, without a crash dialog";
+    EXPECT_TRUE(IsReleased(window));
+    EXPECT_EQ(before, StylesOf(window));
+    if (!IsReleased(window)) {
+        program.Kill();
+    }
+}
