@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/app_texts.h"
 #include "app/commands.h"
+#include "app/session_end.h"
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
 #include "keywords/apply_keywords.h"
@@ -34,6 +35,7 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
         FailTray(window, LOWPANE_TEXT_TRAY_ADD_FAILED);
         return 0;
     }
+    AskToBeToldFirstAtSessionEnd();
     StartPinnedRecord();
     if (ParseCommandLine() != 0 || g_app.Settings.APPLY_AT_STARTUP != 0) {
         ApplyKeywords();
@@ -98,6 +100,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_APP:
         return OnTrayNotify(window, wParam, lParam);
+    case WM_QUERYENDSESSION:
+        return OnQueryEndSession();
+    case WM_ENDSESSION:
+        return OnEndSession(window, wParam);
     case kSingleClickRestoreMessage:
         RestoreAll();
         return 0;
