@@ -11,6 +11,7 @@
 #include "keywords/apply_keywords.h"
 #include "app/startup.h"
 #include "pinning/desktop_attach.h"
+#include "pinning/desktop_restart.h"
 #include "pinning/pinned_record.h"
 #include "pinning/registered_windows.h"
 #include "resources/resource_ids.h"
@@ -55,9 +56,9 @@ static LRESULT OnDestroy()
 
 static LRESULT OnTaskbarCreated(HWND window)
 {
-    if (!AddTrayIcon(window)) {
-        FailTray(window, LOWPANE_TEXT_TRAY_RESTORE_FAILED);
-    }
+    RestoreTrayIcon(window);
+    // When Explorer really restarted, the windows under its desktop are gone.
+    TellClosedWithDesktop(TakeStockAfterDesktopRestart());
     return 0;
 }
 

@@ -23,6 +23,10 @@ public:
                 int height = 200);
     void SetTitle(HWND window, const std::wstring& title);
     void Destroy(HWND window);
+    // A stand-in for the shell's desktop host, of `hostClass`, in the host process.
+    HWND CreateDesktop(const std::wstring& hostClass = L"Progman");
+    // Ends the host process at once, as a crash of the shell would.
+    void Kill();
 
 private:
     std::string Ask(const std::string& line);
