@@ -14,17 +14,6 @@ constexpr DWORD kShutdownLevel = 0x3FF;
 // The windows the last query gave back, to pin again if the end is cancelled.
 std::vector<HWND> g_givenBackForSessionEnd;
 
-bool IsInTable(HWND window)
-{
-    const RegisteredWindowTable& table = g_app.Registered;
-    for (int index = 0; index < table.count; ++index) {
-        if (table.entries[index].handle == window) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 void AskToBeToldFirstAtSessionEnd()
@@ -43,7 +32,7 @@ LRESULT OnQueryEndSession()
     // stays in the table and in the record.
     g_givenBackForSessionEnd.clear();
     for (HWND window : pinned) {
-        if (!IsInTable(window)) {
+        if (!IsRegisteredWindow(window)) {
             g_givenBackForSessionEnd.push_back(window);
         }
     }
@@ -64,7 +53,7 @@ LRESULT OnEndSession(HWND mainWindow, WPARAM ending)
         // Only a window that is still a visible top-level window; its
         // program may have closed or changed it meanwhile.
         if (IsWindow(window) && IsWindowVisible(window) && GetAncestor(window, GA_PARENT) == GetDesktopWindow() &&
-            !IsInTable(window)) {
+            !IsRegisteredWindow(window)) {
             RegisterWindow(window);
         }
     }

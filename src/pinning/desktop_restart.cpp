@@ -11,17 +11,6 @@ namespace {
 // A window that does not answer in this time is left for the next time.
 constexpr UINT kAnswerTimeout = 500;
 
-bool IsInTable(HWND window)
-{
-    const RegisteredWindowTable& table = g_app.Registered;
-    for (int index = 0; index < table.count; ++index) {
-        if (table.entries[index].handle == window) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool Answers(HWND window)
 {
     DWORD_PTR ignored = 0;
@@ -59,7 +48,8 @@ ClosedWithDesktop TakeStockAfterDesktopRestart()
         survivors.push_back(table.entries[index].handle);
     }
     for (HWND window : survivors) {
-        if (g_app.Closing || !IsInTable(window) || !IsWindow(window) || GetAncestor(window, GA_PARENT) == host) {
+        if (g_app.Closing || !IsRegisteredWindow(window) || !IsWindow(window) ||
+            GetAncestor(window, GA_PARENT) == host) {
             continue;
         }
         if (Answers(window)) {

@@ -313,17 +313,6 @@ bool IsDesktopHostWindow(HWND window)
     return FindWindowExW(window, nullptr, L"SHELLDLL_DefView", nullptr) != nullptr;
 }
 
-bool IsInTable(HWND window)
-{
-    const RegisteredWindowTable& table = g_app.Registered;
-    for (int index = 0; index < table.count; ++index) {
-        if (table.entries[index].handle == window) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool IsStillPinned(const RegisteredWindow& entry)
 {
     if (!IsWindow(entry.handle)) {
@@ -366,7 +355,11 @@ void WritePinnedRecord()
         return;
     }
     // A window that is gone keeps the title it had in the last record.
-    const Record previous = ReadRecord();
+    bool anyGone = false;
+    for (int index = 0; index < table.count && !anyGone; ++index) {
+        anyGone = !IsWindow(table.entries[index].handle);
+    }
+    const Record previous = anyGone ? ReadRecord() : Record();
     std::string text = kHeaderWord;
     AppendFormat(text, " %llu\n", GetCurrentProcessId());
     for (int index = 0; index < table.count; ++index) {
@@ -401,7 +394,7 @@ void TakeBackRecordedWindows()
         return;
     }
     for (const RecordLine& line : record.lines) {
-        if (IsStillPinned(line.entry) && !IsInTable(line.entry.handle)) {
+        if (IsStillPinned(line.entry) && !IsRegisteredWindow(line.entry.handle)) {
             InsertRegisteredWindow(line.entry);
         }
     }

@@ -148,15 +148,21 @@ void FreeRegisteredWindowTable()
     table.capacity = 0;
 }
 
+bool IsRegisteredWindow(HWND window)
+{
+    const RegisteredWindowTable& table = g_app.Registered;
+    for (int index = 0; index < table.count; ++index) {
+        if (table.entries[index].handle == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int InsertRegisteredWindow(const RegisteredWindow& entry)
 {
     RegisteredWindowTable& table = g_app.Registered;
-    for (int index = 0; index < table.count; ++index) {
-        if (table.entries[index].handle == entry.handle) {
-            return 0;
-        }
-    }
-    if (!MakeRoomForOneMore(table)) {
+    if (IsRegisteredWindow(entry.handle) || !MakeRoomForOneMore(table)) {
         return 0;
     }
     table.entries[table.count] = entry;
