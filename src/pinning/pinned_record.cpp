@@ -218,13 +218,13 @@ DWORD ParseHeader(const std::string& line)
     return static_cast<DWORD>(processId);
 }
 
-Record ReadRecord()
+Record ReadRecordAt(const wchar_t* path)
 {
     Record record;
-    if (g_app.PinnedRecordPath[0] == L'\0') {
+    if (path[0] == L'\0') {
         return record;
     }
-    HANDLE file = CreateFileW(g_app.PinnedRecordPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return record;
@@ -288,8 +288,11 @@ bool WriteWholeFile(const wchar_t* path, const std::string& bytes)
     return wrote;
 }
 
-bool IsLowpaneProcess(DWORD processId)
+bool IsAnotherRunningLowpane(DWORD processId)
 {
+    if (processId == 0 || processId == GetCurrentProcessId()) {
+        return false;
+    }
     HWND window = nullptr;
     while ((window = FindWindowExW(nullptr, window, LOWPANE_MAIN_WINDOW_CLASS, nullptr)) != nullptr) {
         DWORD owner = 0;
@@ -327,6 +330,15 @@ bool IsStillPinned(const RegisteredWindow& entry)
     return IsDesktopHostWindow(GetAncestor(entry.handle, GA_PARENT));
 }
 
+void TakeBackFrom(const Record& record)
+{
+    for (const RecordLine& line : record.lines) {
+        if (IsStillPinned(line.entry) && !IsRegisteredWindow(line.entry.handle)) {
+            InsertRegisteredWindow(line.entry);
+        }
+    }
+}
+
 LONG g_crashing = 0;
 
 }  // namespace
@@ -359,7 +371,7 @@ void WritePinnedRecord()
     for (int index = 0; index < table.count && !anyGone; ++index) {
         anyGone = !IsWindow(table.entries[index].handle);
     }
-    const Record previous = anyGone ? ReadRecord() : Record();
+    const Record previous = anyGone ? ReadRecordAt(g_app.PinnedRecordPath) : Record();
     std::string text = kHeaderWord;
     AppendFormat(text, " %llu\n", GetCurrentProcessId());
     for (int index = 0; index < table.count; ++index) {
@@ -387,23 +399,56 @@ void WritePinnedRecord()
 
 void TakeBackRecordedWindows()
 {
-    const Record record = ReadRecord();
-    // Another Lowpane that still runs keeps its own windows.
-    if (record.writerProcessId != 0 && record.writerProcessId != GetCurrentProcessId() &&
-        IsLowpaneProcess(record.writerProcessId)) {
+    if (g_app.PinnedRecordPath[0] == L'\0') {
         return;
     }
-    for (const RecordLine& line : record.lines) {
-        if (IsStillPinned(line.entry) && !IsRegisteredWindow(line.entry.handle)) {
-            InsertRegisteredWindow(line.entry);
+    const Record shared = ReadRecordAt(g_app.PinnedRecordPath);
+    if (IsAnotherRunningLowpane(shared.writerProcessId)) {
+        // That Lowpane keeps its windows and its record; this one keeps its
+        // own beside it.
+        if (_snwprintf_s(g_app.PinnedRecordPath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane_pinned_%lu.txt",
+                         g_app.ProgramDirectory, g_app.UserName, GetCurrentProcessId()) < 0) {
+            g_app.PinnedRecordPath[0] = L'\0';
+            return;
+        }
+    } else {
+        TakeBackFrom(shared);
+    }
+
+    // The records of other Lowpanes that ran side by side and are gone.
+    std::vector<std::wstring> taken;
+    const std::wstring pattern =
+        std::wstring(g_app.ProgramDirectory) + g_app.UserName + L"_lowpane_pinned_*.txt";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring path = std::wstring(g_app.ProgramDirectory) + found.cFileName;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || path == g_app.PinnedRecordPath) {
+                continue;
+            }
+            const Record other = ReadRecordAt(path.c_str());
+            if (other.writerProcessId == 0 || IsAnotherRunningLowpane(other.writerProcessId)) {
+                continue;
+            }
+            TakeBackFrom(other);
+            taken.push_back(path);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+
+    WritePinnedRecord();
+    // Their windows are in this record now; without it, they stay where they are.
+    if (g_app.Registered.count == 0 || GetFileAttributesW(g_app.PinnedRecordPath) != INVALID_FILE_ATTRIBUTES) {
+        for (const std::wstring& path : taken) {
+            DeleteFileW(path.c_str());
         }
     }
-    WritePinnedRecord();
 }
 
 bool RecordedTitleOf(HWND window, DWORD processId, wchar_t* title, int capacity)
 {
-    const Record record = ReadRecord();
+    const Record record = ReadRecordAt(g_app.PinnedRecordPath);
     const RecordLine* line = FindLine(record, window, processId);
     if (!line || capacity <= 0) {
         return false;

@@ -23,7 +23,9 @@ void WritePinnedRecord();
 // Adds to the table each recorded window that still exists, belongs to the
 // recorded process and is still a child of a desktop host, with its
 // recorded styles and placement. Every other line is left out of the next
-// record. Nothing is taken while the record's writer still runs.
+// record. While the record's writer still runs, its windows are left to it
+// and this Lowpane keeps its own record, <user>_lowpane_pinned_<pid>.txt;
+// such records of Lowpanes that are gone are taken back too, then removed.
 void TakeBackRecordedWindows();
 
 // The title the window had when the record was last written; false when

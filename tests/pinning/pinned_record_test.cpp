@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app_state.h"
 #include "pinning/pinned_record.h"
@@ -135,9 +136,41 @@ TEST_F(TakingBack, TheWindowsOfALowpaneThatStillRunsAreLeftToIt)
     text.replace(at, ours.size(), std::to_string(other.processId()));
     ASSERT_TRUE(WriteFileBytes(g_app.PinnedRecordPath, text));
 
+    const std::wstring shared = g_app.PinnedRecordPath;
     TakeBackRecordedWindows();
     EXPECT_EQ(0, g_app.Registered.count);
-    EXPECT_TRUE(FileExists(g_app.PinnedRecordPath)) << "its record is its own";
+    EXPECT_EQ(folder_.file(L"tester_lowpane_pinned_" + std::to_wstring(GetCurrentProcessId()) + L".txt"),
+              std::wstring(g_app.PinnedRecordPath))
+        << "this one keeps a record of its own beside it";
+    // Changes of this table leave the other's record as it was.
+    RegisteredWindow mine = {};
+    mine.handle = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x1234));
+    ASSERT_EQ(1, InsertRegisteredWindow(mine));
+    WritePinnedRecord();
+    EXPECT_TRUE(FileExists(g_app.PinnedRecordPath));
+    const std::vector<unsigned char> after = ReadFileBytes(shared);
+    EXPECT_EQ(text, std::string(after.begin(), after.end())) << "its record is its own";
+    FreeRegisteredWindowTable();
+}
+
+TEST_F(TakingBack, TheOwnRecordOfALowpaneThatIsGoneIsTakenBackAndRemoved)
+{
+    ASSERT_NO_FATAL_FAILURE(RecordAndForget());
+    // Written by a Lowpane that ran beside another one and then was killed.
+    const std::wstring own = folder_.file(L"tester_lowpane_pinned_4242.txt");
+    ASSERT_TRUE(MoveFileW(g_app.PinnedRecordPath, own.c_str()));
+    std::vector<unsigned char> bytes = ReadFileBytes(own);
+    std::string text(bytes.begin(), bytes.end());
+    const std::string ours = std::to_string(GetCurrentProcessId());
+    text.replace(text.find(ours), ours.size(), "4242");
+    ASSERT_TRUE(WriteFileBytes(own, text));
+
+    TakeBackRecordedWindows();
+    ASSERT_EQ(1, g_app.Registered.count);
+    EXPECT_EQ(window_, g_app.Registered.entries[0].handle);
+    EXPECT_EQ(kRecordedExStyle, g_app.Registered.entries[0].savedExStyle);
+    EXPECT_FALSE(FileExists(own)) << "its windows are in this record now";
+    EXPECT_TRUE(FileExists(g_app.PinnedRecordPath));
 }
 
 TEST_F(TakingBack, AWindowThatIsGoneKeepsItsRecordedTitle)
