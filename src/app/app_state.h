@@ -90,6 +90,11 @@ struct AppState {
     CandidateList Candidates;
     wchar_t CompanionPath[kPathCapacity];
 
+    wchar_t PinnedRecordPath[kPathCapacity];  // empty: no record is kept
+
+    DWORD TrayRestoreStarted;      // GetTickCount() when re-adding the icon first failed; 0 when not retrying
+    wchar_t TrayBalloonText[256];  // waits until the icon is back; empty when none
+
     int ApplyingKeywords;  // guards against a nested keyword pass
     int Closing;           // set at WM_CLOSE/WM_DESTROY: nothing is pinned any more
 };

@@ -14,3 +14,10 @@
 #define LOWPANE_TEXT_TRAY_ADD_FAILED L"トレイアイコンの追加に失敗しました"
 #define LOWPANE_TEXT_TRAY_RESTORE_FAILED L"トレイアイコンの復旧に失敗しました"
 #define LOWPANE_TEXT_HOTKEY_TAKEN L"Ctrl+Alt+D は他のプログラムが使用しているため登録できませんでした"
+
+// The balloon after the desktop was made anew (an Explorer restart).
+#define LOWPANE_TEXT_CLOSED_WITH_DESKTOP_TITLE L"固定していたウィンドウが閉じられました"
+#define LOWPANE_TEXT_CLOSED_WITH_DESKTOP L"エクスプローラーの再起動で、固定していたウィンドウ %d 個がデスクトップと一緒に閉じられました。"
+#define LOWPANE_TEXT_CLOSED_TITLE_LINE L"\n・%ls"
+#define LOWPANE_TEXT_CLOSED_MORE L"\nほか %d 個"
+#define LOWPANE_TEXT_CLOSED_UNTITLED L"（タイトルなし）"

@@ -6,12 +6,15 @@
 #include "app/app_texts.h"
 #include "app/commands.h"
 #include "app/pin_hotkey.h"
+#include "app/session_end.h"
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
 #include "keywords/apply_keywords.h"
 #include "keywords/auto_apply.h"
 #include "app/startup.h"
 #include "pinning/desktop_attach.h"
+#include "pinning/desktop_restart.h"
+#include "pinning/pinned_record.h"
 #include "pinning/registered_windows.h"
 #include "resources/resource_ids.h"
 #include "system/dotnet_probe.h"
@@ -54,6 +57,10 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
     if (!StillOpen(window)) {
         return 0;
     }
+    AskToBeToldFirstAtSessionEnd();
+    // Windows a killed or crashed Lowpane left pinned come back into the
+    // table before any keyword can pin them again.
+    StartPinnedRecord();
     const int apply = ParseCommandLine();
     if (!StillOpen(window)) {
         return 0;
@@ -90,6 +97,8 @@ static LRESULT OnDestroy()
     StopAutoApply();
     StopPinHotkey();
     UnregisterAll();
+    // Holds what could not be given back, or nothing at all.
+    WritePinnedRecord();
     Shell_NotifyIconW(NIM_DELETE, &g_app.TrayIconData);
     PostQuitMessage(0);
     return 0;
@@ -97,9 +106,12 @@ static LRESULT OnDestroy()
 
 static LRESULT OnTaskbarCreated(HWND window)
 {
-    if (!AddTrayIcon(window)) {
-        FailTray(window, LOWPANE_TEXT_TRAY_RESTORE_FAILED);
+    RestoreTrayIcon(window);
+    if (g_app.Closing) {
+        return 0;
     }
+    // When Explorer really restarted, the windows under its desktop are gone.
+    TellClosedWithDesktop(TakeStockAfterDesktopRestart());
     return 0;
 }
 
@@ -153,6 +165,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_HOTKEY:
         OnPinHotkey(wParam);
         return 0;
+    case WM_QUERYENDSESSION:
+        return OnQueryEndSession();
+    case WM_ENDSESSION:
+        return OnEndSession(window, wParam);
     case kSingleClickRestoreMessage:
         if (!g_app.Closing) {
             RestoreAll();

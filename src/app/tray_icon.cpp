@@ -2,9 +2,18 @@
 
 #include <shellapi.h>
 
+#include <wchar.h>
+
+#include "app/app_texts.h"
 #include "app/main_window.h"
 #include "pinning/desktop_attach.h"
+#include "pinning/desktop_restart.h"
 #include "resources/resource_ids.h"
+
+NotifyIconProc g_notifyIcon = Shell_NotifyIconW;
+
+// Each title of the balloon is cut to this, so the count of the rest fits.
+constexpr int kClosedTitleChars = 40;
 
 // The notification area draws the icon at the small-icon size of the
 // display scale (16, 20, 24, 40 pixels ...): the image of that size from
@@ -38,7 +47,108 @@ void FillTrayIconData(HWND mainWindow)
 BOOL AddTrayIcon(HWND mainWindow)
 {
     FillTrayIconData(mainWindow);
-    return Shell_NotifyIconW(NIM_ADD, &g_app.TrayIconData);
+    return g_notifyIcon(NIM_ADD, &g_app.TrayIconData);
+}
+
+static void ShowWaitingBalloon()
+{
+    if (g_app.TrayBalloonText[0] == L'\0') {
+        return;
+    }
+    NOTIFYICONDATAW balloon = g_app.TrayIconData;
+    balloon.uFlags = NIF_INFO;
+    wcsncpy_s(balloon.szInfo, g_app.TrayBalloonText, _TRUNCATE);
+    wcsncpy_s(balloon.szInfoTitle, LOWPANE_TEXT_CLOSED_WITH_DESKTOP_TITLE, _TRUNCATE);
+    balloon.dwInfoFlags = NIIF_WARNING;
+    g_notifyIcon(NIM_MODIFY, &balloon);
+    g_app.TrayBalloonText[0] = L'\0';
+}
+
+static bool PutTrayIconBack(HWND mainWindow)
+{
+    if (AddTrayIcon(mainWindow)) {
+        return true;
+    }
+    // Still there (the broadcast came from another program): keep it.
+    if (g_notifyIcon(NIM_MODIFY, &g_app.TrayIconData)) {
+        return true;
+    }
+    g_notifyIcon(NIM_DELETE, &g_app.TrayIconData);
+    return g_notifyIcon(NIM_ADD, &g_app.TrayIconData) != FALSE;
+}
+
+static void CALLBACK TryTrayIconAgain(HWND mainWindow, UINT, UINT_PTR, DWORD)
+{
+    if (PutTrayIconBack(mainWindow)) {
+        KillTimer(mainWindow, kTrayRestoreTimer);
+        g_app.TrayRestoreStarted = 0;
+        ShowWaitingBalloon();
+        return;
+    }
+    if (static_cast<DWORD>(GetTickCount() - g_app.TrayRestoreStarted) < kTrayRestoreGiveUpAfter) {
+        return;
+    }
+    KillTimer(mainWindow, kTrayRestoreTimer);
+    g_app.TrayRestoreStarted = 0;
+    MessageBoxW(mainWindow, LOWPANE_TEXT_TRAY_RESTORE_FAILED, LOWPANE_TEXT_CAPTION, MB_ICONERROR);
+    // Ends through the normal path: WM_CLOSE, WM_DESTROY, WM_QUIT.
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+}
+
+void RestoreTrayIcon(HWND mainWindow)
+{
+    // A second broadcast while the timer runs: the timer goes on.
+    if (g_app.TrayRestoreStarted != 0) {
+        return;
+    }
+    if (PutTrayIconBack(mainWindow)) {
+        ShowWaitingBalloon();
+        return;
+    }
+    // 0 means "not retrying"; a tick of exactly 0 is taken as 1.
+    g_app.TrayRestoreStarted = GetTickCount() | 1;
+    SetTimer(mainWindow, kTrayRestoreTimer, kTrayRestoreInterval, TryTrayIconAgain);
+}
+
+void FormatClosedWithDesktop(const ClosedWithDesktop& closed, wchar_t* text, int capacity)
+{
+    if (capacity <= 0) {
+        return;
+    }
+    text[0] = L'\0';
+    if (closed.count <= 0) {
+        return;
+    }
+    size_t used = 0;
+    const size_t room = static_cast<size_t>(capacity);
+    auto append = [&](int written) {
+        if (written > 0) {
+            used += static_cast<size_t>(written);
+        } else {
+            // Cut at the end of the buffer: what fits stays.
+            used = wcslen(text);
+        }
+    };
+    append(_snwprintf_s(text, room, _TRUNCATE, LOWPANE_TEXT_CLOSED_WITH_DESKTOP, closed.count));
+    int listed = 0;
+    for (int i = 0; i < closed.count && i < kClosedTitlesShown && used + 1 < room; ++i) {
+        wchar_t title[kClosedTitleChars + 1];
+        wcsncpy_s(title, closed.titles[i][0] != L'\0' ? closed.titles[i] : LOWPANE_TEXT_CLOSED_UNTITLED, _TRUNCATE);
+        append(_snwprintf_s(text + used, room - used, _TRUNCATE, LOWPANE_TEXT_CLOSED_TITLE_LINE, title));
+        ++listed;
+    }
+    if (closed.count > listed && used + 1 < room) {
+        append(_snwprintf_s(text + used, room - used, _TRUNCATE, LOWPANE_TEXT_CLOSED_MORE, closed.count - listed));
+    }
+}
+
+void TellClosedWithDesktop(const ClosedWithDesktop& closed)
+{
+    FormatClosedWithDesktop(closed, g_app.TrayBalloonText, ARRAYSIZE(g_app.TrayBalloonText));
+    // While the icon is being put back, the timer shows it once it is.
+    if (g_app.TrayRestoreStarted == 0) {
+        ShowWaitingBalloon();
+    }
 }
 
 bool IsAcceptedSingleClick(DWORD now, DWORD lastSingleClick, DWORD doubleClickTime)

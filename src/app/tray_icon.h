@@ -11,6 +11,27 @@ constexpr UINT kTrayIconId = 1;
 BOOL AddTrayIcon(HWND mainWindow);
 void FillTrayIconData(HWND mainWindow);
 
+// After "TaskbarCreated", which any program may broadcast: the icon may
+// still be there, so adding fails; then the icon is changed in place, or
+// deleted and added. While that fails it is tried again for a few seconds
+// (by a timer, the main thread goes on) before the failure box.
+void RestoreTrayIcon(HWND mainWindow);
+constexpr UINT_PTR kTrayRestoreTimer = 0x7A11;
+constexpr UINT kTrayRestoreInterval = 500;     // milliseconds between tries
+constexpr DWORD kTrayRestoreGiveUpAfter = 5000;
+
+// Tells in a balloon of the icon how many pinned windows were closed with
+// the desktop, and the first few titles; shown as soon as the icon is back.
+// Nothing when none was closed.
+struct ClosedWithDesktop;
+void TellClosedWithDesktop(const ClosedWithDesktop& closed);
+// The text of that balloon.
+void FormatClosedWithDesktop(const ClosedWithDesktop& closed, wchar_t* text, int capacity);
+
+// Every call to the notification area goes through this (tests swap in a recorder).
+typedef BOOL(WINAPI* NotifyIconProc)(DWORD message, PNOTIFYICONDATAW data);
+extern NotifyIconProc g_notifyIcon;
+
 // WM_LBUTTONUP: starts a SingleClickThread unless this button-up follows the
 // last accepted one within the double-click time.
 void OnTrayLeftButtonUp();

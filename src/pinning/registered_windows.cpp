@@ -2,6 +2,7 @@
 
 #include "pinning/companion.h"
 #include "pinning/desktop_attach.h"
+#include "pinning/pinned_record.h"
 #include "pinning/window_answers.h"
 
 void* GrowOnProcessHeap(void* block, SIZE_T bytes)
@@ -135,6 +136,7 @@ void Release(const RegisteredWindow& entry)
 {
     DetachFromDesktop(entry);
     RemoveEntriesOf(g_app.Registered, entry.handle);
+    WritePinnedRecord();
     CloseCompanion(entry.handle);
 }
 
@@ -142,6 +144,7 @@ void Release(const RegisteredWindow& entry)
 void Forget(HWND window)
 {
     RemoveEntriesOf(g_app.Registered, window);
+    WritePinnedRecord();
     CloseCompanion(window);
 }
 
@@ -182,6 +185,9 @@ int RegisterWindow(HWND window)
         return 0;
     }
     InsertInOrder(table, entry);
+    // On disk before the window changes, so a crash from here on leaves it
+    // to the next start.
+    WritePinnedRecord();
     // Its result is ignored: the entry stays even when no parent was found.
     AttachToDesktop(window, StillWanted);
     if (StillWanted(window)) {
@@ -258,4 +264,19 @@ void FreeRegisteredWindowTable()
     table.entries = nullptr;
     table.count = 0;
     table.capacity = 0;
+}
+
+bool IsRegisteredWindow(HWND window)
+{
+    return FindRegisteredIndex(window) >= 0;
+}
+
+int InsertRegisteredWindow(const RegisteredWindow& entry)
+{
+    RegisteredWindowTable& table = g_app.Registered;
+    if (IsRegisteredWindow(entry.handle) || !MakeRoomForOneMore(table)) {
+        return 0;
+    }
+    InsertInOrder(table, entry);
+    return 1;
 }

@@ -40,3 +40,9 @@ void FreeRegisteredWindowTable();
 typedef void* (*RegisteredTableGrowProc)(void* block, SIZE_T bytes);
 void* GrowOnProcessHeap(void* block, SIZE_T bytes);
 extern RegisteredTableGrowProc g_growRegisteredTable;
+
+bool IsRegisteredWindow(HWND window);
+// Puts an entry into the table in handle order without attaching it (a
+// window that is pinned already); 0 when the handle is in the table or the
+// block could not grow.
+int InsertRegisteredWindow(const RegisteredWindow& entry);

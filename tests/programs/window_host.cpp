@@ -3,6 +3,8 @@
 // one answer line on standard output. Strings travel as UTF-16 hex so any
 // title (Japanese, quotes, "%s", tabs) arrives unchanged.
 //   create <classHex> <titleHex> <exStyleHex> <styleHex> <x> <y> <w> <h> [<parent>]  -> handle (decimal) or 0
+//   desktop <classHex>          -> handle of a stand-in desktop host (a visible
+//                                  top-level window with a "SHELLDLL_DefView" child)
 //   title <handle> <titleHex>   -> 1
 //   destroy <handle>            -> 1
 //   show <handle> <showCommand> -> 1 (ShowWindow)
@@ -157,6 +159,19 @@ std::string Run(const std::string& line)
                                       atoi(parts[6].c_str()), atoi(parts[7].c_str()), atoi(parts[8].c_str()),
                                       parent, nullptr, GetModuleHandleW(nullptr), nullptr);
         snprintf(answer, sizeof answer, "%llu", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+        return answer;
+    }
+    if (verb == "desktop" && parts.size() >= 2) {
+        std::wstring className = FromHex(parts[1]);
+        EnsureClass(className);
+        EnsureClass(L"SHELLDLL_DefView");
+        HWND host = CreateWindowExW(0, className.c_str(), L"", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 1024, nullptr,
+                                    nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (host) {
+            CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 1280, 1024, host, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+        }
+        snprintf(answer, sizeof answer, "%llu", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(host)));
         return answer;
     }
     if (verb == "title" && parts.size() >= 3) {

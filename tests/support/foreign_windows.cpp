@@ -154,6 +154,23 @@ void ForeignWindowHost::Wake()
     }
 }
 
+HWND ForeignWindowHost::CreateDesktop(const std::wstring& hostClass)
+{
+    std::string answer = Ask("desktop " + Hex(hostClass));
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoull(answer.c_str(), nullptr, 10)));
+}
+
+void ForeignWindowHost::Kill()
+{
+    if (!process_) {
+        return;
+    }
+    TerminateProcess(process_, 9);
+    WaitForSingleObject(process_, 10000);
+    CloseHandle(process_);
+    process_ = nullptr;
+}
+
 static LRESULT CALLBACK FakeDesktopProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcW(window, message, wParam, lParam);

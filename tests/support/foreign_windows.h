@@ -32,6 +32,10 @@ public:
     void Behave(HWND window, const std::string& behaviour, DWORD milliseconds = 60000);
     // Ends a wait of a host that stopped answering.
     void Wake();
+    // A stand-in for the shell's desktop host, of `hostClass`, in the host process.
+    HWND CreateDesktop(const std::wstring& hostClass = L"Progman");
+    // Ends the host process at once, as a crash of the shell would.
+    void Kill();
 
 private:
     std::string Ask(const std::string& line);

@@ -180,6 +180,19 @@ std::wstring ScenarioProgram::settingsFile() const
     return scratch_.path() + CurrentUserName() + L"_lowpane.ini";
 }
 
+std::wstring ScenarioProgram::pinnedRecordFile() const
+{
+    return scratch_.path() + CurrentUserName() + L"_lowpane_pinned.txt";
+}
+
+bool ScenarioProgram::Kill()
+{
+    if (!process_ || !TerminateProcess(process_->handle(), 9)) {
+        return false;
+    }
+    return WaitForSingleObject(process_->handle(), 10000) == WAIT_OBJECT_0;
+}
+
 std::wstring ScenarioProgram::keywordFile(int set, const wchar_t* suffix) const
 {
     return scratch_.path() + CurrentUserName() + L"_" + std::to_wstring(set) + suffix;

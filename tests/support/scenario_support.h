@@ -73,6 +73,8 @@ public:
     const std::wstring& folder() const { return scratch_.path(); }
     const std::wstring& exe() const { return exe_; }
     std::wstring settingsFile() const;
+    // The record of the pinned windows beside it.
+    std::wstring pinnedRecordFile() const;
     // <user>_<set>_keyword.txt, _keyword_wc.txt, _keyword_re.txt.
     std::wstring keywordFile(int set, const wchar_t* suffix) const;
     int IniInt(const wchar_t* section, const wchar_t* key, int fallback = -100) const;
@@ -89,6 +91,8 @@ public:
     // code, or kStillRunning.
     static constexpr int kStillRunning = -1000;
     int WaitForEnd(DWORD timeoutMilliseconds = 30000);
+    // Ends it the way the task manager does: no message, no clean-up.
+    bool Kill();
 
 private:
     ScratchFolder scratch_;

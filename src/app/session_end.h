@@ -1,0 +1,18 @@
+// Logoff and shutdown. Windows asks the top-level windows whether the
+// session may end; a pinned window is a child of the desktop, so its
+// program would never be asked and could lose unsaved work. Lowpane gives
+// every window back first, so their programs are asked in turn.
+#pragma once
+
+#include <windows.h>
+
+// Asks to be told among the first programs when the session ends.
+void AskToBeToldFirstAtSessionEnd();
+
+// WM_QUERYENDSESSION: gives back every pinned window and notes which; the
+// session may end (TRUE).
+LRESULT OnQueryEndSession();
+
+// WM_ENDSESSION: when the end was cancelled, pins again the windows given
+// back that still stand as they were; when it goes ahead, ends as at exit.
+LRESULT OnEndSession(HWND mainWindow, WPARAM ending);

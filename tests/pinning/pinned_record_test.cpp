@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_state.h"
+#include "pinning/pinned_record.h"
+#include "pinning/registered_windows.h"
+#include "pinning_windows.h"
+#include "support/foreign_windows.h"
+#include "support/test_support.h"
+
+// Which recorded windows a start takes back. The windows are another
+// process's, hidden (re-parenting a visible one waits two seconds under
+// Wine), and "pinned" by hand as a killed Lowpane would have left them.
+namespace {
+
+constexpr LONG kRecordedExStyle = WS_EX_TOOLWINDOW;
+constexpr LONG kRecordedStyle = WS_OVERLAPPEDWINDOW;
+
+class TakingBack : public testing::Test {
+public:
+    void SetUp() override
+    {
+        UseProgramFolder(folder_.path());
+        FindPinnedRecordPath();
+        window_ = foreign_.Create(L"固定された窓", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW);
+        ASSERT_NE(nullptr, window_);
+        SetWindowLongW(window_, GWL_EXSTYLE, GetWindowLongW(window_, GWL_EXSTYLE) | WS_EX_LAYERED);
+        SetParent(window_, desktop_.window());
+    }
+
+    // The record a Lowpane writes for the window, then forgets it, as a kill does.
+    void RecordAndForget(DWORD processIdDelta = 0)
+    {
+        RegisteredWindow entry = {};
+        entry.handle = window_;
+        entry.savedExStyle = kRecordedExStyle;
+        entry.savedStyle = kRecordedStyle;
+        entry.processId = foreign_.processId() + processIdDelta;
+        entry.placement.length = sizeof(WINDOWPLACEMENT);
+        entry.placement.rcNormalPosition = RECT{-120, 40, 300, 260};
+        ASSERT_EQ(1, InsertRegisteredWindow(entry));
+        WritePinnedRecord();
+        FreeRegisteredWindowTable();
+        ASSERT_TRUE(FileExists(g_app.PinnedRecordPath));
+    }
+
+    // Destroying a window that was a child of this thread's stand-in desktop
+    // waits for this thread: it keeps handling messages meanwhile.
+    void DestroyWindowOfHost()
+    {
+        volatile LONG done = 0;
+        std::thread destroyer([&] {
+            foreign_.Destroy(window_);
+            InterlockedExchange(&done, 1);
+        });
+        WaitUntil([&] { return done != 0; }, 20000);
+        destroyer.join();
+    }
+
+    ScratchFolder folder_;
+    FakeDesktopHost desktop_{L"Progman", true};
+    FakeDesktopHost bareProgman_{L"Progman", false};
+    ForeignWindowHost foreign_;
+    HWND window_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TakingBack, AStillPinnedWindowComesBackWithItsRecordedStylesAndPlacement)
+{
+    ASSERT_NO_FATAL_FAILURE(RecordAndForget());
+    TakeBackRecordedWindows();
+    ASSERT_EQ(1, g_app.Registered.count);
+    const RegisteredWindow& entry = g_app.Registered.entries[0];
+    EXPECT_EQ(window_, entry.handle);
+    EXPECT_EQ(kRecordedExStyle, entry.savedExStyle) << "not its present, layered style";
+    EXPECT_EQ(kRecordedStyle, entry.savedStyle);
+    EXPECT_EQ(foreign_.processId(), entry.processId);
+    EXPECT_EQ(-120, entry.placement.rcNormalPosition.left);
+    EXPECT_EQ(260, entry.placement.rcNormalPosition.bottom);
+    EXPECT_EQ(desktop_.window(), ParentOf(window_)) << "taking back does not attach again";
+    EXPECT_TRUE(FileExists(g_app.PinnedRecordPath));
+}
+
+TEST_F(TakingBack, OnlyAWindowThatIsStillTheRecordedOnesAndStillPinnedComesBack)
+{
+    struct Case {
+        const char* name;
+        DWORD processIdDelta;
+        std::function<void(TakingBack&)> meanwhile;
+    };
+    const Case cases[] = {
+        {"another process holds the handle", 4, [](TakingBack&) {}},
+        {"its program made it top-level again", 0, [](TakingBack& t) { SetParent(t.window_, nullptr); }},
+        {"under a Progman without the desktop view", 0,
+         [](TakingBack& t) { SetParent(t.window_, t.bareProgman_.window()); }},
+        {"the window is gone", 0, [](TakingBack& t) { t.DestroyWindowOfHost(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!IsWindow(window_)) {
+            window_ = foreign_.Create(L"固定された窓", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW);
+        }
+        SetParent(window_, desktop_.window());
+        ASSERT_NO_FATAL_FAILURE(RecordAndForget(c.processIdDelta));
+        c.meanwhile(*this);
+        TakeBackRecordedWindows();
+        EXPECT_EQ(0, g_app.Registered.count);
+        EXPECT_FALSE(FileExists(g_app.PinnedRecordPath)) << "nothing left to record";
+    }
+}
+
+TEST_F(TakingBack, AWindowAlreadyInTheTableIsNotTakenTwice)
+{
+    ASSERT_NO_FATAL_FAILURE(RecordAndForget());
+    TakeBackRecordedWindows();
+    TakeBackRecordedWindows();
+    EXPECT_EQ(1, g_app.Registered.count);
+}
+
+TEST_F(TakingBack, TheWindowsOfALowpaneThatStillRunsAreLeftToIt)
+{
+    ASSERT_NO_FATAL_FAILURE(RecordAndForget());
+    // Another process with Lowpane's main window wrote the record.
+    ForeignWindowHost other;
+    ASSERT_NE(nullptr, other.Create(L"Lowpane", L"LOWPANE_MAIN", WS_OVERLAPPED));
+    std::vector<unsigned char> bytes = ReadFileBytes(g_app.PinnedRecordPath);
+    std::string text(bytes.begin(), bytes.end());
+    const std::string ours = std::to_string(GetCurrentProcessId());
+    const size_t at = text.find(ours);
+    ASSERT_NE(std::string::npos, at);
+    text.replace(at, ours.size(), std::to_string(other.processId()));
+    ASSERT_TRUE(WriteFileBytes(g_app.PinnedRecordPath, text));
+
+    const std::wstring shared = g_app.PinnedRecordPath;
+    TakeBackRecordedWindows();
+    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(folder_.file(L"tester_lowpane_pinned_" + std::to_wstring(GetCurrentProcessId()) + L".txt"),
+              std::wstring(g_app.PinnedRecordPath))
+        << "this one keeps a record of its own beside it";
+    // Changes of this table leave the other's record as it was.
+    RegisteredWindow mine = {};
+    mine.handle = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x1234));
+    ASSERT_EQ(1, InsertRegisteredWindow(mine));
+    WritePinnedRecord();
+    EXPECT_TRUE(FileExists(g_app.PinnedRecordPath));
+    const std::vector<unsigned char> after = ReadFileBytes(shared);
+    EXPECT_EQ(text, std::string(after.begin(), after.end())) << "its record is its own";
+    FreeRegisteredWindowTable();
+}
+
+TEST_F(TakingBack, TheOwnRecordOfALowpaneThatIsGoneIsTakenBackAndRemoved)
+{
+    ASSERT_NO_FATAL_FAILURE(RecordAndForget());
+    // Written by a Lowpane that ran beside another one and then was killed.
+    const std::wstring own = folder_.file(L"tester_lowpane_pinned_4242.txt");
+    ASSERT_TRUE(MoveFileW(g_app.PinnedRecordPath, own.c_str()));
+    std::vector<unsigned char> bytes = ReadFileBytes(own);
+    std::string text(bytes.begin(), bytes.end());
+    const std::string ours = std::to_string(GetCurrentProcessId());
+    text.replace(text.find(ours), ours.size(), "4242");
+    ASSERT_TRUE(WriteFileBytes(own, text));
+
+    TakeBackRecordedWindows();
+    ASSERT_EQ(1, g_app.Registered.count);
+    EXPECT_EQ(window_, g_app.Registered.entries[0].handle);
+    EXPECT_EQ(kRecordedExStyle, g_app.Registered.entries[0].savedExStyle);
+    EXPECT_FALSE(FileExists(own)) << "its windows are in this record now";
+    EXPECT_TRUE(FileExists(g_app.PinnedRecordPath));
+}
+
+TEST_F(TakingBack, AWindowThatIsGoneKeepsItsRecordedTitle)
+{
+    ASSERT_NO_FATAL_FAILURE(RecordAndForget());
+    TakeBackRecordedWindows();
+    DestroyWindowOfHost();
+    // A later change of the table rewrites the record; the gone window keeps its title.
+    WritePinnedRecord();
+    wchar_t title[kWindowTextCapacity] = {};
+    ASSERT_TRUE(RecordedTitleOf(window_, foreign_.processId(), title, kWindowTextCapacity));
+    EXPECT_EQ(L"固定された窓", std::wstring(title));
+    EXPECT_FALSE(RecordedTitleOf(window_, foreign_.processId() + 4, title, kWindowTextCapacity));
+    EXPECT_FALSE(FileExists(std::wstring(g_app.PinnedRecordPath) + L".new"));
+}
+
+TEST(PinnedRecordPath, IsNamedAfterTheUserBesideTheSettingsAndEmptyWithoutAFolder)
+{
+    UseProgramFolder(L"D:\\Apps\\", L"alice");
+    FindPinnedRecordPath();
+    EXPECT_EQ(L"D:\\Apps\\alice_lowpane_pinned.txt", std::wstring(g_app.PinnedRecordPath));
+    UseProgramFolder(L"", L"alice");
+    FindPinnedRecordPath();
+    EXPECT_EQ(L"", std::wstring(g_app.PinnedRecordPath));
+    // Without a path nothing is written, wherever the process runs.
+    WritePinnedRecord();
+    EXPECT_FALSE(FileExists(L"alice_lowpane_pinned.txt"));
+}

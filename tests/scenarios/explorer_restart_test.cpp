@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "support/foreign_windows.h"
+#include "support/scenario_support.h"
+
+// "TaskbarCreated": broadcast by the shell when it starts again, and by
+// any program that likes to (tray-refresh tools).
+namespace {
+
+UINT TaskbarCreated()
+{
+    return RegisterWindowMessageW(L"TaskbarCreated");
+}
+
+// True when the program handled the message in time.
+bool SendTaskbarCreated(HWND mainWindow)
+{
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutW(mainWindow, TaskbarCreated(), 0, 0, SMTO_ABORTIFHUNG, 30000, &ignored) != 0;
+}
+
+// The notification area still holds the program's icon 1.
+bool HasTrayIcon(HWND mainWindow)
+{
+    NOTIFYICONDATAW data = {};
+    data.cbSize = sizeof data;
+    data.hWnd = mainWindow;
+    data.uID = 1;
+    data.uFlags = 0;
+    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+int RecordLinesNaming(const std::string& record, HWND window, int* allLines)
+{
+    char handle[32];
+    snprintf(handle, sizeof handle, "W %llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+    int naming = 0;
+    *allLines = 0;
+    size_t at = 0;
+    while ((at = record.find("\nW ", at)) != std::string::npos) {
+        ++at;
+        ++*allLines;
+        if (record.compare(at, strlen(handle), handle) == 0) {
+            ++naming;
+        }
+    }
+    return naming;
+}
+
+}  // namespace
+
+TEST(ExplorerRestart, ABroadcastWhileTheIconExistsKeepsTheIconAndShowsNoBox)
+{
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(HasTrayIcon(program.main()));
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        ASSERT_TRUE(SendTaskbarCreated(program.main())) << "the failure box would hold it";
+        EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty());
+        EXPECT_TRUE(HasTrayIcon(program.main()));
+        EXPECT_TRUE(Responds(program.main()));
+    }
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+TEST(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndTheOthersArePinnedToTheNewOne)
+{
+    // The old desktop lives in a process of its own, as Explorer's does.
+    auto shell = std::make_unique<ForeignWindowHost>();
+    HWND oldDesktop = shell->CreateDesktop(L"Progman");
+    ASSERT_NE(nullptr, oldDesktop);
+    ForeignWindowHost apps;
+    HWND doomed = apps.Create(L"閉じられる窓");
+    HWND survivor = apps.Create(L"生き残る窓");
+    ASSERT_NE(nullptr, doomed);
+    ASSERT_NE(nullptr, survivor);
+    const WindowStyles survivorBefore = StylesOf(survivor);
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(PinByCandidateCommand(program, doomed, oldDesktop));
+    ASSERT_TRUE(PinByCandidateCommand(program, survivor, oldDesktop));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    // One window was taken from the desktop before it went, so it survives.
+    SetParent(survivor, nullptr);
+
+    // The shell ends: its desktop, and every window under it, go with it.
+    shell->Kill();
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(doomed); }, 10000));
+    ASSERT_TRUE(IsWindow(survivor));
+    FakeDesktopHost newDesktop(L"Progman", true);
+    ASSERT_TRUE(SendTaskbarCreated(program.main()));
+
+    EXPECT_TRUE(IsPinnedTo(survivor, newDesktop.window()));
+    EXPECT_NE(0, GetWindowLongW(survivor, GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty());
+    EXPECT_TRUE(HasTrayIcon(program.main()));
+    // The record, the outside view of the table, holds the survivor alone.
+    const std::vector<unsigned char> bytes = ReadFileBytes(program.pinnedRecordFile());
+    int lines = 0;
+    EXPECT_EQ(1, RecordLinesNaming(std::string(bytes.begin(), bytes.end()), survivor, &lines));
+    EXPECT_EQ(1, lines);
+
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsReleased(survivor));
+    EXPECT_EQ(survivorBefore, StylesOf(survivor));
+    EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+}

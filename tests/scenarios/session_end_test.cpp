@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "support/foreign_windows.h"
+#include "support/scenario_support.h"
+
+// Logoff and shutdown with a window of another process pinned. Wine does
+// not order the queries by shutdown level, so the test sends the two
+// messages to the main window itself, as Windows would.
+namespace {
+
+// What the program answers, or -1 when it did not answer in time.
+LRESULT Ask(HWND mainWindow, UINT message, WPARAM wParam)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(mainWindow, message, wParam, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 30000, &result)) {
+        return -1;
+    }
+    return static_cast<LRESULT>(result);
+}
+
+}  // namespace
+
+TEST(SessionEnd, TheQueryGivesEveryWindowBackACancelPinsThemAgainAndTheEndEndsAsAtExit)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    HWND editor = host.Create(L"保存していない文書 - メモ帳");
+    ASSERT_NE(nullptr, editor);
+    const WindowStyles before = StylesOf(editor);
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(PinByCandidateCommand(program, editor, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+
+    // Asked first: the window is top-level again before its own program is asked.
+    EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));
+    EXPECT_TRUE(IsReleased(editor));
+    EXPECT_EQ(before, StylesOf(editor));
+    EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+
+    // Another program refused: the session goes on, the window is pinned again.
+    EXPECT_EQ(0, Ask(program.main(), WM_ENDSESSION, FALSE));
+    EXPECT_TRUE(IsPinnedTo(editor, desktop.window()));
+    EXPECT_NE(0, GetWindowLongW(editor, GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_TRUE(FileExists(program.pinnedRecordFile()));
+
+    EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));
+    EXPECT_TRUE(IsReleased(editor));
+    EXPECT_NE(-1, Ask(program.main(), WM_ENDSESSION, TRUE));
+    EXPECT_EQ(0, program.WaitForEnd()) << "it ends through its normal path";
+    EXPECT_TRUE(IsReleased(editor));
+    EXPECT_EQ(before, StylesOf(editor));
+    EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+}
+
+TEST(SessionEnd, AWindowClosedWhileTheSessionWasEndingIsNotPinnedAgain)
+{
+    FakeDesktopHost desktop(L"WorkerW", true);
+    ForeignWindowHost host;
+    HWND kept = host.Create(L"残る窓");
+    HWND closed = host.Create(L"保存して閉じた窓");
+    ASSERT_NE(nullptr, kept);
+    ASSERT_NE(nullptr, closed);
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(PinByCandidateCommand(program, kept, desktop.window()));
+    ASSERT_TRUE(PinByCandidateCommand(program, closed, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+
+    EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));
+    ASSERT_TRUE(IsReleased(closed));
+    // Its program was asked, saved and closed it; then the end was cancelled.
+    host.Destroy(closed);
+    EXPECT_EQ(0, Ask(program.main(), WM_ENDSESSION, FALSE));
+    EXPECT_TRUE(IsPinnedTo(kept, desktop.window()));
+    EXPECT_FALSE(IsWindow(closed));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsReleased(kept));
+}
