@@ -252,6 +252,11 @@ int ReadKeywordFile(const wchar_t* path, wchar_t* buffer)
     if (file == INVALID_HANDLE_VALUE) {
         return 0;
     }
+    // A pipe or a device in the file's place would block the read.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return 0;
+    }
     // The chunk is too large for a comfortable stack frame.
     ByteSource* source = static_cast<ByteSource*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ByteSource)));
     int count = 0;
@@ -276,4 +281,48 @@ int DecodeKeywordBytes(const unsigned char* bytes, size_t size, wchar_t* buffer)
     const int count = ReadEntries(*source, buffer);
     HeapFree(GetProcessHeap(), 0, source);
     return count;
+}
+
+int ReadKeywordFileContent(const wchar_t* path, KeywordFileContent* content)
+{
+    content->bytes.clear();
+    content->size = 0;
+    content->writeTime = 0;
+    if (!path[0]) {
+        return 0;
+    }
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)) {
+        CloseHandle(file);
+        return 0;
+    }
+    content->size = (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    content->writeTime = (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+                         information.ftLastWriteTime.dwLowDateTime;
+    const size_t wanted = content->size < kKeywordFileReadLimit ? static_cast<size_t>(content->size) : kKeywordFileReadLimit;
+    int result = 1;
+    try {
+        content->bytes.resize(wanted);
+        size_t have = 0;
+        // A read error ends the text; what was read before it stays.
+        while (have < wanted) {
+            DWORD got = 0;
+            const DWORD ask = static_cast<DWORD>(wanted - have < (1u << 20) ? wanted - have : (1u << 20));
+            if (!ReadFile(file, content->bytes.data() + have, ask, &got, nullptr) || got == 0) {
+                break;
+            }
+            have += got;
+        }
+        content->bytes.resize(have);
+    } catch (...) {
+        content->bytes.clear();
+        result = -1;
+    }
+    CloseHandle(file);
+    return result;
 }
