@@ -472,13 +472,16 @@ int RunSearch(const RegexProgram& program, Search& s)
 
 } // namespace
 
-KeywordRegex* CompileKeywordRegex(const wchar_t* pattern, size_t length)
+KeywordRegex* CompileKeywordRegexWithin(const wchar_t* pattern, size_t length, size_t maxBytes)
 {
     try {
         std::unique_ptr<KeywordRegex> regex(new KeywordRegex());
-        RegexBuild built = BuildRegexProgram(pattern, length, regex->program);
+        const size_t room = maxBytes > sizeof(KeywordRegex) ? maxBytes - sizeof(KeywordRegex) : 0;
+        RegexBuild built = BuildRegexProgram(pattern, length, regex->program, room / sizeof(RegexInst));
         if (built == RegexBuild::Invalid)
             return nullptr;
+        if (built == RegexBuild::Ok && KeywordRegexBytes(regex.get()) > maxBytes)
+            built = RegexBuild::Unsupported;
         if (built == RegexBuild::Unsupported) {
             regex->beyondEngine = true;
             regex->program = RegexProgram();
@@ -487,6 +490,11 @@ KeywordRegex* CompileKeywordRegex(const wchar_t* pattern, size_t length)
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+KeywordRegex* CompileKeywordRegex(const wchar_t* pattern, size_t length)
+{
+    return CompileKeywordRegexWithin(pattern, length, static_cast<size_t>(-1));
 }
 
 void FreeKeywordRegex(KeywordRegex* regex)
@@ -547,3 +555,5 @@ size_t KeywordRegexBytes(const KeywordRegex* regex)
 size_t KeywordRegexScratchBytes() { return ScratchBytes(TheScratch()); }
 
 size_t KeywordRegexLastSearchScratchBytes() { return TheScratch().lastSearchBytes; }
+
+bool KeywordRegexGivesUp(const KeywordRegex* regex) { return regex->beyondEngine; }

@@ -9,6 +9,9 @@ struct KeywordRegex;
 // Null when the pattern is not a valid expression (the entry is skipped).
 // An expression too large to search here compiles to one that always gives up.
 KeywordRegex* CompileKeywordRegex(const wchar_t* pattern, size_t length);
+// The same, for a program of at most maxBytes: one that needs more compiles
+// to an expression that always gives up, at the cost of what it built so far.
+KeywordRegex* CompileKeywordRegexWithin(const wchar_t* pattern, size_t length, size_t maxBytes);
 void FreeKeywordRegex(KeywordRegex* regex);
 
 // 1 when the expression matches some part of text, 0 when it matches none,
@@ -33,3 +36,6 @@ const wchar_t* KeywordRegexRequiredText(const KeywordRegex* regex, size_t* lengt
 size_t KeywordRegexBytes(const KeywordRegex* regex);
 size_t KeywordRegexScratchBytes();
 size_t KeywordRegexLastSearchScratchBytes();
+
+// Whether every search of the expression gives up at once (too large to search).
+bool KeywordRegexGivesUp(const KeywordRegex* regex);

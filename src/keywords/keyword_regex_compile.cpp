@@ -779,12 +779,13 @@ struct Emitter {
     const std::vector<NodeFacts>& facts;
     RegexProgram& program;
     long long steps;
+    size_t maxInstructions;
     bool tooBig = false;
 
     int Pc() const { return static_cast<int>(program.code.size()); }
     int Emit(RegexOp op, int x = 0, int y = 0, bool negate = false)
     {
-        if (program.code.size() >= kMaxInstructions) {
+        if (program.code.size() >= maxInstructions) {
             tooBig = true;
             return Pc();
         }
@@ -821,7 +822,7 @@ struct Emitter {
         case NodeKind::Char: Emit(RegexOp::Char, node.ch); break;
         case NodeKind::Any: Emit(RegexOp::Any); break;
         case NodeKind::Class: {
-            wchar_t only;
+            wchar_t only = 0;
             if (SingleMember(program.classes[static_cast<size_t>(node.index)], only))
                 Emit(RegexOp::Char, only); // "[a]" costs what "a" costs
             else
@@ -987,7 +988,7 @@ bool StartsAnchored(const std::vector<Node>& nodes, int n)
 
 } // namespace
 
-RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program)
+RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program, size_t maxInstructions)
 {
     program = RegexProgram();
     Parser ps(pattern, pattern + length, program);
@@ -1002,7 +1003,7 @@ RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram
     if (ps.overBudget)
         return RegexBuild::Unsupported;
     const std::vector<NodeFacts> facts = StudyNodes(ps.nodes);
-    Emitter emitter{ps.nodes, facts, program, ps.steps};
+    Emitter emitter{ps.nodes, facts, program, ps.steps, std::min(maxInstructions, kMaxInstructions)};
     emitter.EmitNode(root);
     emitter.Emit(RegexOp::Match);
     if (emitter.tooBig)

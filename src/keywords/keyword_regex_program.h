@@ -58,7 +58,10 @@ struct RegexProgram {
 
 enum class RegexBuild { Ok, Invalid, Unsupported };
 
-RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program);
+// At most maxInstructions (and never more than the engine's own limit);
+// a keyword that needs more is Unsupported.
+RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program,
+                             size_t maxInstructions = static_cast<size_t>(-1));
 
 // Characters 0..0xFFFF, the range that 16-bit and 32-bit wchar_t share;
 // tables are 2048 words of membership bits.

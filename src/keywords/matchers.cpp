@@ -100,7 +100,7 @@ constexpr long long kPassRegexBudget = 80000000;
 // Compiled programs of one file together; a keyword past this is skipped
 // like one that gives up at once (only files of huge counted repetitions
 // come near it).
-constexpr size_t kProgramBytesPerFile = 32u * 1024 * 1024;
+constexpr size_t kProgramBytesPerFile = 16u * 1024 * 1024;
 
 // Finds which of many texts (two characters or more) occur in a label
 // without looking at each: every text is filed under one pair of adjacent
@@ -210,6 +210,7 @@ struct KeywordKindData {
     TextIndex index;                      // the texts that rule keywords in
     std::vector<int> always;              // keywords no text rules in: always tried
     size_t programBytes = 0;
+    unsigned long long readTime = 0;  // when the bytes were last read and compared
 
     ~KeywordKindData()
     {
@@ -239,6 +240,32 @@ bool SameFile(const KeywordKindData* kept, const wchar_t* path, int present, con
 {
     return kept && kept->path == path && kept->present == present && kept->content.size == content.size &&
            kept->content.writeTime == content.writeTime && kept->content.bytes == content.bytes;
+}
+
+// Time stamps of file systems are as coarse as 2 s.
+constexpr unsigned long long kTimeResolution = 2 * 10000000ull;
+
+// Whether the kept data is surely the file as it is, without reading it: a
+// missing file still missing, or the same size and time as a file that was
+// last written well before it was read, so that any later write would have
+// moved its time. Otherwise the bytes are read and compared.
+bool Settled(const KeywordKindData* kept, const wchar_t* path)
+{
+    if (!kept || kept->path != path) {
+        return false;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA information;
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &information)) {
+        return !kept->present && GetLastError() == ERROR_FILE_NOT_FOUND;
+    }
+    const unsigned long long size =
+        (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    const unsigned long long time =
+        (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+        information.ftLastWriteTime.dwLowDateTime;
+    return kept->present && !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           size == kept->content.size && time == kept->content.writeTime &&
+           time + kTimeResolution < kept->readTime;
 }
 
 // The longest run of plain characters of a wildcard pattern: every label it
@@ -274,8 +301,17 @@ void Study(KeywordKindData* data, KeywordKind kind, const wchar_t* entries, int 
         const wchar_t* entry = EntryAt(entries, i);
         const size_t length = wcsnlen(entry, kKeywordEntryLength);
         if (kind == KeywordKind::Regex) {
-            KeywordRegex* regex = length == 0 ? nullptr : CompileKeywordRegex(entry, length);
-            if (regex && data->programBytes + KeywordRegexBytes(regex) > kProgramBytesPerFile) {
+            // A keyword that would not fit into what is left for the file's
+            // programs stops compiling there and is skipped.
+            KeywordRegex* regex =
+                length == 0 ? nullptr
+                            : CompileKeywordRegexWithin(entry, length, kProgramBytesPerFile - data->programBytes);
+            if (regex && KeywordRegexGivesUp(regex)) {
+                // Too large to search, or the file's room is spent: the rest
+                // of the file's expressions are skipped too.
+                if (kProgramBytesPerFile - data->programBytes < kProgramBytesPerFile / 16) {
+                    data->programBytes = kProgramBytesPerFile;
+                }
                 FreeKeywordRegex(regex);
                 regex = nullptr;
             }
@@ -322,6 +358,12 @@ KeywordKindData* Acquire(KeywordKind kind)
     const int k = static_cast<int>(kind);
     wchar_t path[kPathCapacity];
     const int havePath = KeywordFilePath(kind, path, kPathCapacity);
+    if (havePath && Settled(g_kept[k], path)) {
+        ++g_kept[k]->references;
+        return g_kept[k];
+    }
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
     KeywordFileContent content;
     int present = 0;
     if (havePath) {
@@ -334,6 +376,7 @@ KeywordKindData* Acquire(KeywordKind kind)
         path[0] = L'\0';
     }
     if (SameFile(g_kept[k], path, present, content)) {
+        g_kept[k]->readTime = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
         ++g_kept[k]->references;
         return g_kept[k];
     }
@@ -365,6 +408,7 @@ KeywordKindData* Acquire(KeywordKind kind)
         delete data;
         return nullptr;
     }
+    data->readTime = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     Release(g_kept[k]);
     g_kept[k] = data;
     data->references = 2;  // kept, and held by the pass

@@ -192,3 +192,43 @@ TEST(KeywordPassBudget, AFileOfHostileKeywordsSkipsOnlyItselfOnceThePassBudgetIs
     // The compiled file stays within its memory cap.
     EXPECT_LE(KeywordCacheBytes(), 40u * 1024 * 1024);
 }
+
+TEST(KeywordCache, AFileLongUnchangedIsNotReadAgainUntilItsTimeMoves)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, "old\n"));
+    const std::wstring path = CurrentKeywordFilePath(KeywordKind::Plain);
+    // Written an hour ago.
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER earlier;
+    earlier.LowPart = now.dwLowDateTime;
+    earlier.HighPart = now.dwHighDateTime;
+    earlier.QuadPart -= 3600ull * 10000000ull;
+    const FILETIME hourAgo = {earlier.LowPart, earlier.HighPart};
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &hourAgo));
+    CloseHandle(file);
+
+    const int reads = KeywordFileReads(KeywordKind::Plain);
+    {
+        PassHolder pass;
+        EXPECT_EQ(1, pass.Match(L"old one"));
+    }
+    EXPECT_EQ(reads + 1, KeywordFileReads(KeywordKind::Plain));
+    {
+        PassHolder pass;
+        EXPECT_EQ(1, pass.Match(L"old two"));
+    }
+    // Size and time told it is unchanged: not opened again.
+    EXPECT_EQ(reads + 1, KeywordFileReads(KeywordKind::Plain));
+
+    // A save moves the time (same size here); the next pass reads it.
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, "new\n"));
+    PassHolder pass;
+    EXPECT_EQ(0, pass.Match(L"old three"));
+    EXPECT_EQ(1, pass.Match(L"new one"));
+    EXPECT_EQ(reads + 2, KeywordFileReads(KeywordKind::Plain));
+}
