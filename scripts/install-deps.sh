@@ -10,6 +10,7 @@ packages=(
     wine wine64 xvfb x11-utils
     imagemagick fonts-ipafont-gothic
     zip python3 procps
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -13,5 +13,6 @@ cmake --preset x86 >/dev/null
 cmake --build --preset x86
 
 scripts/check-release.sh
+scripts/fuzz.sh
 
 ctest --preset x64 -j "$(nproc)"
