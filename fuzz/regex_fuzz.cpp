@@ -128,7 +128,7 @@ bool KnownDifference(const std::wstring& pattern)
         return true;
     const size_t look = std::min(pattern.find(L"(?="), pattern.find(L"(?!"));
     if (look != std::wstring::npos) {
-        for (const wchar_t* assertion : {L"^", L"\\b", L"\\B", L"$"}) {
+        for (const wchar_t* assertion : {L"^", L"\\b", L"\\B"}) {
             const size_t last = pattern.rfind(assertion);
             if (last != std::wstring::npos && last > look)
                 return true;
