@@ -22,7 +22,7 @@ namespace {
 
 // One search's work: well under a millisecond, and far above what any
 // ordinary keyword needs on a window label.
-constexpr long long kSearchBudget = 150000;
+constexpr long long kSearchBudget = 100000;
 // Units beyond the plain step for the costlier steps, so that a budget is
 // about the same time whatever the keyword spends it on.
 constexpr long long kClassTestCost = 3;
@@ -169,66 +169,84 @@ int LookaheadHolds(Search& s, int pc, int pos, size_t depth)
 int AddThreads(Search& s, SimulationLevel& level, std::vector<int>& list, int pc0, int pos, size_t depth)
 {
     const std::vector<RegexInst>& code = s.program.code;
-    std::vector<uint32_t>& mark = s.scratch.mark;
+    uint32_t* mark = s.scratch.mark.data();
+    const uint32_t generation = level.generation;
     std::vector<int>& stack = level.stack;
     stack.clear();
-    stack.push_back(pc0);
-    while (!stack.empty()) {
-        int pc = stack.back();
-        stack.pop_back();
-        if (mark[pc] == level.generation)
-            continue;
-        mark[pc] = level.generation;
-        if (--s.budget < 0)
-            return -1;
-        const RegexInst& inst = code[pc];
-        switch (inst.op) {
-        case RegexOp::Jump:
-            stack.push_back(inst.x);
-            break;
-        case RegexOp::Split:
-            stack.push_back(inst.y);
-            stack.push_back(inst.x);
-            break;
-        case RegexOp::Save:
-        case RegexOp::ClearCaptures:
-        case RegexOp::LoopEnter:
-        case RegexOp::LoopCheck:
-            // An iteration that consumed nothing leads back to a state already
-            // reached, so the empty check cannot change whether a match exists.
-            stack.push_back(pc + 1);
-            break;
-        case RegexOp::LineBegin:
-            if (pos == 0)
-                stack.push_back(pc + 1);
-            break;
-        case RegexOp::LineEnd:
-            if (pos == s.length)
-                stack.push_back(pc + 1);
-            break;
-        case RegexOp::WordBoundary:
-        case RegexOp::NotWordBoundary: {
-            bool boundary = IsWordAt(s, pos - 1) != IsWordAt(s, pos);
-            if (boundary == (inst.op == RegexOp::WordBoundary))
-                stack.push_back(pc + 1);
-            break;
-        }
-        case RegexOp::Lookahead: {
-            int holds = LookaheadHolds(s, pc, pos, depth);
-            if (holds < 0)
+    int pc = pc0;
+    // Kept in a register here; the lookahead below charges s.budget itself.
+    long long budget = s.budget;
+    // Follows the first way of each split at once; only the second waits on the stack.
+    while (true) {
+        int next = -1;
+        if (mark[pc] != generation) {
+            mark[pc] = generation;
+            if (--budget < 0) {
+                s.budget = budget;
                 return -1;
-            if ((holds == 1) != inst.negate)
-                stack.push_back(inst.x);
-            break;
+            }
+            const RegexInst& inst = code[pc];
+            switch (inst.op) {
+            case RegexOp::Jump:
+                next = inst.x;
+                break;
+            case RegexOp::Split:
+                stack.push_back(inst.y);
+                next = inst.x;
+                break;
+            case RegexOp::Save:
+            case RegexOp::ClearCaptures:
+            case RegexOp::LoopEnter:
+            case RegexOp::LoopCheck:
+                // An iteration that consumed nothing leads back to a state already
+                // reached, so the empty check cannot change whether a match exists.
+                next = pc + 1;
+                break;
+            case RegexOp::LineBegin:
+                if (pos == 0)
+                    next = pc + 1;
+                break;
+            case RegexOp::LineEnd:
+                if (pos == s.length)
+                    next = pc + 1;
+                break;
+            case RegexOp::WordBoundary:
+            case RegexOp::NotWordBoundary: {
+                bool boundary = IsWordAt(s, pos - 1) != IsWordAt(s, pos);
+                if (boundary == (inst.op == RegexOp::WordBoundary))
+                    next = pc + 1;
+                break;
+            }
+            case RegexOp::Lookahead: {
+                s.budget = budget;
+                int holds = LookaheadHolds(s, pc, pos, depth);
+                budget = s.budget;
+                if (holds < 0)
+                    return -1;
+                // The body ran on other levels; their marks are theirs.
+                mark = s.scratch.mark.data();
+                if ((holds == 1) != inst.negate)
+                    next = inst.x;
+                break;
+            }
+            case RegexOp::Match:
+                s.budget = budget;
+                return 1;
+            default:
+                list.push_back(pc);
+                break;
+            }
         }
-        case RegexOp::Match:
-            return 1;
-        default:
-            list.push_back(pc);
-            break;
+        if (next >= 0) {
+            pc = next;
+        } else if (!stack.empty()) {
+            pc = stack.back();
+            stack.pop_back();
+        } else {
+            s.budget = budget;
+            return 0;
         }
     }
-    return 0;
 }
 
 // Breadth-first run of the program from startPc; a new thread starts at every
@@ -305,10 +323,13 @@ int RunBacktrack(Search& s, int pc, int pos, size_t depth)
             pc = inst.x;
             break;
         case RegexOp::Split:
+            // A frame kept for later costs a unit of its own.
+            --s.budget;
             stack.push_back({BacktrackFrame::Choice, inst.y, pos});
             pc = inst.x;
             break;
         case RegexOp::Save:
+            --s.budget;
             stack.push_back({BacktrackFrame::RestoreCapture, inst.x, captures[inst.x]});
             captures[inst.x] = pos;
             ++pc;
@@ -512,6 +533,9 @@ int SearchKeywordRegexWithin(const KeywordRegex* regex, const wchar_t* text, siz
     const RegexProgram& program = regex->program;
     if (!ContainsLiteral(text, length, program.requiredLiteral))
         return 0;
+    // A keyword of plain characters matches where its text occurs.
+    if (program.literalOnly)
+        return 1;
     const long long allowed = std::min(*budget, kSearchBudget);
     Scratch& scratch = TheScratch();
     Search s{program, scratch, text, static_cast<int>(length), allowed};

@@ -821,14 +821,7 @@ struct Emitter {
         case NodeKind::Empty: break;
         case NodeKind::Char: Emit(RegexOp::Char, node.ch); break;
         case NodeKind::Any: Emit(RegexOp::Any); break;
-        case NodeKind::Class: {
-            wchar_t only = 0;
-            if (SingleMember(program.classes[static_cast<size_t>(node.index)], only))
-                Emit(RegexOp::Char, only); // "[a]" costs what "a" costs
-            else
-                Emit(RegexOp::Class, node.index);
-            break;
-        }
+        case NodeKind::Class: Emit(RegexOp::Class, node.index); break;
         case NodeKind::LineBegin: Emit(RegexOp::LineBegin); break;
         case NodeKind::LineEnd: Emit(RegexOp::LineEnd); break;
         case NodeKind::WordBoundary: Emit(RegexOp::WordBoundary); break;
@@ -965,6 +958,27 @@ void CollectLiteral(const std::vector<Node>& nodes, int n, std::wstring& run, st
     }
 }
 
+// Characters in sequence, through groups, and nothing else.
+bool PlainText(const std::vector<Node>& nodes, int n)
+{
+    const Node& node = nodes[n];
+    switch (node.kind) {
+    case NodeKind::Char:
+    case NodeKind::Empty:
+        return true;
+    case NodeKind::Group:
+        return PlainText(nodes, node.children[0]);
+    case NodeKind::Concat:
+        for (int child : node.children) {
+            if (!PlainText(nodes, child))
+                return false;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool StartsAnchored(const std::vector<Node>& nodes, int n)
 {
     const Node& node = nodes[n];
@@ -1002,6 +1016,14 @@ RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram
 
     if (ps.overBudget)
         return RegexBuild::Unsupported;
+    // "[a]" is "a": cheaper to search, and part of the text every match holds.
+    for (Node& node : ps.nodes) {
+        wchar_t only = 0;
+        if (node.kind == NodeKind::Class && SingleMember(program.classes[static_cast<size_t>(node.index)], only)) {
+            node.kind = NodeKind::Char;
+            node.ch = only;
+        }
+    }
     const std::vector<NodeFacts> facts = StudyNodes(ps.nodes);
     Emitter emitter{ps.nodes, facts, program, ps.steps, std::min(maxInstructions, kMaxInstructions)};
     emitter.EmitNode(root);
@@ -1019,6 +1041,7 @@ RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram
         best = run;
     program.requiredLiteral = best;
     program.anchoredStart = StartsAnchored(ps.nodes, root);
+    program.literalOnly = PlainText(ps.nodes, root);
     return RegexBuild::Ok;
 }
 

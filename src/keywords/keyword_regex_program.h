@@ -54,6 +54,7 @@ struct RegexProgram {
     bool hasBackrefs = false;
     bool anchoredStart = false;    // every match begins at the label's start
     std::wstring requiredLiteral;  // occurs in the text of every match
+    bool literalOnly = false;      // the expression is that text and nothing else
 };
 
 enum class RegexBuild { Ok, Invalid, Unsupported };

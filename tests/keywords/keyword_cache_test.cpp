@@ -147,7 +147,7 @@ TEST(KeywordPassBudget, AKeywordThatUsedItsShareSitsOutTheRestOfThePass)
     ScratchFolder folder;
     UseProgramFolder(folder.path(), L"tester");
     // Two keywords: each has half the pass. The first gives up on every label.
-    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, "(?:a?){4950}[x]\nb+$\n"));
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, "(?:a?){4950}[xy]\nb+$\n"));
     PassHolder pass;
     const std::wstring hostile = std::wstring(300, L'a') + L"b";
     int labels = 0;
@@ -173,7 +173,7 @@ TEST(KeywordPassBudget, AFileOfHostileKeywordsSkipsOnlyItselfOnceThePassBudgetIs
     UseProgramFolder(folder.path(), L"tester");
     std::wstring hostile;
     for (int i = 0; i < kKeywordEntries - 1; ++i) {
-        hostile += L"(?:[^[:d:][:punct:]]?){600}[x]\r\n";
+        hostile += L"(?:[^[:d:][:punct:]]?){600}[xy]\r\n";
     }
     hostile += L"ok$\r\n";
     ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(hostile)));

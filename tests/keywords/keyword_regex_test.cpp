@@ -612,16 +612,17 @@ struct ChargedCase {
     std::wstring text;
 };
 
-// Whatever a search spends its work on, it stops within one budget and gives up.
+// Whatever a search spends its work on, it stops within one budget and gives
+// up. (A class of two members, as "[x]" alone is ruled out by its letter.)
 TEST(KeywordRegex, EveryKindOfWorkIsChargedToTheBudget)
 {
     const std::wstring a512(512, L'a');
     const ChargedCase cases[] = {
-        {L"(?:[^" + Repeat(L"[:d:]", 190) + L"]?){4950}[x]", std::wstring(512, L'あ')},
-        {L"(?:[^" + Repeat(L"[:d:]", 190) + L"]?){4950}[x]", std::wstring(61, L'あ')},
-        {L"(?:[^[:d:][:punct:]]?){4950}[x]", std::wstring(61, L'あ')},
-        {L"(?:(?=)){4999}[x]", a512},
-        {L"(?:a?){4950}[x]", a512},
+        {L"(?:[^" + Repeat(L"[:d:]", 190) + L"]?){4950}[xy]", std::wstring(512, L'あ')},
+        {L"(?:[^" + Repeat(L"[:d:]", 190) + L"]?){4950}[xy]", std::wstring(61, L'あ')},
+        {L"(?:[^[:d:][:punct:]]?){4950}[xy]", std::wstring(61, L'あ')},
+        {L"(?:(?=)){4999}[xy]", a512},
+        {L"(?:a?){4950}[xy]", a512},
         {L"^(a|a?)+\\1$", std::wstring(300, L'a') + L"b"},
         {L"(?=" + Repeat(L"(a)", 100) + L")" + Repeat(L"(?=(a))", 200) + L"\\1x", a512},
     };
@@ -633,6 +634,15 @@ TEST(KeywordRegex, EveryKindOfWorkIsChargedToTheBudget)
         EXPECT_EQ(-1, m.result);
         // The step that ran out may overdraw by its own charge, no more.
         EXPECT_LE(m.units, KeywordRegexSearchBudget() + 4096);
+        FreeKeywordRegex(regex);
+    }
+    // With a class of one letter, a label without that letter is ruled out before any work.
+    for (const std::wstring& pattern : {std::wstring(L"(?:a?){4950}[x]"), std::wstring(L"(?:(?=)){4999}[x]")}) {
+        KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+        ASSERT_NE(nullptr, regex);
+        Measured m = SearchMeasured(regex, a512);
+        EXPECT_EQ(0, m.result);
+        EXPECT_EQ(0, m.units);
         FreeKeywordRegex(regex);
     }
     // The same expressions still answer where the answer is near.
