@@ -718,7 +718,16 @@ struct NodeFacts {
     bool canBeEmpty = false;   // may match the empty text: a loop over it needs the empty check
     int lowGroup = 0;          // the groups inside, for the per-iteration reset
     int highGroup = 0;
+    long long size = 0;        // instructions it emits (saturated), known before emitting
 };
+
+constexpr long long kSizeCeiling = 1LL << 40;
+
+long long SaturatedAdd(long long a, long long b) { return std::min(kSizeCeiling, a + b); }
+long long SaturatedTimes(long long count, long long each)
+{
+    return each != 0 && count > kSizeCeiling / each ? kSizeCeiling : std::min(kSizeCeiling, count * each);
+}
 
 std::vector<NodeFacts> StudyNodes(const std::vector<Node>& nodes)
 {
@@ -768,6 +777,42 @@ std::vector<NodeFacts> StudyNodes(const std::vector<Node>& nodes)
             break;
         default:
             f.canBeEmpty = true; // assertions, lookaheads, back-references
+            break;
+        }
+        // The same count the emitter below arrives at.
+        switch (node.kind) {
+        case NodeKind::Empty:
+            break;
+        case NodeKind::Concat:
+            for (int child : node.children)
+                f.size = SaturatedAdd(f.size, facts[static_cast<size_t>(child)].size);
+            break;
+        case NodeKind::Group:
+            f.size = SaturatedAdd(facts[static_cast<size_t>(node.children[0])].size, node.index != 0 ? 2 : 0);
+            break;
+        case NodeKind::Alternation:
+            f.size = static_cast<long long>(node.children.size() - 1) * 2;
+            for (int child : node.children)
+                f.size = SaturatedAdd(f.size, facts[static_cast<size_t>(child)].size);
+            break;
+        case NodeKind::Lookahead:
+            f.size = SaturatedAdd(facts[static_cast<size_t>(node.children[0])].size, 2);
+            break;
+        case NodeKind::Repeat: {
+            if (f.emitsNothing)
+                break;
+            const NodeFacts& body = facts[static_cast<size_t>(node.children[0])];
+            const long long clear = body.lowGroup != 0 ? 1 : 0;
+            const long long check = body.canBeEmpty ? 2 : 0;
+            f.size = SaturatedTimes(node.min, clear + body.size);
+            if (node.max == kUnbounded)
+                f.size = SaturatedAdd(f.size, SaturatedAdd(2 + clear + check, body.size));
+            else if (node.max > node.min)
+                f.size = SaturatedAdd(f.size, SaturatedTimes(node.max - node.min, SaturatedAdd(1 + clear + check, body.size)));
+            break;
+        }
+        default:
+            f.size = 1;
             break;
         }
     }
@@ -1025,10 +1070,16 @@ RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram
         }
     }
     const std::vector<NodeFacts> facts = StudyNodes(ps.nodes);
+    // Too large is known before a single instruction is emitted.
+    if (facts[static_cast<size_t>(root)].size + 1 > static_cast<long long>(std::min(maxInstructions, kMaxInstructions)))
+        return RegexBuild::Unsupported;
     Emitter emitter{ps.nodes, facts, program, ps.steps, std::min(maxInstructions, kMaxInstructions)};
     emitter.EmitNode(root);
     emitter.Emit(RegexOp::Match);
     if (emitter.tooBig)
+        return RegexBuild::Unsupported;
+    // The count above and the emitter agree.
+    if (static_cast<long long>(program.code.size()) != facts[static_cast<size_t>(root)].size + 1)
         return RegexBuild::Unsupported;
     if (!program.hasBackrefs)
         ThreadOverBookkeeping(program);
