@@ -121,6 +121,18 @@ struct Search {
     long long budget;
 };
 
+// Takes a step of this cost off the budget; a step the budget cannot pay
+// is not taken (so a search never overdraws by more than one unit).
+bool Charge(Search& s, long long cost)
+{
+    if (s.budget < cost) {
+        s.budget = -1;
+        return false;
+    }
+    s.budget -= cost;
+    return true;
+}
+
 bool IsWordAt(const Search& s, int pos)
 {
     return pos >= 0 && pos < s.length && RegexIsWordChar(s.text[pos]);
@@ -154,8 +166,7 @@ int LookaheadHolds(Search& s, int pc, int pos, size_t depth)
     const size_t cell = look * static_cast<size_t>(s.length + 1) + static_cast<size_t>(pos);
     if (look < s.scratch.memoLookaheads && s.scratch.memo[cell] >= 0)
         return s.scratch.memo[cell];
-    s.budget -= kLookaheadEntryCost;
-    if (s.budget < 0)
+    if (!Charge(s, kLookaheadEntryCost))
         return -1;
     int r = RunSimulation(s, pc + 1, pos, true, depth + 1);
     // The memo is sized before the search, so it has not moved meanwhile.
@@ -335,7 +346,8 @@ int RunBacktrack(Search& s, int pc, int pos, size_t depth)
             ++pc;
             break;
         case RegexOp::ClearCaptures:
-            s.budget -= inst.y - inst.x;
+            if (!Charge(s, inst.y - inst.x))
+                return -1;
             for (int slot = inst.x; slot <= inst.y; ++slot) {
                 if (captures[slot] != -1) {
                     stack.push_back({BacktrackFrame::RestoreCapture, slot, captures[slot]});
@@ -380,8 +392,7 @@ int RunBacktrack(Search& s, int pc, int pos, size_t depth)
             // The body runs on its own, one depth further, and is not
             // backtracked into; captures it makes stay (undoably) when it
             // holds. Copying the registers there and back is charged by size.
-            s.budget -= static_cast<long long>(captures.size() + registers.size()) * 2 + kLookaheadEntryCost;
-            if (s.budget < 0)
+            if (!Charge(s, static_cast<long long>(captures.size() + registers.size()) * 2 + kLookaheadEntryCost))
                 return -1;
             BacktrackLevel& inner = BacktrackAt(s.scratch, depth + 1);
             inner.captures = captures;
@@ -413,7 +424,8 @@ int RunBacktrack(Search& s, int pc, int pos, size_t depth)
             }
             int count = to - from;
             // A comparison costs its length.
-            s.budget -= count;
+            if (!Charge(s, count))
+                return -1;
             if (count > s.length - pos ||
                 std::char_traits<wchar_t>::compare(s.text + from, s.text + pos, static_cast<size_t>(count)) != 0) {
                 fail = true;
@@ -479,8 +491,7 @@ int RunSearch(const RegexProgram& program, Search& s)
     BacktrackLevel& top = BacktrackAt(scratch, 0);
     int lastStart = program.anchoredStart ? 0 : s.length;
     for (int start = 0; start <= lastStart; ++start) {
-        s.budget -= program.captureSlots + program.loopRegisters;
-        if (s.budget < 0)
+        if (!Charge(s, program.captureSlots + program.loopRegisters))
             return -1;
         top.captures.assign(static_cast<size_t>(program.captureSlots), -1);
         top.registers.assign(static_cast<size_t>(program.loopRegisters), -1);

@@ -914,7 +914,7 @@ struct Emitter {
             for (int i = 0; i < node.min && !tooBig; ++i)
                 EmitIteration(body, 0, lowGroup, highGroup, false);
             if (node.max == kUnbounded) {
-                int loopRegister = program.loopRegisters++;
+                int loopRegister = checkEmpty ? program.loopRegisters++ : 0;
                 int split = Emit(RegexOp::Split);
                 int first = Pc();
                 EmitIteration(body, loopRegister, lowGroup, highGroup, checkEmpty);
@@ -925,7 +925,7 @@ struct Emitter {
                     program.code[split].y = node.greedy ? exit : first;
                 }
             } else if (node.max > node.min) {
-                int loopRegister = program.loopRegisters++;
+                int loopRegister = checkEmpty ? program.loopRegisters++ : 0;
                 std::vector<int> splits;
                 for (int i = node.min; i < node.max && !tooBig; ++i) {
                     splits.push_back(Emit(RegexOp::Split));

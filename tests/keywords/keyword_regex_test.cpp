@@ -632,8 +632,8 @@ TEST(KeywordRegex, EveryKindOfWorkIsChargedToTheBudget)
         ASSERT_NE(nullptr, regex);
         Measured m = SearchMeasured(regex, c.text);
         EXPECT_EQ(-1, m.result);
-        // The step that ran out may overdraw by its own charge, no more.
-        EXPECT_LE(m.units, KeywordRegexSearchBudget() + 4096);
+        // A step the budget cannot pay is not taken.
+        EXPECT_LE(m.units, KeywordRegexSearchBudget() + 16);
         FreeKeywordRegex(regex);
     }
     // With a class of one letter, a label without that letter is ruled out before any work.
