@@ -459,7 +459,7 @@ TEST(KeywordRegex, DeepAndLongExpressionsDoNotCrash)
         {Repeat(L".*", 511) + L"z", label, 0},
         {Repeat(L"[a-z]", 204) + L"abc", label, 0},
         {Repeat(L"(a)", 341), label, 0},
-        {Repeat(L"(a)", 341), std::wstring(400, L'a'), 1, true},
+        {Repeat(L"(a)", 341), std::wstring(400, L'a'), 1},
         {L"(a)" + Repeat(L"\\1", 510), std::wstring(600, L'a'), 1},
         {L"(a*)" + Repeat(L"\\1*", 339), std::wstring(100, L'a') + L"b", 1},
         // Chains of lookaheads cost text length squared times depth: they may give up.
