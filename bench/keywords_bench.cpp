@@ -169,6 +169,31 @@ int LiteralMatch(const wchar_t* label)
     return hit;
 }
 
+
+double PassSeconds(const std::vector<std::wstring>& labels, int* hits)
+{
+    LARGE_INTEGER start;
+    LARGE_INTEGER end;
+    QueryPerformanceCounter(&start);
+    KeywordPass* pass = static_cast<KeywordPass*>(HeapAlloc(GetProcessHeap(), 0, sizeof(KeywordPass)));
+    BeginKeywordPass(pass);
+    *hits = 0;
+    for (const std::wstring& label : labels) {
+        *hits += MatchKeywordPass(pass, label.c_str()) == 1;
+    }
+    EndKeywordPass(pass);
+    HeapFree(GetProcessHeap(), 0, pass);
+    QueryPerformanceCounter(&end);
+    return Seconds(start, end);
+}
+
+void WriteKind(KeywordKind kind, const std::wstring& text)
+{
+    wchar_t path[kPathCapacity];
+    KeywordFilePath(kind, path, kPathCapacity);
+    WriteUtf16File(path, text);
+}
+
 }  // namespace
 
 int wmain()
@@ -182,19 +207,39 @@ int wmain()
     WriteKeywordFiles();
     const std::vector<std::wstring> labels = MakeLabels();
 
+    // Right after a change: every file was just written, so everything is decoded and compiled again.
+    int changedHits = 0;
+    const double changedSeconds = PassSeconds(labels, &changedHits);
+    // From the cache, within two seconds of the write: the files are read
+    // again and compared byte for byte, nothing is built.
+    int passHits = 0;
+    double recentSeconds = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const double seconds = PassSeconds(labels, &passHits);
+        recentSeconds = seconds < recentSeconds ? seconds : recentSeconds;
+    }
+    // Later on, size and time tell that a file is unchanged.
+    Sleep(2500);
+    PassSeconds(labels, &passHits);
+    double passSeconds = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const double seconds = PassSeconds(labels, &passHits);
+        passSeconds = seconds < passSeconds ? seconds : passSeconds;
+    }
+    // One window, as automatic pinning tests it: a whole pass of one label.
+    const int windows = 2000;
+    int windowHits = 0;
     LARGE_INTEGER start;
     LARGE_INTEGER end;
-    int passHits = 0;
     QueryPerformanceCounter(&start);
-    KeywordPass* pass = static_cast<KeywordPass*>(HeapAlloc(GetProcessHeap(), 0, sizeof(KeywordPass)));
-    BeginKeywordPass(pass);
-    for (const std::wstring& label : labels) {
-        passHits += MatchKeywordPass(pass, label.c_str()) == 1;
+    for (int i = 0; i < windows; ++i) {
+        int hits = 0;
+        std::vector<std::wstring> one(1, labels[static_cast<size_t>(i) % labels.size()]);
+        PassSeconds(one, &hits);
+        windowHits += hits;
     }
-    EndKeywordPass(pass);
-    HeapFree(GetProcessHeap(), 0, pass);
     QueryPerformanceCounter(&end);
-    const double passSeconds = Seconds(start, end);
+    const double windowSeconds = Seconds(start, end) / windows;
 
     int literalHits = 0;
     QueryPerformanceCounter(&start);
@@ -204,11 +249,76 @@ int wmain()
     QueryPerformanceCounter(&end);
     const double literalSeconds = Seconds(start, end);
 
-    printf("labels: %d, entries per kind: %d, hits: pass %d, literal %d\n", kLabels, kKeywordEntries, passHits,
-           literalHits);
-    printf("one pass (each file read once, expressions built once): %.3f s\n", passSeconds);
-    printf("literal (files read and expressions built per label):   %.3f s\n", literalSeconds);
-    printf("ratio literal / pass: %.1f\n", literalSeconds / passSeconds);
+    printf("labels: %d, entries per kind: %d, hits: cached %d, changed %d, one window %d, literal %d\n", kLabels,
+           kKeywordEntries, passHits, changedHits, windowHits, literalHits);
+    printf("pass from the cache:              %9.3f ms  (target 10 ms)   ratio literal / pass %8.1f\n",
+           passSeconds * 1e3, literalSeconds / passSeconds);
+    printf("  (files written under 2 s ago:   %9.3f ms, their bytes compared)\n", recentSeconds * 1e3);
+    printf("pass right after a change:        %9.3f ms  (target 50 ms)   ratio literal / pass %8.1f\n",
+           changedSeconds * 1e3, literalSeconds / changedSeconds);
+    printf("one window against the full set:  %9.3f ms  (target 0.1 ms) ratio literal / window %6.1f\n",
+           windowSeconds * 1e3, literalSeconds / kLabels / windowSeconds);
+    printf("literal pass (files read and expressions built per label): %.3f s\n", literalSeconds);
+    printf("kept keyword set: %zu KiB\n", KeywordCacheBytes() / 1024);
+
+    // The most hostile regular-expression files: each line the worst of its
+    // kind, 1024 lines, against 256 labels of 61 characters.
+    struct Hostile {
+        const char* name;
+        std::wstring line;
+    };
+    std::wstring digits;
+    for (int i = 0; i < 190; ++i) {
+        digits += L"[:d:]";
+    }
+    std::wstring nested;
+    for (int i = 0; i < 250; ++i) {
+        nested += L"(?=";
+    }
+    nested += L"a{9000}";
+    for (int i = 0; i < 250; ++i) {
+        nested += L")";
+    }
+    std::wstring hiragana = L"[";
+    for (int i = 0; i < 300; ++i) {
+        hiragana += L"ぁ-ぁ";
+    }
+    hiragana += L"]{9000}";
+    const Hostile hostile[] = {
+        {"(?:[^[:d:]x190]?){4950}[xy]", L"(?:[^" + digits + L"]?){4950}[xy]"},
+        {"(?:[^[:d:][:punct:]]?){4950}[xy]", L"(?:[^[:d:][:punct:]]?){4950}[xy]"},
+        {"(?:[^[:d:][:punct:]]?){600}[xy]", L"(?:[^[:d:][:punct:]]?){600}[xy]"},
+        {"(?:(?=)){4999}[xy]", L"(?:(?=)){4999}[xy]"},
+        {"(?=x250 a{9000} )x250", nested},
+        {"[ぁ-ぁ x300]{9000}", hiragana},
+        {"[a-z]{9998}", L"[a-z]{9998}"},
+        {"^(a|a?)+\\1$", L"^(a|a?)+\\1$"},
+        {"(?:(?:){100000}){100000}", L"(?:(?:){100000}){100000}"},
+    };
+    std::vector<std::wstring> hostileLabels;
+    for (int i = 0; i < kLabels; ++i) {
+        hostileLabels.push_back(i % 2 ? std::wstring(60, L'a') + L"b" : std::wstring(61, L'あ'));
+    }
+    WriteKind(KeywordKind::Plain, L"");
+    WriteKind(KeywordKind::Wildcard, L"");
+    printf("worst files: 1024 lines of one hostile expression, 256 labels\n");
+    double worstFirst = 0, worstCached = 0;
+    for (const Hostile& h : hostile) {
+        std::wstring file;
+        for (int i = 0; i < kKeywordEntries; ++i) {
+            file += h.line + L"\r\n";
+        }
+        WriteKind(KeywordKind::Regex, file);
+        int hits = 0;
+        const double first = PassSeconds(hostileLabels, &hits);
+        const double cached = PassSeconds(hostileLabels, &hits);
+        worstFirst = first > worstFirst ? first : worstFirst;
+        worstCached = cached > worstCached ? cached : worstCached;
+        printf("  %-34s compile + pass %8.1f ms, cached pass %8.1f ms, kept %6zu KiB\n", h.name, first * 1e3,
+               cached * 1e3, KeywordCacheBytes() / 1024);
+    }
+    printf("worst file: compile + pass %.1f ms, cached pass %.1f ms (target 1000 ms)\n", worstFirst * 1e3,
+           worstCached * 1e3);
 
     wchar_t path[kPathCapacity];
     const KeywordKind kinds[] = {KeywordKind::Plain, KeywordKind::Wildcard, KeywordKind::Regex};
@@ -217,5 +327,5 @@ int wmain()
         DeleteFileW(path);
     }
     RemoveDirectoryW(g_app.ProgramDirectory);
-    return passHits == literalHits ? 0 : 1;
+    return passHits == literalHits && changedHits == literalHits ? 0 : 1;
 }

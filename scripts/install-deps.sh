@@ -10,6 +10,7 @@ packages=(
     wine wine64 xvfb x11-utils
     imagemagick fonts-ipafont-gothic
     zip python3 procps
+    clang libclang-rt-14-dev
 )
 # The 32-bit program's tests run under Wine's 32-bit part, which comes
 # from the i386 architecture.

@@ -12,6 +12,7 @@ cmake --preset x86 >/dev/null
 cmake --build --preset x86
 
 scripts/check-release.sh
+scripts/fuzz.sh
 
 ctest --preset x64 -j "$(nproc)"
 # The 32-bit programs as the win32 archive ships them: pointer and

@@ -3,6 +3,8 @@
 
 #include <stddef.h>
 
+#include <vector>
+
 enum class KeywordKind { Plain, Wildcard, Regex };
 
 constexpr int kKeywordEntries = 1024;
@@ -27,3 +29,18 @@ int ReadKeywordFile(const wchar_t* path, wchar_t* buffer);
 
 // The same rules over bytes already in memory.
 int DecodeKeywordBytes(const unsigned char* bytes, size_t size, wchar_t* buffer);
+
+// A keyword file's first bytes, as many as decoding can ever use (1024
+// entries of 1023 characters at 4 bytes each at most, a mark and the
+// look-ahead), with its size and last write time.
+constexpr size_t kKeywordFileReadLimit = 3 + 4 * static_cast<size_t>(kKeywordEntries) * kKeywordEntryLength + 8;
+struct KeywordFileContent {
+    std::vector<unsigned char> bytes;
+    unsigned long long size = 0;
+    unsigned long long writeTime = 0;
+};
+
+// 1 when path names a disk file that could be read into content, 0 when
+// it cannot be opened or is no disk file (a pipe or a device would block),
+// -1 when there was no memory for its bytes.
+int ReadKeywordFileContent(const wchar_t* path, KeywordFileContent* content);

@@ -1,5 +1,5 @@
 // Regular-expression keywords (ECMAScript grammar, case-sensitive), compiled
-// once and searched with bounded time and stack, whatever the keyword.
+// once and searched with bounded time, stack and memory, whatever the keyword.
 #pragma once
 
 #include <stddef.h>
@@ -9,10 +9,33 @@ struct KeywordRegex;
 // Null when the pattern is not a valid expression (the entry is skipped).
 // An expression too large to search here compiles to one that always gives up.
 KeywordRegex* CompileKeywordRegex(const wchar_t* pattern, size_t length);
+// The same, for a program of at most maxBytes: one that needs more compiles
+// to an expression that always gives up, at the cost of what it built so far.
+KeywordRegex* CompileKeywordRegexWithin(const wchar_t* pattern, size_t length, size_t maxBytes);
 void FreeKeywordRegex(KeywordRegex* regex);
 
 // 1 when the expression matches some part of text, 0 when it matches none,
 // -1 when the search gave up (treated like a regular-expression error: the
-// entry is skipped and the next one is tried). An expression that gave up
-// once gives up on every later text. One search at a time per expression.
+// entry is skipped for this text and the next one is tried). Each search
+// has the same budget of work; one search at a time in the process.
 int SearchKeywordRegex(const KeywordRegex* regex, const wchar_t* text, size_t length);
+
+// The same, with at most *budget units of work (and never more than one
+// search's own limit); the units used are taken off *budget.
+int SearchKeywordRegexWithin(const KeywordRegex* regex, const wchar_t* text, size_t length, long long* budget);
+// One search's own limit, in the units above.
+long long KeywordRegexSearchBudget();
+
+// A run of characters that every match contains (empty when there is
+// none), so callers may rule texts out before searching.
+const wchar_t* KeywordRegexRequiredText(const KeywordRegex* regex, size_t* length);
+
+// Memory, for tests and benchmarks: what one compiled expression holds, the
+// scratch space kept between searches (shared by all expressions), and the
+// most scratch space the last search used.
+size_t KeywordRegexBytes(const KeywordRegex* regex);
+size_t KeywordRegexScratchBytes();
+size_t KeywordRegexLastSearchScratchBytes();
+
+// Whether every search of the expression gives up at once (too large to search).
+bool KeywordRegexGivesUp(const KeywordRegex* regex);

@@ -4,7 +4,11 @@
 // so that the two agree on what a keyword means.
 #include "keywords/keyword_regex_program.h"
 
+#include <algorithm>
+#include <memory>
 #include <regex>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -14,6 +18,10 @@ namespace {
 constexpr size_t kMaxInstructions = 10000;
 constexpr long kMaxRepeatCount = 100000;
 constexpr int kUnbounded = -1;
+// Work of one compile: a node visited while emitting, a range sorted, a
+// word of a class table merged. Far more than any keyword of ordinary
+// size needs, and a few milliseconds at most.
+constexpr long long kMaxCompileSteps = 400000;
 
 enum class NodeKind { Empty, Char, Any, Class, Group, Concat, Alternation, Repeat, LineBegin, LineEnd,
                       WordBoundary, NotWordBoundary, Lookahead, Backref };
@@ -38,6 +46,9 @@ struct Parser {
     std::vector<int> openGroups;
     std::vector<bool> closedGroups;
     RegexBuild status = RegexBuild::Ok;
+    long long steps = 0;
+    bool overBudget = false; // keeps reading, for validity, but builds no more classes
+    std::unordered_multimap<size_t, int> classByHash;
 
     Parser(const wchar_t* begin, const wchar_t* finish, RegexProgram& target)
         : p(begin), end(finish), program(target)
@@ -50,6 +61,12 @@ struct Parser {
         return false;
     }
     bool AtEnd() const { return p == end; }
+    void Charge(long long work)
+    {
+        steps += work;
+        if (steps > kMaxCompileSteps)
+            overBudget = true;
+    }
     int Add(Node node)
     {
         nodes.push_back(std::move(node));
@@ -145,38 +162,138 @@ bool ReadEscape(Parser& ps, bool inBracket, Escape& out)
     return true;
 }
 
-void AddAscii(RegexClass& cls, wchar_t c) { cls.ascii[c >> 5] |= 1u << (c & 31); }
+// What a bracket or class escape is made of, before it is resolved.
+struct ClassParts {
+    bool negate = false;
+    std::vector<std::pair<unsigned, unsigned>> ranges;
+    std::vector<const uint32_t*> tables;    // their members belong
+    std::vector<const uint32_t*> notTables; // their non-members belong (\D \W \S)
+};
 
-void AddRange(RegexClass& cls, wchar_t low, wchar_t high)
+unsigned Unit(wchar_t c) { return static_cast<unsigned>(c); }
+
+void AddRange(ClassParts& parts, wchar_t low, wchar_t high) { parts.ranges.emplace_back(Unit(low), Unit(high)); }
+
+void AddClassEscape(ClassParts& parts, wchar_t letter)
+{
+    if (letter == L'D' || letter == L'S' || letter == L'W')
+        parts.notTables.push_back(RegexEscapeTable(static_cast<wchar_t>(letter - L'A' + L'a')));
+    else
+        parts.tables.push_back(RegexEscapeTable(letter));
+}
+
+void AddMember(RegexClass& cls, unsigned low, unsigned high)
 {
     for (unsigned c = low; c <= high && c < 128; ++c)
-        AddAscii(cls, static_cast<wchar_t>(c));
-    if (high >= 128) {
-        cls.ranges.push_back(low < 128 ? wchar_t(128) : low);
-        cls.ranges.push_back(high);
+        cls.ascii[c >> 5] |= 1u << (c & 31);
+    if (high < 128)
+        return;
+    low = std::max(low, 128u);
+    // Ranges arrive in ascending order; join a range to the one it touches.
+    if (!cls.ranges.empty() && Unit(cls.ranges.back()) + 1 >= low) {
+        if (Unit(cls.ranges.back()) < high)
+            cls.ranges.back() = static_cast<wchar_t>(high);
+        return;
+    }
+    cls.ranges.push_back(static_cast<wchar_t>(low));
+    cls.ranges.push_back(static_cast<wchar_t>(high));
+}
+
+void SetBits(std::vector<uint32_t>& bits, unsigned low, unsigned high)
+{
+    for (unsigned c = low; c <= high;) {
+        if ((c & 31) == 0 && c + 31 <= high) {
+            bits[c >> 5] = ~0u;
+            c += 32;
+        } else {
+            bits[c >> 5] |= 1u << (c & 31);
+            ++c;
+        }
     }
 }
 
-void AddClassEscape(RegexClass& cls, wchar_t letter)
+size_t HashClass(const RegexClass& cls)
 {
-    switch (letter) {
-    case L'd': cls.digit = true; break;
-    case L'D': cls.notDigit = true; break;
-    case L's': cls.space = true; break;
-    case L'S': cls.notSpace = true; break;
-    case L'w': cls.word = true; break;
-    default: cls.notWord = true; break;
-    }
+    size_t h = cls.negate ? 1469598103u : 2166136261u;
+    for (uint32_t word : cls.ascii)
+        h = (h ^ word) * 16777619u;
+    for (wchar_t c : cls.ranges)
+        h = (h ^ Unit(c)) * 16777619u;
+    return h;
 }
 
-// The ASCII part of a class is a bitmap; fold the escapes into it.
-void FinishClass(RegexClass& cls)
+bool SameClass(const RegexClass& a, const RegexClass& b)
 {
-    RegexClass probe = cls;
-    for (wchar_t c = 0; c < 128; ++c) {
-        if (RegexClassHasRaw(probe, c))
-            AddAscii(cls, c);
+    return a.negate == b.negate && std::equal(a.ascii, a.ascii + 4, b.ascii) && a.ranges == b.ranges;
+}
+
+// Resolves the parts into bits and ranges; a class met before in this
+// keyword is shared. Returns its index.
+int AddClass(Parser& ps, ClassParts& parts)
+{
+    RegexClass cls;
+    cls.negate = parts.negate;
+    std::sort(parts.ranges.begin(), parts.ranges.end());
+    ps.Charge(static_cast<long long>(parts.ranges.size()) * 4 + 1);
+    if (ps.overBudget)
+        return 0;
+    if (parts.tables.empty() && parts.notTables.empty()) {
+        for (const auto& range : parts.ranges)
+            AddMember(cls, range.first, range.second);
+    } else {
+        // "[[:d:][:d:]...]" merges each table once.
+        for (auto* list : {&parts.tables, &parts.notTables}) {
+            std::sort(list->begin(), list->end());
+            list->erase(std::unique(list->begin(), list->end()), list->end());
+        }
+        ps.Charge(static_cast<long long>(parts.tables.size() + parts.notTables.size() + 1) * kRegexTableWords);
+        if (ps.overBudget)
+            return 0;
+        std::vector<uint32_t> bits(kRegexTableWords, 0);
+        for (const auto& range : parts.ranges) {
+            if (range.first < kRegexCharacters)
+                SetBits(bits, range.first, std::min(range.second, kRegexCharacters - 1));
+        }
+        for (const uint32_t* table : parts.tables) {
+            for (unsigned w = 0; w < kRegexTableWords; ++w)
+                bits[w] |= table[w];
+        }
+        for (const uint32_t* table : parts.notTables) {
+            for (unsigned w = 0; w < kRegexTableWords; ++w)
+                bits[w] |= ~table[w];
+        }
+        for (unsigned c = 0; c < kRegexCharacters;) {
+            const uint32_t word = bits[c >> 5];
+            if (word == 0 && (c & 31) == 0) {
+                c += 32;
+                continue;
+            }
+            if (!((word >> (c & 31)) & 1)) {
+                ++c;
+                continue;
+            }
+            unsigned end = c;
+            while (end + 1 < kRegexCharacters && ((bits[(end + 1) >> 5] >> ((end + 1) & 31)) & 1))
+                ++end;
+            AddMember(cls, c, end);
+            c = end + 1;
+        }
+        // Only a 32-bit wchar_t reaches past the tables.
+        for (const auto& range : parts.ranges) {
+            if (range.second >= kRegexCharacters)
+                AddMember(cls, std::max(range.first, kRegexCharacters), range.second);
+        }
     }
+    const size_t hash = HashClass(cls);
+    auto same = ps.classByHash.equal_range(hash);
+    for (auto it = same.first; it != same.second; ++it) {
+        if (SameClass(ps.program.classes[it->second], cls))
+            return it->second;
+    }
+    ps.program.classes.push_back(std::move(cls));
+    const int index = static_cast<int>(ps.program.classes.size() - 1);
+    ps.classByHash.emplace(hash, index);
+    return index;
 }
 
 // "[:name:]", "[.name.]" or "[=name=]" after the opening "[" and its marker.
@@ -195,7 +312,7 @@ bool ReadBracketName(Parser& ps, wchar_t marker, std::wstring& name)
 
 bool ParseBracket(Parser& ps, int& nodeOut)
 {
-    RegexClass cls;
+    ClassParts cls;
     if (!ps.AtEnd() && *ps.p == L'^') {
         cls.negate = true;
         ++ps.p;
@@ -234,11 +351,11 @@ bool ParseBracket(Parser& ps, int& nodeOut)
                 }
                 std::regex_traits<wchar_t> traits;
                 auto mask = traits.lookup_classname(name.data(), name.data() + name.size(), false);
-                if (mask == std::regex_traits<wchar_t>::char_class_type()) {
+                if (mask == RegexMask()) {
                     ps.Fail(RegexBuild::Invalid);
                     return 0;
                 }
-                cls.namedClasses.push_back(mask);
+                cls.tables.push_back(RegexTraitTable(mask));
                 return L'k';
             }
             ch = L'[';
@@ -318,28 +435,24 @@ bool ParseBracket(Parser& ps, int& nodeOut)
             }
         }
     }
-    FinishClass(cls);
-    ps.program.classes.push_back(std::move(cls));
     Node node;
     node.kind = NodeKind::Class;
-    node.index = static_cast<int>(ps.program.classes.size() - 1);
+    node.index = AddClass(ps, cls);
     nodeOut = ps.Add(std::move(node));
     return true;
 }
 
 int AddClassEscapeNode(Parser& ps, wchar_t letter)
 {
-    RegexClass cls;
+    ClassParts cls;
     if (letter == L'D' || letter == L'S' || letter == L'W') {
         cls.negate = true;
         letter = static_cast<wchar_t>(letter - L'A' + L'a');
     }
     AddClassEscape(cls, letter);
-    FinishClass(cls);
-    ps.program.classes.push_back(std::move(cls));
     Node node;
     node.kind = NodeKind::Class;
-    node.index = static_cast<int>(ps.program.classes.size() - 1);
+    node.index = AddClass(ps, cls);
     return ps.Add(std::move(node));
 }
 
@@ -559,15 +672,165 @@ bool ParseDisjunction(Parser& ps, int& out)
     return true;
 }
 
+bool SingleMember(const RegexClass& cls, wchar_t& only)
+{
+    if (cls.negate)
+        return false;
+    int members = 0;
+    for (unsigned w = 0; w < 4; ++w) {
+        for (unsigned bit = 0; bit < 32; ++bit) {
+            if ((cls.ascii[w] >> bit) & 1) {
+                only = static_cast<wchar_t>(w * 32 + bit);
+                ++members;
+            }
+        }
+    }
+    if (cls.ranges.size() == 2 && cls.ranges[0] == cls.ranges[1]) {
+        only = cls.ranges[0];
+        ++members;
+    } else if (!cls.ranges.empty()) {
+        return false;
+    }
+    return members == 1;
+}
+
+// Without back-references the captures and loop checks change no answer,
+// so the simulation steps over them: each becomes a jump past the whole run.
+void ThreadOverBookkeeping(RegexProgram& program)
+{
+    std::vector<RegexInst>& code = program.code;
+    int target = static_cast<int>(code.size());
+    for (int pc = static_cast<int>(code.size()) - 1; pc >= 0; --pc) {
+        const RegexOp op = code[static_cast<size_t>(pc)].op;
+        if (op == RegexOp::Save || op == RegexOp::ClearCaptures || op == RegexOp::LoopEnter ||
+            op == RegexOp::LoopCheck) {
+            code[static_cast<size_t>(pc)] = RegexInst{RegexOp::Jump, false, target, 0};
+        } else {
+            target = pc;
+        }
+    }
+}
+
+// Facts about a node that emitting asks again and again, worked out once
+// (children always come before their parent in the node list).
+struct NodeFacts {
+    bool emitsNothing = false; // no instruction at all: a repetition of it is folded away
+    bool canBeEmpty = false;   // may match the empty text: a loop over it needs the empty check
+    int lowGroup = 0;          // the groups inside, for the per-iteration reset
+    int highGroup = 0;
+    long long size = 0;        // instructions it emits (saturated), known before emitting
+};
+
+constexpr long long kSizeCeiling = 1LL << 40;
+
+long long SaturatedAdd(long long a, long long b) { return std::min(kSizeCeiling, a + b); }
+long long SaturatedTimes(long long count, long long each)
+{
+    return each != 0 && count > kSizeCeiling / each ? kSizeCeiling : std::min(kSizeCeiling, count * each);
+}
+
+std::vector<NodeFacts> StudyNodes(const std::vector<Node>& nodes)
+{
+    std::vector<NodeFacts> facts(nodes.size());
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        const Node& node = nodes[n];
+        NodeFacts& f = facts[n];
+        for (int child : node.children) {
+            const NodeFacts& c = facts[static_cast<size_t>(child)];
+            if (c.lowGroup != 0 && (f.lowGroup == 0 || c.lowGroup < f.lowGroup))
+                f.lowGroup = c.lowGroup;
+            f.highGroup = std::max(f.highGroup, c.highGroup);
+        }
+        if (node.kind == NodeKind::Group && node.index != 0) {
+            if (f.lowGroup == 0 || node.index < f.lowGroup)
+                f.lowGroup = node.index;
+            f.highGroup = std::max(f.highGroup, node.index);
+        }
+        switch (node.kind) {
+        case NodeKind::Empty:
+            f.emitsNothing = true;
+            f.canBeEmpty = true;
+            break;
+        case NodeKind::Char:
+        case NodeKind::Any:
+        case NodeKind::Class:
+            break;
+        case NodeKind::Concat:
+            f.emitsNothing = true;
+            f.canBeEmpty = true;
+            for (int child : node.children) {
+                f.emitsNothing = f.emitsNothing && facts[static_cast<size_t>(child)].emitsNothing;
+                f.canBeEmpty = f.canBeEmpty && facts[static_cast<size_t>(child)].canBeEmpty;
+            }
+            break;
+        case NodeKind::Alternation:
+            for (int child : node.children)
+                f.canBeEmpty = f.canBeEmpty || facts[static_cast<size_t>(child)].canBeEmpty;
+            break;
+        case NodeKind::Group:
+            f.emitsNothing = node.index == 0 && facts[static_cast<size_t>(node.children[0])].emitsNothing;
+            f.canBeEmpty = facts[static_cast<size_t>(node.children[0])].canBeEmpty;
+            break;
+        case NodeKind::Repeat:
+            f.emitsNothing = node.max == 0 || facts[static_cast<size_t>(node.children[0])].emitsNothing;
+            f.canBeEmpty = node.min == 0 || facts[static_cast<size_t>(node.children[0])].canBeEmpty;
+            break;
+        default:
+            f.canBeEmpty = true; // assertions, lookaheads, back-references
+            break;
+        }
+        // The same count the emitter below arrives at.
+        switch (node.kind) {
+        case NodeKind::Empty:
+            break;
+        case NodeKind::Concat:
+            for (int child : node.children)
+                f.size = SaturatedAdd(f.size, facts[static_cast<size_t>(child)].size);
+            break;
+        case NodeKind::Group:
+            f.size = SaturatedAdd(facts[static_cast<size_t>(node.children[0])].size, node.index != 0 ? 2 : 0);
+            break;
+        case NodeKind::Alternation:
+            f.size = static_cast<long long>(node.children.size() - 1) * 2;
+            for (int child : node.children)
+                f.size = SaturatedAdd(f.size, facts[static_cast<size_t>(child)].size);
+            break;
+        case NodeKind::Lookahead:
+            f.size = SaturatedAdd(facts[static_cast<size_t>(node.children[0])].size, 2);
+            break;
+        case NodeKind::Repeat: {
+            if (f.emitsNothing)
+                break;
+            const NodeFacts& body = facts[static_cast<size_t>(node.children[0])];
+            const long long clear = body.lowGroup != 0 ? 1 : 0;
+            const long long check = body.canBeEmpty ? 2 : 0;
+            f.size = SaturatedTimes(node.min, clear + body.size);
+            if (node.max == kUnbounded)
+                f.size = SaturatedAdd(f.size, SaturatedAdd(2 + clear + check, body.size));
+            else if (node.max > node.min)
+                f.size = SaturatedAdd(f.size, SaturatedTimes(node.max - node.min, SaturatedAdd(1 + clear + check, body.size)));
+            break;
+        }
+        default:
+            f.size = 1;
+            break;
+        }
+    }
+    return facts;
+}
+
 struct Emitter {
     const std::vector<Node>& nodes;
+    const std::vector<NodeFacts>& facts;
     RegexProgram& program;
+    long long steps;
+    size_t maxInstructions;
     bool tooBig = false;
 
     int Pc() const { return static_cast<int>(program.code.size()); }
     int Emit(RegexOp op, int x = 0, int y = 0, bool negate = false)
     {
-        if (program.code.size() >= kMaxInstructions) {
+        if (program.code.size() >= maxInstructions) {
             tooBig = true;
             return Pc();
         }
@@ -576,50 +839,6 @@ struct Emitter {
     }
     void Patch(int pc, int x) { if (pc < Pc()) program.code[pc].x = x; }
     void PatchY(int pc, int y) { if (pc < Pc()) program.code[pc].y = y; }
-
-    // Lowest and highest group number inside a node, for the per-iteration reset.
-    void GroupSpan(int n, int& low, int& high) const
-    {
-        const Node& node = nodes[n];
-        if (node.kind == NodeKind::Group && node.index != 0) {
-            if (low == 0 || node.index < low)
-                low = node.index;
-            if (node.index > high)
-                high = node.index;
-        }
-        for (int child : node.children)
-            GroupSpan(child, low, high);
-    }
-
-    // Whether a node can match the empty text; only such loop bodies need the empty check.
-    bool CanBeEmpty(int n) const
-    {
-        const Node& node = nodes[n];
-        switch (node.kind) {
-        case NodeKind::Char:
-        case NodeKind::Any:
-        case NodeKind::Class:
-            return false;
-        case NodeKind::Concat:
-            for (int child : node.children) {
-                if (!CanBeEmpty(child))
-                    return false;
-            }
-            return true;
-        case NodeKind::Alternation:
-            for (int child : node.children) {
-                if (CanBeEmpty(child))
-                    return true;
-            }
-            return false;
-        case NodeKind::Group:
-            return CanBeEmpty(node.children[0]);
-        case NodeKind::Repeat:
-            return node.min == 0 || CanBeEmpty(node.children[0]);
-        default:
-            return true; // assertions, lookaheads, back-references
-        }
-    }
 
     void EmitIteration(int body, int loopRegister, int lowGroup, int highGroup, bool checkEmpty)
     {
@@ -634,9 +853,15 @@ struct Emitter {
 
     void EmitNode(int n)
     {
-        if (tooBig)
+        // Each visit is charged, so a body that emits little but is copied
+        // many times still ends the compile.
+        if (tooBig || ++steps > kMaxCompileSteps) {
+            tooBig = true;
             return;
+        }
         const Node& node = nodes[n];
+        if (facts[static_cast<size_t>(n)].emitsNothing)
+            return;
         switch (node.kind) {
         case NodeKind::Empty: break;
         case NodeKind::Char: Emit(RegexOp::Char, node.ch); break;
@@ -683,13 +908,13 @@ struct Emitter {
         }
         case NodeKind::Repeat: {
             int body = node.children[0];
-            int lowGroup = 0, highGroup = 0;
-            GroupSpan(body, lowGroup, highGroup);
-            const bool checkEmpty = CanBeEmpty(body);
+            const NodeFacts& f = facts[static_cast<size_t>(body)];
+            const int lowGroup = f.lowGroup, highGroup = f.highGroup;
+            const bool checkEmpty = f.canBeEmpty;
             for (int i = 0; i < node.min && !tooBig; ++i)
                 EmitIteration(body, 0, lowGroup, highGroup, false);
             if (node.max == kUnbounded) {
-                int loopRegister = program.loopRegisters++;
+                int loopRegister = checkEmpty ? program.loopRegisters++ : 0;
                 int split = Emit(RegexOp::Split);
                 int first = Pc();
                 EmitIteration(body, loopRegister, lowGroup, highGroup, checkEmpty);
@@ -700,7 +925,7 @@ struct Emitter {
                     program.code[split].y = node.greedy ? exit : first;
                 }
             } else if (node.max > node.min) {
-                int loopRegister = program.loopRegisters++;
+                int loopRegister = checkEmpty ? program.loopRegisters++ : 0;
                 std::vector<int> splits;
                 for (int i = node.min; i < node.max && !tooBig; ++i) {
                     splits.push_back(Emit(RegexOp::Split));
@@ -742,12 +967,23 @@ void CollectLiteral(const std::vector<Node>& nodes, int n, std::wstring& run, st
     case NodeKind::Group:
         CollectLiteral(nodes, node.children[0], run, best);
         break;
+    case NodeKind::Lookahead:
+        // What a positive lookahead needs is in the text too; either way the
+        // characters around it stay adjacent.
+        if (!node.negate) {
+            std::wstring innerRun, innerBest;
+            CollectLiteral(nodes, node.children[0], innerRun, innerBest);
+            if (innerRun.size() > innerBest.size())
+                innerBest = innerRun;
+            if (innerBest.size() > best.size())
+                best = innerBest;
+        }
+        break;
     case NodeKind::Empty:
     case NodeKind::LineBegin:
     case NodeKind::LineEnd:
     case NodeKind::WordBoundary:
     case NodeKind::NotWordBoundary:
-    case NodeKind::Lookahead:
         break; // zero width: the characters around it stay adjacent
     case NodeKind::Repeat:
         if (node.min >= 1 && nodes[node.children[0]].kind == NodeKind::Char) {
@@ -764,6 +1000,27 @@ void CollectLiteral(const std::vector<Node>& nodes, int n, std::wstring& run, st
     default:
         close();
         break;
+    }
+}
+
+// Characters in sequence, through groups, and nothing else.
+bool PlainText(const std::vector<Node>& nodes, int n)
+{
+    const Node& node = nodes[n];
+    switch (node.kind) {
+    case NodeKind::Char:
+    case NodeKind::Empty:
+        return true;
+    case NodeKind::Group:
+        return PlainText(nodes, node.children[0]);
+    case NodeKind::Concat:
+        for (int child : node.children) {
+            if (!PlainText(nodes, child))
+                return false;
+        }
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -790,7 +1047,7 @@ bool StartsAnchored(const std::vector<Node>& nodes, int n)
 
 } // namespace
 
-RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program)
+RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program, size_t maxInstructions)
 {
     program = RegexProgram();
     Parser ps(pattern, pattern + length, program);
@@ -802,11 +1059,32 @@ RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram
         return RegexBuild::Invalid; // an unmatched ')'
     program.captureSlots = (ps.groupCount + 1) * 2;
 
-    Emitter emitter{ps.nodes, program, false};
+    if (ps.overBudget)
+        return RegexBuild::Unsupported;
+    // "[a]" is "a": cheaper to search, and part of the text every match holds.
+    for (Node& node : ps.nodes) {
+        wchar_t only = 0;
+        if (node.kind == NodeKind::Class && SingleMember(program.classes[static_cast<size_t>(node.index)], only)) {
+            node.kind = NodeKind::Char;
+            node.ch = only;
+        }
+    }
+    const std::vector<NodeFacts> facts = StudyNodes(ps.nodes);
+    // Too large is known before a single instruction is emitted.
+    if (facts[static_cast<size_t>(root)].size + 1 > static_cast<long long>(std::min(maxInstructions, kMaxInstructions)))
+        return RegexBuild::Unsupported;
+    Emitter emitter{ps.nodes, facts, program, ps.steps, std::min(maxInstructions, kMaxInstructions)};
     emitter.EmitNode(root);
     emitter.Emit(RegexOp::Match);
     if (emitter.tooBig)
         return RegexBuild::Unsupported;
+    // The count above and the emitter agree.
+    if (static_cast<long long>(program.code.size()) != facts[static_cast<size_t>(root)].size + 1)
+        return RegexBuild::Unsupported;
+    if (!program.hasBackrefs)
+        ThreadOverBookkeeping(program);
+    program.code.shrink_to_fit();
+    program.classes.shrink_to_fit();
 
     std::wstring run, best;
     CollectLiteral(ps.nodes, root, run, best);
@@ -814,5 +1092,84 @@ RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram
         best = run;
     program.requiredLiteral = best;
     program.anchoredStart = StartsAnchored(ps.nodes, root);
+    program.literalOnly = PlainText(ps.nodes, root);
     return RegexBuild::Ok;
+}
+
+namespace {
+
+struct TraitTable {
+    RegexMask mask;
+    std::unique_ptr<uint32_t[]> bits;
+};
+
+// The library's traits asked once per character and class; a keyword
+// asks only the bits afterwards.
+const uint32_t* BuildTraitTable(RegexMask mask)
+{
+    std::unique_ptr<uint32_t[]> bits(new uint32_t[kRegexTableWords]());
+    std::regex_traits<wchar_t> traits;
+    for (unsigned c = 0; c < kRegexCharacters; ++c) {
+        if (traits.isctype(static_cast<wchar_t>(c), mask))
+            bits[c >> 5] |= 1u << (c & 31);
+    }
+    static std::vector<TraitTable> tables;
+    tables.push_back(TraitTable{mask, std::move(bits)});
+    return tables.back().bits.get();
+}
+
+} // namespace
+
+const uint32_t* RegexTraitTable(RegexMask mask)
+{
+    static std::vector<std::pair<RegexMask, const uint32_t*>> known;
+    for (const auto& entry : known) {
+        if (entry.first == mask)
+            return entry.second;
+    }
+    const uint32_t* table = BuildTraitTable(mask);
+    known.emplace_back(mask, table);
+    return table;
+}
+
+const uint32_t* RegexEscapeTable(wchar_t letter)
+{
+    static const uint32_t* digit = nullptr;
+    static const uint32_t* word = nullptr;
+    static const uint32_t* space = nullptr;
+    const uint32_t** slot = letter == L'd' ? &digit : letter == L'w' ? &word : &space;
+    if (!*slot) {
+        std::regex_traits<wchar_t> traits;
+        const wchar_t name[] = {letter, 0};
+        *slot = RegexTraitTable(traits.lookup_classname(name, name + 1));
+    }
+    return *slot;
+}
+
+bool RegexIsWordChar(wchar_t c)
+{
+    static const uint32_t* word = RegexEscapeTable(L'w');
+    const unsigned u = static_cast<unsigned>(c);
+    return u < kRegexCharacters && ((word[u >> 5] >> (u & 31)) & 1);
+}
+
+bool RegexClassHas(const RegexClass& cls, wchar_t c)
+{
+    const unsigned u = static_cast<unsigned>(c);
+    bool member;
+    if (u < 128) {
+        member = (cls.ascii[u >> 5] >> (u & 31)) & 1;
+    } else {
+        // The last range that starts at or below c.
+        size_t low = 0, high = cls.ranges.size() / 2;
+        while (low < high) {
+            const size_t middle = (low + high) / 2;
+            if (static_cast<unsigned>(cls.ranges[middle * 2]) <= u)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        member = low > 0 && u <= static_cast<unsigned>(cls.ranges[low * 2 - 1]);
+    }
+    return member != cls.negate;
 }

@@ -36,13 +36,13 @@ struct RegexInst {
     int y;
 };
 
+// A bracket or a class escape with everything resolved at compile time:
+// members below 128 in a bitmap, the others as sorted, disjoint ranges, so
+// a test costs one bit or one binary search whatever the class was made of.
 struct RegexClass {
     bool negate = false;
-    uint32_t ascii[4] = {0, 0, 0, 0}; // members below 128, escapes included
-    std::vector<wchar_t> ranges;      // pairs (low, high) for members 128 and up
-    bool digit = false, word = false, space = false;          // \d \w \s
-    bool notDigit = false, notWord = false, notSpace = false; // \D \W \S
-    std::vector<std::regex_traits<wchar_t>::char_class_type> namedClasses; // [:name:]
+    uint32_t ascii[4] = {0, 0, 0, 0};
+    std::vector<wchar_t> ranges; // pairs (low, high), low >= 128, ascending
 };
 
 struct RegexProgram {
@@ -54,14 +54,27 @@ struct RegexProgram {
     bool hasBackrefs = false;
     bool anchoredStart = false;    // every match begins at the label's start
     std::wstring requiredLiteral;  // occurs in the text of every match
+    bool literalOnly = false;      // the expression is that text and nothing else
 };
 
 enum class RegexBuild { Ok, Invalid, Unsupported };
 
-RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program);
+// At most maxInstructions (and never more than the engine's own limit);
+// a keyword that needs more is Unsupported.
+RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program,
+                             size_t maxInstructions = static_cast<size_t>(-1));
 
-// Class membership as the library's traits define \d, \w, \s for wide characters.
+// Characters 0..0xFFFF, the range that 16-bit and 32-bit wchar_t share;
+// tables are 2048 words of membership bits.
+constexpr unsigned kRegexCharacters = 0x10000;
+constexpr unsigned kRegexTableWords = kRegexCharacters / 32;
+
+// Membership in a class of the library's traits, computed once per class
+// for the whole process.
+using RegexMask = std::regex_traits<wchar_t>::char_class_type;
+const uint32_t* RegexTraitTable(RegexMask mask);
+// The tables behind \d, \w and \s.
+const uint32_t* RegexEscapeTable(wchar_t letter);
+
 bool RegexIsWordChar(wchar_t c);
 bool RegexClassHas(const RegexClass& cls, wchar_t c);
-// Membership before negation, from the parts of the class (ranges and escapes).
-bool RegexClassHasRaw(const RegexClass& cls, wchar_t c);

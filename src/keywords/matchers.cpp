@@ -3,6 +3,11 @@
 #include <wchar.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
 #include "app/app_state.h"
 #include "keywords/wildcard.h"
 
@@ -85,97 +90,514 @@ int MatchRegexKeywords(const wchar_t* label, wchar_t* buffer)
     return 0;
 }
 
-void BeginKeywordPass(KeywordPass* pass)
+// ----- The kept keyword set.
+
+namespace {
+
+// Regular-expression work of one pass: about half a second at the slowest
+// unit, so a file of the most hostile keywords costs a pass well under a second.
+constexpr long long kPassRegexBudget = 80000000;
+// Compiled programs of one file together; a keyword past this is skipped
+// like one that gives up at once (only files of huge counted repetitions
+// come near it).
+constexpr size_t kProgramBytesPerFile = 16u * 1024 * 1024;
+
+// Finds which of many texts (two characters or more) occur in a label
+// without looking at each: every text is filed under one pair of adjacent
+// characters in it, the pair whose bucket was least used so far.
+constexpr unsigned kBuckets = 4096;
+
+unsigned PairBucket(wchar_t a, wchar_t b)
 {
-    pass->plain = KeywordKindCache{};
-    pass->wildcard = KeywordKindCache{};
-    pass->regexLoaded = 0;
-    pass->regexCount = 0;
+    return (static_cast<unsigned>(a) * 40503u ^ static_cast<unsigned>(b) * 2654435761u) >> 4 & (kBuckets - 1);
 }
 
-static wchar_t* TakeKeywordBuffer()
-{
-    return static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, kKeywordBufferBytes));
-}
+struct TextIndex {
+    struct Item {
+        int owner;   // keyword number
+        int text;    // index into texts
+        int offset;  // where the filed pair starts in the text
+    };
+    std::vector<std::wstring> texts;
+    std::vector<int> owners;
+    std::vector<unsigned> bucketStart;  // kBuckets + 1, into items
+    std::vector<Item> items;
 
-static int LoadKind(KeywordKindCache* cache, KeywordKind kind)
-{
-    if (cache->loaded) {
-        return 1;
+    void Add(int owner, const wchar_t* text, size_t length)
+    {
+        texts.emplace_back(text, length);
+        owners.push_back(owner);
     }
-    cache->entries = TakeKeywordBuffer();
-    if (!cache->entries) {
-        return 0;
-    }
-    cache->count = ReadCurrentFile(kind, cache->entries);
-    cache->loaded = 1;
-    return 1;
-}
 
-static int LoadRegexes(KeywordPass* pass)
-{
-    if (pass->regexLoaded) {
-        return 1;
-    }
-    wchar_t* buffer = TakeKeywordBuffer();
-    if (!buffer) {
-        return 0;
-    }
-    const int count = ReadCurrentFile(KeywordKind::Regex, buffer);
-    // The compiled expressions own their patterns; the text is not needed after this.
-    for (int i = 0; i < count; ++i) {
-        KeywordRegex* regex = CompileEntry(buffer, i);
-        if (regex) {
-            pass->regexes[pass->regexCount++] = regex;
+    void Build()
+    {
+        std::vector<unsigned> count(kBuckets, 0);
+        std::vector<int> chosen(texts.size(), 0);
+        for (size_t t = 0; t < texts.size(); ++t) {
+            const std::wstring& text = texts[t];
+            unsigned best = 0;
+            for (size_t o = 0; o + 1 < text.size(); ++o) {
+                const unsigned b = PairBucket(text[o], text[o + 1]);
+                if (o == 0 || count[b] < count[best]) {
+                    best = b;
+                    chosen[t] = static_cast<int>(o);
+                }
+            }
+            ++count[best];
+        }
+        bucketStart.assign(kBuckets + 1, 0);
+        for (unsigned b = 0; b < kBuckets; ++b) {
+            bucketStart[b + 1] = bucketStart[b] + count[b];
+        }
+        items.assign(texts.size(), Item{0, 0, 0});
+        std::vector<unsigned> fill(bucketStart.begin(), bucketStart.end() - 1);
+        for (size_t t = 0; t < texts.size(); ++t) {
+            const std::wstring& text = texts[t];
+            const int o = chosen[t];
+            const unsigned b = PairBucket(text[static_cast<size_t>(o)], text[static_cast<size_t>(o) + 1]);
+            items[fill[b]++] = Item{owners[t], static_cast<int>(t), o};
         }
     }
-    HeapFree(GetProcessHeap(), 0, buffer);
-    pass->regexLoaded = 1;
-    return 1;
+
+    // Calls found(owner) for each text that occurs, until it returns true.
+    template <typename Found> bool Find(const wchar_t* label, size_t length, Found found) const
+    {
+        if (texts.empty()) {
+            return false;
+        }
+        for (size_t s = 0; s + 1 < length; ++s) {
+            const unsigned b = PairBucket(label[s], label[s + 1]);
+            for (unsigned i = bucketStart[b]; i < bucketStart[b + 1]; ++i) {
+                const Item& item = items[i];
+                const std::wstring& text = texts[static_cast<size_t>(item.text)];
+                if (s < static_cast<size_t>(item.offset)) {
+                    continue;
+                }
+                const size_t start = s - static_cast<size_t>(item.offset);
+                if (start + text.size() <= length && wmemcmp(label + start, text.data(), text.size()) == 0 &&
+                    found(item.owner)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    size_t Bytes() const
+    {
+        size_t bytes = bucketStart.capacity() * sizeof(unsigned) + items.capacity() * sizeof(Item) +
+                       owners.capacity() * sizeof(int);
+        for (const std::wstring& text : texts) {
+            bytes += sizeof text + text.capacity() * sizeof(wchar_t);
+        }
+        return bytes;
+    }
+};
+
+}  // namespace
+
+// One kind's file of the current set as read, decoded and compiled. Passes
+// hold it while they use it, so a pass started inside another (from a
+// message loop) cannot free what the outer one is walking.
+struct KeywordKindData {
+    int references = 0;
+    std::wstring path;
+    int present = 0;
+    KeywordFileContent content;
+    std::vector<std::wstring> keywords;   // plain and wildcard: the entries that can hit, in file order
+    std::vector<KeywordRegex*> regexes;   // regular expressions: one per entry, null where skipped
+    std::vector<uint32_t> singles;        // plain keywords of one character, as bits
+    TextIndex index;                      // the texts that rule keywords in
+    std::vector<int> always;              // keywords no text rules in: always tried
+    size_t programBytes = 0;
+    unsigned long long readTime = 0;  // when the bytes were last read and compared
+
+    ~KeywordKindData()
+    {
+        for (KeywordRegex* regex : regexes) {
+            FreeKeywordRegex(regex);
+        }
+    }
+};
+
+namespace {
+
+KeywordKindData* g_kept[3] = {nullptr, nullptr, nullptr};
+int g_reads[3] = {0, 0, 0};
+// Which keywords the label at hand has ruled in (main thread only).
+std::vector<unsigned> g_seen;
+std::vector<int> g_candidates;
+unsigned g_stamp = 0;
+
+void Release(KeywordKindData* data)
+{
+    if (data && --data->references == 0) {
+        delete data;
+    }
 }
 
-int MatchKeywordPass(KeywordPass* pass, const wchar_t* label)
+bool SameFile(const KeywordKindData* kept, const wchar_t* path, int present, const KeywordFileContent& content)
 {
-    if (!LoadKind(&pass->plain, KeywordKind::Plain)) {
-        return -1;
+    return kept && kept->path == path && kept->present == present && kept->content.size == content.size &&
+           kept->content.writeTime == content.writeTime && kept->content.bytes == content.bytes;
+}
+
+// Time stamps of file systems are as coarse as 2 s.
+constexpr unsigned long long kTimeResolution = 2 * 10000000ull;
+
+// Whether the kept data is surely the file as it is, without reading it: a
+// missing file still missing, or the same size and time as a file that was
+// last written well before it was read, so that any later write would have
+// moved its time. Otherwise the bytes are read and compared.
+bool Settled(const KeywordKindData* kept, const wchar_t* path)
+{
+    if (!kept || kept->path != path) {
+        return false;
     }
-    if (MatchPlainEntries(label, pass->plain.entries, pass->plain.count)) {
-        return 1;
+    WIN32_FILE_ATTRIBUTE_DATA information;
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &information)) {
+        return !kept->present && GetLastError() == ERROR_FILE_NOT_FOUND;
     }
-    if (!LoadKind(&pass->wildcard, KeywordKind::Wildcard)) {
-        return -1;
+    const unsigned long long size =
+        (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    const unsigned long long time =
+        (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+        information.ftLastWriteTime.dwLowDateTime;
+    return kept->present && !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           size == kept->content.size && time == kept->content.writeTime &&
+           time + kTimeResolution < kept->readTime;
+}
+
+// The longest run of plain characters of a wildcard pattern: every label it
+// covers contains that run.
+void AddWildcardText(TextIndex& index, std::vector<int>& always, int owner, const std::wstring& pattern)
+{
+    size_t bestStart = 0, bestLength = 0;
+    for (size_t i = 0; i < pattern.size();) {
+        if (pattern[i] == L'*' || pattern[i] == L'?') {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < pattern.size() && pattern[j] != L'*' && pattern[j] != L'?') {
+            ++j;
+        }
+        if (j - i > bestLength) {
+            bestStart = i;
+            bestLength = j - i;
+        }
+        i = j;
     }
-    if (MatchWildcardEntries(label, pass->wildcard.entries, pass->wildcard.count)) {
-        return 1;
+    if (bestLength >= 2) {
+        index.Add(owner, pattern.data() + bestStart, bestLength);
+    } else {
+        always.push_back(owner);
     }
-    if (!LoadRegexes(pass)) {
-        return -1;
+}
+
+void Study(KeywordKindData* data, KeywordKind kind, const wchar_t* entries, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const wchar_t* entry = EntryAt(entries, i);
+        const size_t length = wcsnlen(entry, kKeywordEntryLength);
+        if (kind == KeywordKind::Regex) {
+            // A keyword that would not fit into what is left for the file's
+            // programs stops compiling there and is skipped.
+            KeywordRegex* regex =
+                length == 0 ? nullptr
+                            : CompileKeywordRegexWithin(entry, length, kProgramBytesPerFile - data->programBytes);
+            if (regex && KeywordRegexGivesUp(regex)) {
+                // Too large to search, or the file's room is spent: the rest
+                // of the file's expressions are skipped too.
+                if (kProgramBytesPerFile - data->programBytes < kProgramBytesPerFile / 16) {
+                    data->programBytes = kProgramBytesPerFile;
+                }
+                FreeKeywordRegex(regex);
+                regex = nullptr;
+            }
+            if (regex) {
+                data->programBytes += KeywordRegexBytes(regex);
+                size_t textLength = 0;
+                const wchar_t* text = KeywordRegexRequiredText(regex, &textLength);
+                if (textLength >= 2) {
+                    data->index.Add(static_cast<int>(data->regexes.size()), text, textLength);
+                } else {
+                    data->always.push_back(static_cast<int>(data->regexes.size()));
+                }
+            }
+            data->regexes.push_back(regex);
+            continue;
+        }
+        // A blank entry hits nothing of either kind.
+        if (length == 0) {
+            continue;
+        }
+        const int owner = static_cast<int>(data->keywords.size());
+        data->keywords.emplace_back(entry, length);
+        if (kind == KeywordKind::Wildcard) {
+            AddWildcardText(data->index, data->always, owner, data->keywords.back());
+        } else if (length == 1) {
+            const unsigned c = static_cast<unsigned>(entry[0]);
+            if (c < 0x10000) {
+                data->singles.resize(2048, 0);
+                data->singles[c >> 5] |= 1u << (c & 31);
+            } else {
+                data->always.push_back(owner);
+            }
+        } else {
+            data->index.Add(owner, entry, length);
+        }
     }
-    const size_t labelLength = wcslen(label);
-    for (int i = 0; i < pass->regexCount; ++i) {
-        // -1 (the search gave up) skips the entry for this label only.
-        if (SearchKeywordRegex(pass->regexes[i], label, labelLength) == 1) {
+    data->index.Build();
+}
+
+// The kind's kept data when its file is unchanged, else new data from the
+// file as it is now. Null when memory for it could not be had.
+KeywordKindData* Acquire(KeywordKind kind)
+{
+    const int k = static_cast<int>(kind);
+    wchar_t path[kPathCapacity];
+    const int havePath = KeywordFilePath(kind, path, kPathCapacity);
+    if (havePath && Settled(g_kept[k], path)) {
+        ++g_kept[k]->references;
+        return g_kept[k];
+    }
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    KeywordFileContent content;
+    int present = 0;
+    if (havePath) {
+        ++g_reads[k];
+        present = ReadKeywordFileContent(path, &content);
+        if (present < 0) {
+            return nullptr;
+        }
+    } else {
+        path[0] = L'\0';
+    }
+    if (SameFile(g_kept[k], path, present, content)) {
+        g_kept[k]->readTime = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+        ++g_kept[k]->references;
+        return g_kept[k];
+    }
+    KeywordKindData* data = new (std::nothrow) KeywordKindData();
+    if (!data) {
+        return nullptr;
+    }
+    try {
+        data->path = path;
+        data->present = present;
+        if (present) {
+            // Decoding goes through a KeywordBuffer, as reading the file does.
+            wchar_t* buffer = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, kKeywordBufferBytes));
+            if (!buffer) {
+                delete data;
+                return nullptr;
+            }
+            const int count = DecodeKeywordBytes(content.bytes.data(), content.bytes.size(), buffer);
+            try {
+                Study(data, kind, buffer, count);
+            } catch (...) {
+                HeapFree(GetProcessHeap(), 0, buffer);
+                throw;
+            }
+            HeapFree(GetProcessHeap(), 0, buffer);
+        }
+        data->content = std::move(content);
+    } catch (...) {
+        delete data;
+        return nullptr;
+    }
+    data->readTime = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    Release(g_kept[k]);
+    g_kept[k] = data;
+    data->references = 2;  // kept, and held by the pass
+    return data;
+}
+
+KeywordKindData* Need(KeywordPass* pass, KeywordKind kind)
+{
+    KeywordKindData*& slot = pass->kinds[static_cast<int>(kind)];
+    if (!slot) {
+        slot = Acquire(kind);
+        if (slot && kind == KeywordKind::Regex) {
+            const long long count = std::max<long long>(1, static_cast<long long>(slot->regexes.size()));
+            pass->regexShare = kPassRegexBudget / count;
+        }
+    }
+    return slot;
+}
+
+unsigned NextStamp(size_t keywords)
+{
+    if (g_seen.size() < keywords) {
+        g_seen.resize(keywords, 0);
+    }
+    if (++g_stamp == 0) {
+        std::fill(g_seen.begin(), g_seen.end(), 0);
+        g_stamp = 1;
+    }
+    return g_stamp;
+}
+
+int PlainHits(const KeywordKindData* data, const wchar_t* label, size_t length)
+{
+    if (!data->singles.empty()) {
+        for (size_t i = 0; i < length; ++i) {
+            const unsigned c = static_cast<unsigned>(label[i]);
+            if (c < 0x10000 && ((data->singles[c >> 5] >> (c & 31)) & 1)) {
+                return 1;
+            }
+        }
+    }
+    for (int owner : data->always) {
+        if (wcsstr(label, data->keywords[static_cast<size_t>(owner)].c_str())) {
             return 1;
+        }
+    }
+    return data->index.Find(label, length, [](int) { return true; }) ? 1 : 0;
+}
+
+int WildcardHits(const KeywordKindData* data, const wchar_t* label, size_t length)
+{
+    for (int owner : data->always) {
+        if (WildcardMatch(label, data->keywords[static_cast<size_t>(owner)].c_str())) {
+            return 1;
+        }
+    }
+    const unsigned stamp = NextStamp(data->keywords.size());
+    return data->index.Find(label, length,
+                            [&](int owner) {
+                                if (g_seen[static_cast<size_t>(owner)] == stamp) {
+                                    return false;
+                                }
+                                g_seen[static_cast<size_t>(owner)] = stamp;
+                                return WildcardMatch(label, data->keywords[static_cast<size_t>(owner)].c_str()) == 1;
+                            })
+               ? 1
+               : 0;
+}
+
+int RegexHits(KeywordPass* pass, const KeywordKindData* data, const wchar_t* label, size_t length)
+{
+    if (pass->regexBudget <= 0) {
+        return 0;  // the pass's budget is spent: the rest of the file is skipped
+    }
+    // The keywords this label could hit, tried in file order.
+    const unsigned stamp = NextStamp(data->regexes.size());
+    g_candidates.assign(data->always.begin(), data->always.end());
+    data->index.Find(label, length, [&](int owner) {
+        if (g_seen[static_cast<size_t>(owner)] != stamp) {
+            g_seen[static_cast<size_t>(owner)] = stamp;
+            g_candidates.push_back(owner);
+        }
+        return false;
+    });
+    std::sort(g_candidates.begin(), g_candidates.end());
+    for (int i : g_candidates) {
+        if (pass->regexDropped[i]) {
+            continue;
+        }
+        long long budget = pass->regexBudget;
+        const int found = SearchKeywordRegexWithin(data->regexes[static_cast<size_t>(i)], label, length, &budget);
+        const long long used = pass->regexBudget - budget;
+        pass->regexBudget = budget;
+        pass->regexUsed[i] += used;
+        if (found == 1) {
+            return 1;
+        }
+        // A give-up skips this label; a keyword that has used its share sits the pass out.
+        if (found < 0 && pass->regexUsed[i] >= pass->regexShare) {
+            pass->regexDropped[i] = 1;
+        }
+        if (pass->regexBudget <= 0) {
+            return 0;
         }
     }
     return 0;
 }
 
-static void DropKind(KeywordKindCache* cache)
+}  // namespace
+
+void BeginKeywordPass(KeywordPass* pass)
 {
-    if (cache->entries) {
-        HeapFree(GetProcessHeap(), 0, cache->entries);
+    for (KeywordKindData*& kind : pass->kinds) {
+        kind = nullptr;
     }
-    *cache = KeywordKindCache{};
+    pass->regexBudget = kPassRegexBudget;
+    pass->regexShare = kPassRegexBudget;
+    for (int i = 0; i < kKeywordEntries; ++i) {
+        pass->regexUsed[i] = 0;
+        pass->regexDropped[i] = 0;
+    }
+}
+
+int MatchKeywordPass(KeywordPass* pass, const wchar_t* label)
+{
+    const size_t length = wcslen(label);
+    try {
+        const KeywordKindData* plain = Need(pass, KeywordKind::Plain);
+        if (!plain) {
+            return -1;
+        }
+        if (PlainHits(plain, label, length)) {
+            return 1;
+        }
+        const KeywordKindData* wildcard = Need(pass, KeywordKind::Wildcard);
+        if (!wildcard) {
+            return -1;
+        }
+        if (WildcardHits(wildcard, label, length)) {
+            return 1;
+        }
+        const KeywordKindData* regex = Need(pass, KeywordKind::Regex);
+        if (!regex) {
+            return -1;
+        }
+        return RegexHits(pass, regex, label, length);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 void EndKeywordPass(KeywordPass* pass)
 {
-    DropKind(&pass->plain);
-    DropKind(&pass->wildcard);
-    for (int i = 0; i < pass->regexCount; ++i) {
-        FreeKeywordRegex(pass->regexes[i]);
+    for (KeywordKindData*& kind : pass->kinds) {
+        Release(kind);
+        kind = nullptr;
     }
-    pass->regexCount = 0;
-    pass->regexLoaded = 0;
+}
+
+int KeywordFileReads(KeywordKind kind)
+{
+    return g_reads[static_cast<int>(kind)];
+}
+
+long long KeywordPassRegexBudget()
+{
+    return kPassRegexBudget;
+}
+
+size_t KeywordCacheBytes()
+{
+    size_t bytes = 0;
+    for (const KeywordKindData* data : g_kept) {
+        if (!data) {
+            continue;
+        }
+        bytes += sizeof *data + data->content.bytes.capacity() + data->programBytes + data->index.Bytes() +
+                 data->regexes.capacity() * sizeof(KeywordRegex*) + data->singles.capacity() * sizeof(uint32_t);
+        for (const std::wstring& keyword : data->keywords) {
+            bytes += sizeof keyword + keyword.capacity() * sizeof(wchar_t);
+        }
+    }
+    return bytes;
+}
+
+void DropKeywordCache()
+{
+    for (KeywordKindData*& data : g_kept) {
+        Release(data);
+        data = nullptr;
+    }
 }

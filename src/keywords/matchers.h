@@ -1,6 +1,8 @@
 // Whether a window label is hit by the keywords of the current set.
 #pragma once
 
+#include <stddef.h>
+
 #include "keywords/keyword_files.h"
 #include "keywords/keyword_regex.h"
 
@@ -15,22 +17,24 @@ int MatchRegexKeywords(const wchar_t* label, wchar_t* buffer);     // matches so
 int MatchPlainEntries(const wchar_t* label, const wchar_t* entries, int count);
 int MatchWildcardEntries(const wchar_t* label, const wchar_t* entries, int count);
 
-// One keyword pass over many labels: each kind's file is read the first
-// time a label needs that kind, and regular expressions are compiled
-// then; nothing outlives the pass, so a saved edit or another set is used
-// by the next one.
-struct KeywordKindCache {
-    int loaded;
-    int count;
-    wchar_t* entries;  // a KeywordBuffer on the process heap, while loaded
-};
+// One keyword pass over one or many labels. The current set's three files
+// stay decoded and compiled between passes; the first label of a pass that
+// needs a kind reads that file again and uses what is kept only when the
+// path, size, time and every byte are the same, so a pass answers exactly
+// what reading the files afresh would.
+//
+// Regular expressions share a budget of work per pass: a keyword that gives
+// up on a label skips that label, and is left out for the rest of the pass
+// once it has used its share; when the whole budget is spent, the rest of
+// the pass skips the regular-expression file (not the other two).
+struct KeywordKindData;
 
 struct KeywordPass {
-    KeywordKindCache plain;
-    KeywordKindCache wildcard;
-    int regexLoaded;
-    int regexCount;
-    KeywordRegex* regexes[kKeywordEntries];  // the entries that compiled, in file order
+    KeywordKindData* kinds[3];  // held while the pass needs them, by KeywordKind
+    long long regexBudget;
+    long long regexShare;
+    long long regexUsed[kKeywordEntries];
+    unsigned char regexDropped[kKeywordEntries];
 };
 
 void BeginKeywordPass(KeywordPass* pass);
@@ -40,3 +44,11 @@ void BeginKeywordPass(KeywordPass* pass);
 // decided; a later call tries again).
 int MatchKeywordPass(KeywordPass* pass, const wchar_t* label);
 void EndKeywordPass(KeywordPass* pass);
+
+// How many times passes have read the file of that kind (tests).
+int KeywordFileReads(KeywordKind kind);
+// The whole budget of one pass, in the regular-expression engine's units.
+long long KeywordPassRegexBudget();
+// What the kept keyword set holds (bytes), and giving it up (tests, exit).
+size_t KeywordCacheBytes();
+void DropKeywordCache();

@@ -7,6 +7,7 @@
 
 #include "keyword_test_support.h"
 #include "keywords/apply_keywords.h"
+#include "keywords/matchers.h"
 #include "pinning/registered_windows.h"
 #include "support/foreign_windows.h"
 
@@ -153,7 +154,38 @@ TEST_F(ApplyKeywordsTest, EachKindHitsAndOnlyHitsAreRegistered)
 
 TEST_F(ApplyKeywordsTest, APlainHitLeavesTheLaterFilesUnread)
 {
-    // The keyword files are pipes here, so every open is seen.
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(L"（LowpaneForeignWindow）")));
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, Utf16LeBytes(L"*")));
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(L".")));
+    const int plainReads = KeywordFileReads(KeywordKind::Plain);
+    const int wildcardReads = KeywordFileReads(KeywordKind::Wildcard);
+    const int regexReads = KeywordFileReads(KeywordKind::Regex);
+
+    HWND first = host.Create(L"First");
+    HWND second = host.Create(L"Second");
+    ApplyKeywords();
+    EXPECT_TRUE(IsRegistered(first));
+    EXPECT_TRUE(IsRegistered(second));
+    EXPECT_EQ(plainReads + 1, KeywordFileReads(KeywordKind::Plain));
+    EXPECT_EQ(wildcardReads, KeywordFileReads(KeywordKind::Wildcard));
+    EXPECT_EQ(regexReads, KeywordFileReads(KeywordKind::Regex));
+
+    // Once the plain file hits nothing, the later ones are read, once a pass.
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(L"no such keyword")));
+    HWND third = host.Create(L"Third");
+    HWND fourth = host.Create(L"Fourth");
+    ApplyKeywords();
+    EXPECT_TRUE(IsRegistered(third));
+    EXPECT_TRUE(IsRegistered(fourth));
+    EXPECT_EQ(plainReads + 2, KeywordFileReads(KeywordKind::Plain));
+    EXPECT_EQ(wildcardReads + 1, KeywordFileReads(KeywordKind::Wildcard));
+    EXPECT_EQ(regexReads, KeywordFileReads(KeywordKind::Regex));
+}
+
+TEST_F(ApplyKeywordsTest, KeywordFilesThatArePipesAreNeverRead)
+{
+    // A pipe (or a device) in a keyword file's place could block the read
+    // for as long as its other end likes: it counts as no file.
     g_app.ProgramDirectory[0] = L'\0';
     wcscpy_s(g_app.ProgramDirectory, kPathCapacity, L"\\\\.\\pipe\\");
     _snwprintf_s(g_app.UserName, kUserNameCapacity, _TRUNCATE, L"lowpane-keywords-%lu", GetCurrentProcessId());
@@ -165,24 +197,14 @@ TEST_F(ApplyKeywordsTest, APlainHitLeavesTheLaterFilesUnread)
     regex.SetContent(Utf16LeBytes(L"."));
 
     HWND first = host.Create(L"First");
-    HWND second = host.Create(L"Second");
     ApplyKeywords();
-    EXPECT_TRUE(IsRegistered(first));
-    EXPECT_TRUE(IsRegistered(second));
-    EXPECT_EQ(1, plain.opened());
-    EXPECT_EQ(0, wildcard.opened());
-    EXPECT_EQ(0, regex.opened());
+    EXPECT_FALSE(IsRegistered(first));
+    EXPECT_EQ(0, g_app.Registered.count);
 
-    // Once the plain file hits nothing, the later ones are read, once a pass.
-    plain.SetContent(Utf16LeBytes(L"no such keyword"));
-    HWND third = host.Create(L"Third");
-    HWND fourth = host.Create(L"Fourth");
-    ApplyKeywords();
-    EXPECT_TRUE(IsRegistered(third));
-    EXPECT_TRUE(IsRegistered(fourth));
-    EXPECT_EQ(2, plain.opened());
-    EXPECT_EQ(1, wildcard.opened());
-    EXPECT_EQ(0, regex.opened());
+    TestKeywordBuffer buffer;
+    EXPECT_EQ(0, ReadKeywordFile(CurrentKeywordFilePath(KeywordKind::Plain).c_str(), buffer.get()));
+    EXPECT_EQ(0, MatchPlainKeywords(L"x（LowpaneForeignWindow）", buffer.get()));
+    EXPECT_EQ(0, MatchWildcardKeywords(L"x", buffer.get()));
 }
 
 TEST_F(ApplyKeywordsTest, ApplyingTwiceRegistersNothingTheSecondTime)

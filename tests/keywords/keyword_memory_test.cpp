@@ -146,8 +146,10 @@ TEST(KeywordBufferShortage, APassReportsTheRefusedBufferAndTriesAgainForTheNextL
     EXPECT_EQ(0, MatchKeywordPass(&pass, L"ba"));
     EndKeywordPass(&pass);
 
-    // Keywords already in hand still decide; only a label that needs a new buffer is left open.
+    // Keywords already in hand still decide; only a label that needs a new
+    // buffer (a file changed since the last pass) is left open.
     ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, "a\n"));
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, Utf16LeBytes(L"*b\r\n")));
     BeginKeywordPass(&pass);
     EXPECT_EQ(1, MatchKeywordPass(&pass, L"a"));
     g_refuseKeywordBuffers = true;

@@ -216,6 +216,27 @@ TEST(KeywordRegex, LibraryQuirksGiveWayToTheGrammar)
     EXPECT_EQ(kInvalid, Search(L"（[", L"（"));
 }
 
+// A range whose high end lies outside ASCII is an ordinary range, whatever
+// its low end.
+const SearchCase kWideRangeCases[] = {
+    {L"[r-あ]", L"s", 1},
+    {L"[r-あ]", L"q", 0},
+    {L"[\\u3041-ゖ]+", L"ひらがな", 1},
+    {L"^[\\u3041-ゖ]+$", L"ひらカナ", 0},
+    {L"[~-ÿ]", L"é", 1},
+    {L"[~-ÿ]", L"}", 0},
+    {L"[\\x72-\\u3042]", L"z", 1},
+    {L"[z-\\u00ff]", L"\u00e9", 1},
+};
+
+TEST(KeywordRegex, RangesWithAWideHighEndAreKept)
+{
+    for (const SearchCase& c : kWideRangeCases) {
+        SCOPED_TRACE(Utf8(c.pattern) + " in " + Utf8(c.text));
+        EXPECT_EQ(c.expected, Search(c.pattern, c.text));
+    }
+}
+
 TEST(KeywordRegex, SearchAgreesWithLibraryOnSimpleCases)
 {
     // The library's own search on the same table, where it is safe (short texts).
@@ -500,20 +521,19 @@ TEST(KeywordRegex, DeepestExpressionsNeedOnlyAnOrdinaryStack)
     EXPECT_EQ(expected, run.results);
 }
 
-TEST(KeywordRegex, ExhaustedBudgetGivesUpForTheRestOfThePass)
+TEST(KeywordRegex, AGiveUpSkipsOnlyTheTextItGaveUpOn)
 {
     // Back-references need a backtracking search; an explosive one gives up
-    // rather than claim anything, and the expression stays given up.
+    // rather than claim anything, and the next text is searched afresh.
     const std::wstring pattern = L"^(a|a?)+\\1$";
     KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
     ASSERT_NE(nullptr, regex);
     const std::wstring easy = L"aa";
     const std::wstring explosive = std::wstring(300, L'a') + L"b";
     EXPECT_EQ(1, SearchKeywordRegex(regex, easy.data(), easy.size()));
-    DWORD start = GetTickCount();
     EXPECT_EQ(-1, SearchKeywordRegex(regex, explosive.data(), explosive.size()));
-    EXPECT_LT(GetTickCount() - start, 3000u);
-    EXPECT_EQ(-1, SearchKeywordRegex(regex, easy.data(), easy.size()));
+    EXPECT_EQ(1, SearchKeywordRegex(regex, easy.data(), easy.size()));
+    EXPECT_EQ(0, SearchKeywordRegex(regex, L"ab", 2));
     FreeKeywordRegex(regex);
 }
 
@@ -524,6 +544,149 @@ TEST(KeywordRegex, OversizedExpansionGivesUp)
     EXPECT_EQ(-1, Search(L"[a-z]{50000}", std::wstring(300, L'a')));
     EXPECT_EQ(1, Search(L"(?:a{100}){3}", std::wstring(300, L'a')));
     EXPECT_EQ(1, Search(L"^a{0,4000}$", std::wstring(300, L'a')));
+}
+
+} // namespace
+
+namespace {
+
+// Work used by one search, in the engine's units.
+struct Measured {
+    int result;
+    long long units;
+};
+
+Measured SearchMeasured(const KeywordRegex* regex, const std::wstring& text)
+{
+    long long budget = KeywordRegexSearchBudget();
+    int result = SearchKeywordRegexWithin(regex, text.data(), text.size(), &budget);
+    return Measured{result, KeywordRegexSearchBudget() - budget};
+}
+
+struct FoldedCase {
+    std::wstring pattern;
+    std::wstring text;
+    int expected;
+};
+
+TEST(KeywordRegex, RepetitionsOfNothingAreFoldedAway)
+{
+    const FoldedCase cases[] = {
+        {L"(?:(?:){100000}){100000}", L"abc", 1},
+        {L"(?:(?:(?:){100000}){100000}){100000}", L"abc", 1},
+        {L"(?:){49990}", L"", 1},
+        {L"a{0}{49000}", L"b", 1},
+        {L"^(?:(?:){99999}){99999}x$", L"x", 1},
+        {L"^(?:(?:){99999}){99999}x$", L"xx", 0},
+    };
+    for (const FoldedCase& c : cases) {
+        SCOPED_TRACE(Utf8(c.pattern));
+        KeywordRegex* regex = CompileKeywordRegex(c.pattern.data(), c.pattern.size());
+        ASSERT_NE(nullptr, regex);
+        // Nothing is unrolled: the program is as small as the one of an empty keyword.
+        EXPECT_LT(KeywordRegexBytes(regex), 1024u);
+        Measured m = SearchMeasured(regex, c.text);
+        EXPECT_EQ(c.expected, m.result);
+        EXPECT_LT(m.units, 100);
+        FreeKeywordRegex(regex);
+    }
+}
+
+TEST(KeywordRegex, LargeCountedClassesCompileToABoundedProgram)
+{
+    const std::wstring wide = L"[" + Repeat(L"ぁ-ぁ", 300) + L"]{9000}";
+    const std::wstring ascii = L"[a-z]{9998}";
+    for (const std::wstring& pattern : {wide, ascii}) {
+        SCOPED_TRACE(Utf8(pattern.substr(0, 20)));
+        KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+        ASSERT_NE(nullptr, regex);
+        // The class is stored once, however often the count repeats it.
+        EXPECT_LT(KeywordRegexBytes(regex), 160u * 1024);
+        EXPECT_EQ(0, SearchKeywordRegex(regex, L"ぁぁぁ", 3));
+        FreeKeywordRegex(regex);
+    }
+}
+
+struct ChargedCase {
+    std::wstring pattern;
+    std::wstring text;
+};
+
+// Whatever a search spends its work on, it stops within one budget and gives
+// up. (A class of two members, as "[x]" alone is ruled out by its letter.)
+TEST(KeywordRegex, EveryKindOfWorkIsChargedToTheBudget)
+{
+    const std::wstring a512(512, L'a');
+    const ChargedCase cases[] = {
+        {L"(?:[^" + Repeat(L"[:d:]", 190) + L"]?){4950}[xy]", std::wstring(512, L'あ')},
+        {L"(?:[^" + Repeat(L"[:d:]", 190) + L"]?){4950}[xy]", std::wstring(61, L'あ')},
+        {L"(?:[^[:d:][:punct:]]?){4950}[xy]", std::wstring(61, L'あ')},
+        {L"(?:(?=)){4999}[xy]", a512},
+        {L"(?:a?){4950}[xy]", a512},
+        {L"^(a|a?)+\\1$", std::wstring(300, L'a') + L"b"},
+        {L"(?=" + Repeat(L"(a)", 100) + L")" + Repeat(L"(?=(a))", 200) + L"\\1x", a512},
+    };
+    for (const ChargedCase& c : cases) {
+        SCOPED_TRACE(Utf8(c.pattern.substr(0, 40)));
+        KeywordRegex* regex = CompileKeywordRegex(c.pattern.data(), c.pattern.size());
+        ASSERT_NE(nullptr, regex);
+        Measured m = SearchMeasured(regex, c.text);
+        EXPECT_EQ(-1, m.result);
+        // A step the budget cannot pay is not taken.
+        EXPECT_LE(m.units, KeywordRegexSearchBudget() + 16);
+        FreeKeywordRegex(regex);
+    }
+    // With a class of one letter, a label without that letter is ruled out before any work.
+    for (const std::wstring& pattern : {std::wstring(L"(?:a?){4950}[x]"), std::wstring(L"(?:(?=)){4999}[x]")}) {
+        KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+        ASSERT_NE(nullptr, regex);
+        Measured m = SearchMeasured(regex, a512);
+        EXPECT_EQ(0, m.result);
+        EXPECT_EQ(0, m.units);
+        FreeKeywordRegex(regex);
+    }
+    // The same expressions still answer where the answer is near.
+    KeywordRegex* regex = CompileKeywordRegex(cases[0].pattern.data(), cases[0].pattern.size());
+    ASSERT_NE(nullptr, regex);
+    EXPECT_EQ(1, SearchKeywordRegex(regex, L"x", 1));
+    EXPECT_EQ(1, SearchKeywordRegex(regex, L"あx", 2));
+    EXPECT_EQ(0, SearchKeywordRegex(regex, L"1", 1));
+    FreeKeywordRegex(regex);
+}
+
+TEST(KeywordRegex, ScratchSpaceIsBoundedAndNotKeptByExpressions)
+{
+    const std::wstring nested = Repeat(L"(?=", 250) + L"a{9000}" + Repeat(L")", 250);
+    const std::wstring looks = L"(?:(?=)){4999}";
+    std::vector<KeywordRegex*> regexes;
+    for (int i = 0; i < 64; ++i) {
+        const std::wstring& pattern = i % 2 ? looks : nested;
+        KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+        ASSERT_NE(nullptr, regex);
+        const std::wstring text = i % 2 ? std::wstring(512, L'a') : std::wstring(L"abc");
+        SearchKeywordRegex(regex, text.data(), text.size());
+        EXPECT_LE(KeywordRegexLastSearchScratchBytes(), 512u * 1024);
+        // After the search: a few tens of KiB kept for all expressions together.
+        EXPECT_LE(KeywordRegexScratchBytes(), 64u * 1024);
+        EXPECT_LE(KeywordRegexBytes(regex), 160u * 1024);
+        regexes.push_back(regex);
+    }
+    for (KeywordRegex* regex : regexes)
+        FreeKeywordRegex(regex);
+
+    // Ordinary keywords: a few KiB each, scratch included.
+    const wchar_t* ordinary[] = {L"Notepad", L"^無題 - メモ帳", L"(Chrome|Firefox)$", L"[0-9]{3}-[0-9]{4}",
+                                 L"\\bReport\\b.*\\.xlsx", L"^(?=.*会議)(?!.*議事録)", L"(\\w+) \\1"};
+    const std::wstring label = L"無題 - メモ帳 Report 123-4567.xlsx 会議 word word Notepad - Firefox";
+    for (const wchar_t* pattern : ordinary) {
+        SCOPED_TRACE(Utf8(pattern));
+        KeywordRegex* regex = CompileKeywordRegex(pattern, wcslen(pattern));
+        ASSERT_NE(nullptr, regex);
+        EXPECT_EQ(1, SearchKeywordRegex(regex, label.data(), label.size()));
+        EXPECT_LE(KeywordRegexBytes(regex), 4096u);
+        EXPECT_LE(KeywordRegexLastSearchScratchBytes(), 4096u);
+        FreeKeywordRegex(regex);
+    }
 }
 
 } // namespace

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "keyword_test_support.h"
+#include "keywords/matchers.h"
+
+namespace {
+
+struct PassHolder {
+    std::unique_ptr<KeywordPass> pass{new KeywordPass()};
+    PassHolder() { BeginKeywordPass(pass.get()); }
+    ~PassHolder() { EndKeywordPass(pass.get()); }
+    int Match(const std::wstring& label) { return MatchKeywordPass(pass.get(), label.c_str()); }
+};
+
+int Chained(const std::wstring& label)
+{
+    TestKeywordBuffer buffer;
+    return MatchPlainKeywords(label.c_str(), buffer.get()) || MatchWildcardKeywords(label.c_str(), buffer.get()) ||
+                   MatchRegexKeywords(label.c_str(), buffer.get())
+               ? 1
+               : 0;
+}
+
+const wchar_t* const kLabels[] = {
+    L"無題 - メモ帳（Notepad）", L"Inbox - Outlook（rctrl_renwnd32）", L"a（b）", L"", L"x", L"ab",
+    L"Report 2024 final.xlsx - Excel（XLMAIN）", L"Terminal（CASCADIA_HOSTING_WINDOW_CLASS）", L"zz top（z）",
+    L"Invoice-17 draft（Class3）", L"プロジェクト計画書 第3版 (3)（OpusApp）", L"q?q（Q）",
+};
+
+void WriteMixedSet()
+{
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain,
+                                 Utf16LeBytes(L"メモ帳\r\n\r\nz\r\nOutlook（\r\n計画書 第3\r\nnever here\r\n")));
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard,
+                                 Utf16LeBytes(L"*Invoice-??*\r\n?\r\nab\r\n*（Class*\r\n*draft*（?????）\r\n")));
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex,
+                                 Utf16LeBytes(L"[bad\r\n^Report \\d{4}\r\nq\\?q\r\n(?=.*Excel)XL\r\n^$\r\n")));
+}
+
+}  // namespace
+
+TEST(KeywordCache, APassAnswersWhatReadingTheFilesAfreshAnswers)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    WriteMixedSet();
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2) {
+            DropKeywordCache();
+        }
+        PassHolder pass;
+        for (const wchar_t* label : kLabels) {
+            EXPECT_EQ(Chained(label), pass.Match(label)) << Utf8(label) << " round " << round;
+        }
+    }
+    EXPECT_GT(KeywordCacheBytes(), 0u);
+}
+
+TEST(KeywordCache, AnEditOfTheSameSizeAndTimeIsSeenByTheNextPass)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, "^first$\n"));
+    const std::wstring path = CurrentKeywordFilePath(KeywordKind::Regex);
+    FILETIME written = {};
+    {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        GetFileTime(file, nullptr, nullptr, &written);
+        CloseHandle(file);
+    }
+    {
+        PassHolder pass;
+        EXPECT_EQ(1, pass.Match(L"first"));
+        EXPECT_EQ(0, pass.Match(L"fixed"));
+    }
+    // Saved again within the clock's resolution: same size, same time.
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, "^fixed$\n"));
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+    CloseHandle(file);
+    PassHolder pass;
+    EXPECT_EQ(0, pass.Match(L"first"));
+    EXPECT_EQ(1, pass.Match(L"fixed"));
+}
+
+TEST(KeywordCache, AnotherSetOrADeletedFileIsSeenByTheNextPass)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    ASSERT_TRUE(WriteFileBytes(folder.file(L"tester_0_keyword_wc.txt"), "zero*\n"));
+    ASSERT_TRUE(WriteFileBytes(folder.file(L"tester_7_keyword_wc.txt"), "seven*\n"));
+    {
+        PassHolder pass;
+        EXPECT_EQ(1, pass.Match(L"zero one"));
+    }
+    g_app.Settings.CURRENT = 7;
+    {
+        PassHolder pass;
+        EXPECT_EQ(0, pass.Match(L"zero one"));
+        EXPECT_EQ(1, pass.Match(L"seven up"));
+    }
+    ASSERT_TRUE(DeleteFileW(folder.file(L"tester_7_keyword_wc.txt").c_str()));
+    PassHolder pass;
+    EXPECT_EQ(0, pass.Match(L"seven up"));
+}
+
+TEST(KeywordCache, APassInsideAnotherLeavesTheOuterPassItsKeywords)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, "old\n"));
+    PassHolder outer;
+    EXPECT_EQ(1, outer.Match(L"old one"));
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, "new\n"));
+    {
+        // Say, a window tested from a message loop while the outer pass waits.
+        PassHolder inner;
+        EXPECT_EQ(1, inner.Match(L"new one"));
+        EXPECT_EQ(0, inner.Match(L"old one"));
+    }
+    EXPECT_EQ(1, outer.Match(L"old two"));
+    EXPECT_EQ(0, outer.Match(L"new two"));
+}
+
+TEST(KeywordPassBudget, AGiveUpSkipsOnlyThatLabel)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, "^(a|a?)+\\1$\n"));
+    PassHolder pass;
+    EXPECT_EQ(1, pass.Match(L"aa"));
+    EXPECT_EQ(0, pass.Match(std::wstring(300, L'a') + L"b"));
+    EXPECT_EQ(1, pass.Match(L"aa"));
+    EXPECT_EQ(0, pass.pass->regexDropped[0]);
+}
+
+TEST(KeywordPassBudget, AKeywordThatUsedItsShareSitsOutTheRestOfThePass)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    // Two keywords: each has half the pass. The first gives up on every label.
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, "(?:a?){4950}[xy]\nb+$\n"));
+    PassHolder pass;
+    const std::wstring hostile = std::wstring(300, L'a') + L"b";
+    int labels = 0;
+    while (!pass.pass->regexDropped[0] && labels < 2000) {
+        EXPECT_EQ(1, pass.Match(hostile));
+        ++labels;
+    }
+    EXPECT_EQ(1, pass.pass->regexDropped[0]);
+    EXPECT_GE(pass.pass->regexUsed[0], KeywordPassRegexBudget() / 2);
+    // Its share took some hundreds of labels; the other keyword goes on.
+    EXPECT_GT(labels, 100);
+    EXPECT_EQ(1, pass.Match(hostile));
+    EXPECT_EQ(0, pass.Match(L"xa"));
+    EXPECT_EQ(0, pass.pass->regexDropped[1]);
+    // A new pass starts with every keyword in again.
+    PassHolder next;
+    EXPECT_EQ(1, next.Match(L"x"));
+}
+
+TEST(KeywordPassBudget, AFileOfHostileKeywordsSkipsOnlyItselfOnceThePassBudgetIsSpent)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    std::wstring hostile;
+    for (int i = 0; i < kKeywordEntries - 1; ++i) {
+        hostile += L"(?:[^[:d:][:punct:]]?){600}[xy]\r\n";
+    }
+    hostile += L"ok$\r\n";
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(hostile)));
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, "plain\n"));
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, "wild*\n"));
+    PassHolder pass;
+    const std::wstring label = std::wstring(61, L'あ');
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(0, pass.Match(label));
+    }
+    EXPECT_LE(pass.pass->regexBudget, 0);
+    // The last keyword would hit, but the file is done for this pass; the other files are not.
+    EXPECT_EQ(0, pass.Match(L"ok"));
+    EXPECT_EQ(1, pass.Match(L"a plain label"));
+    EXPECT_EQ(1, pass.Match(L"wild one"));
+    // The compiled file stays within its memory cap.
+    EXPECT_LE(KeywordCacheBytes(), 40u * 1024 * 1024);
+}
+
+TEST(KeywordCache, AFileLongUnchangedIsNotReadAgainUntilItsTimeMoves)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, "old\n"));
+    const std::wstring path = CurrentKeywordFilePath(KeywordKind::Plain);
+    // Written an hour ago.
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER earlier;
+    earlier.LowPart = now.dwLowDateTime;
+    earlier.HighPart = now.dwHighDateTime;
+    earlier.QuadPart -= 3600ull * 10000000ull;
+    const FILETIME hourAgo = {earlier.LowPart, earlier.HighPart};
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &hourAgo));
+    CloseHandle(file);
+
+    const int reads = KeywordFileReads(KeywordKind::Plain);
+    {
+        PassHolder pass;
+        EXPECT_EQ(1, pass.Match(L"old one"));
+    }
+    EXPECT_EQ(reads + 1, KeywordFileReads(KeywordKind::Plain));
+    {
+        PassHolder pass;
+        EXPECT_EQ(1, pass.Match(L"old two"));
+    }
+    // Size and time told it is unchanged: not opened again.
+    EXPECT_EQ(reads + 1, KeywordFileReads(KeywordKind::Plain));
+
+    // A save moves the time (same size here); the next pass reads it.
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, "new\n"));
+    PassHolder pass;
+    EXPECT_EQ(0, pass.Match(L"old three"));
+    EXPECT_EQ(1, pass.Match(L"new one"));
+    EXPECT_EQ(reads + 2, KeywordFileReads(KeywordKind::Plain));
+}
