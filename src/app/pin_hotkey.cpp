@@ -28,17 +28,6 @@ void GiveKeyBack()
     s_held = false;
 }
 
-int RegisteredIndexOf(HWND window)
-{
-    const RegisteredWindowTable& table = g_app.Registered;
-    for (int index = 0; index < table.count; ++index) {
-        if (table.entries[index].handle == window) {
-            return index;
-        }
-    }
-    return -1;
-}
-
 }  // namespace
 
 void StartPinHotkey(HWND mainWindow)
@@ -91,7 +80,7 @@ void OnPinHotkey(WPARAM hotkeyId)
     // ancestors before taking the top-level window, which would be the host.
     const HWND desktop = GetDesktopWindow();
     for (HWND window = under; window && window != desktop; window = GetAncestor(window, GA_PARENT)) {
-        const int index = RegisteredIndexOf(window);
+        const int index = FindRegisteredIndex(window);
         if (index >= 0) {
             MarkReleasedByUser(window);
             UnregisterWindow(index);

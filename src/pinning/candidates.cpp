@@ -2,16 +2,7 @@
 
 #include <wchar.h>
 
-static bool IsRegistered(HWND window)
-{
-    const RegisteredWindowTable& table = g_app.Registered;
-    for (int index = 0; index < table.count; ++index) {
-        if (table.entries[index].handle == window) {
-            return true;
-        }
-    }
-    return false;
-}
+#include "pinning/registered_windows.h"
 
 bool IsShellWindowClass(const wchar_t* className)
 {
@@ -44,7 +35,7 @@ bool ReadCandidate(HWND window, CandidateWindow* candidate)
     if (g_app.Settings.NO_TITLE != 0 && candidate->title[0] == L'\0') {
         return false;
     }
-    if (IsRegistered(window)) {
+    if (IsRegisteredWindow(window)) {
         return false;
     }
     if (GetClassNameW(window, candidate->className, kWindowTextCapacity) == 0) {

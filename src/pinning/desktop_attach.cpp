@@ -16,16 +16,7 @@ constexpr DWORD kShowWalkWaitBudget = 2000;
 
 BOOL CALLBACK FindDesktopHostProc(HWND window, LPARAM found)
 {
-    wchar_t className[256];
-    if (GetClassNameW(window, className, 256) == 0) {
-        return TRUE;
-    }
-    if (lstrcmpW(className, L"Progman") != 0 && lstrcmpW(className, L"WorkerW") != 0) {
-        return TRUE;
-    }
-    // Only the one that holds the desktop's view is the host; the shell
-    // keeps other, empty WorkerW windows around.
-    if (!FindWindowExW(window, nullptr, L"SHELLDLL_DefView", nullptr)) {
+    if (!IsDesktopHostWindow(window)) {
         return TRUE;
     }
     *reinterpret_cast<HWND*>(found) = window;
@@ -89,6 +80,20 @@ void GivePlacementBackByHand(HWND window, const WINDOWPLACEMENT& saved)
 }
 
 }  // namespace
+
+bool IsDesktopHostWindow(HWND window)
+{
+    wchar_t className[256];
+    if (!window || GetClassNameW(window, className, 256) == 0) {
+        return false;
+    }
+    if (lstrcmpW(className, L"Progman") != 0 && lstrcmpW(className, L"WorkerW") != 0) {
+        return false;
+    }
+    // Only the one that holds the desktop's view is the host; the shell
+    // keeps other, empty WorkerW windows around.
+    return FindWindowExW(window, nullptr, L"SHELLDLL_DefView", nullptr) != nullptr;
+}
 
 HWND FindDesktopHost()
 {

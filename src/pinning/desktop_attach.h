@@ -5,6 +5,8 @@
 
 #include "app/app_state.h"
 
+// A Progman or WorkerW window that holds a SHELLDLL_DefView child.
+bool IsDesktopHostWindow(HWND window);
 // The first Progman or WorkerW window, in enumeration order, that holds a
 // SHELLDLL_DefView child; null when there is none.
 HWND FindDesktopHost();

@@ -10,6 +10,7 @@
 #include "app/app_texts.h"
 #include "pinning/desktop_attach.h"
 #include "pinning/registered_windows.h"
+#include "pinning/window_answers.h"
 
 // The file is ASCII text, one window a line:
 //   W <handle> <pid> <exStyle> <style> <flags> <showCmd> <minX> <minY> <maxX> <maxY>
@@ -304,18 +305,6 @@ bool IsAnotherRunningLowpane(DWORD processId)
     return false;
 }
 
-bool IsDesktopHostWindow(HWND window)
-{
-    wchar_t className[256];
-    if (!window || GetClassNameW(window, className, 256) == 0) {
-        return false;
-    }
-    if (lstrcmpW(className, L"Progman") != 0 && lstrcmpW(className, L"WorkerW") != 0) {
-        return false;
-    }
-    return FindWindowExW(window, nullptr, L"SHELLDLL_DefView", nullptr) != nullptr;
-}
-
 bool IsStillPinned(const RegisteredWindow& entry)
 {
     if (!IsWindow(entry.handle)) {
@@ -467,9 +456,8 @@ LONG WINAPI GiveBackPinnedWindowsOnCrash(EXCEPTION_POINTERS*)
     if (table.entries && table.count > 0 && table.count <= table.capacity) {
         for (int index = 0; index < table.count; ++index) {
             const RegisteredWindow entry = table.entries[index];
-            DWORD_PTR ignored = 0;
             // A hung window would hold the ending process; the record keeps it.
-            if (SendMessageTimeoutW(entry.handle, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kCrashAnswerTimeout, &ignored)) {
+            if (WindowAnswersWithin(entry.handle, kCrashAnswerTimeout)) {
                 DetachFromDesktop(entry);
             }
         }

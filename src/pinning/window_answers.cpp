@@ -5,17 +5,6 @@ namespace {
 // What a thread that did not answer still gets once the walk's budget is spent.
 constexpr DWORD kShortAnswerTimeout = 50;
 
-bool AnswersWithin(HWND window, DWORD timeout)
-{
-    if (!IsWindow(window)) {
-        return false;
-    }
-    // Messages sent to this thread meanwhile are still handled, so a program
-    // that is itself waiting for Lowpane answers too.
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeout, &result) != 0;
-}
-
 bool IsKnownHung(const AnswerWalk& walk, DWORD thread)
 {
     for (int i = 0; i < walk.hungCount; ++i) {
@@ -28,9 +17,20 @@ bool IsKnownHung(const AnswerWalk& walk, DWORD thread)
 
 }  // namespace
 
+bool WindowAnswersWithin(HWND window, DWORD timeout)
+{
+    if (!IsWindow(window)) {
+        return false;
+    }
+    // Messages sent to this thread meanwhile are still handled, so a program
+    // that is itself waiting for Lowpane answers too.
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeout, &result) != 0;
+}
+
 bool WindowAnswers(HWND window)
 {
-    return AnswersWithin(window, kAnswerTimeout);
+    return WindowAnswersWithin(window, kAnswerTimeout);
 }
 
 void BeginAnswerWalk(AnswerWalk* walk, DWORD budget)
@@ -52,7 +52,7 @@ bool WindowAnswersInWalk(AnswerWalk* walk, HWND window)
     }
     const DWORD spent = GetTickCount() - walk->start;
     const DWORD timeout = spent < walk->budget ? kAnswerTimeout : kShortAnswerTimeout;
-    if (AnswersWithin(window, timeout)) {
+    if (WindowAnswersWithin(window, timeout)) {
         return true;
     }
     if (IsWindow(window) && walk->hungCount < kMaxHungThreads) {

@@ -9,6 +9,8 @@ constexpr DWORD kAnswerTimeout = 500;
 
 // One window, asked now. A window that is gone does not answer.
 bool WindowAnswers(HWND window);
+// The same with a time-out of its own.
+bool WindowAnswersWithin(HWND window, DWORD timeout);
 
 // A walk over many windows asks each program's thread at most once, and
 // once `budget` milliseconds are spent waiting, gives each further thread
