@@ -32,4 +32,19 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     "${sudo_cmd[@]}" dpkg --add-architecture i386
 fi
 "${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+native=()
+with_recommends=()
+for package in "${missing[@]}"; do
+    case "$package" in
+        # Wine's 32-bit part loads the X libraries it draws with (Xrender,
+        # Xrandr, Xi, GL …) at run time; they come only as its recommends.
+        *:i386) with_recommends+=("$package") ;;
+        *) native+=("$package") ;;
+    esac
+done
+if [ ${#native[@]} -ne 0 ]; then
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${native[@]}"
+fi
+if [ ${#with_recommends[@]} -ne 0 ]; then
+    "${sudo_cmd[@]}" apt-get install -y -qq "${with_recommends[@]}"
+fi
