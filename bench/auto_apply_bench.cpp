@@ -205,11 +205,11 @@ int wmain()
     QueryPerformanceFrequency(&g_frequency);
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
-    _snwprintf_s(g_app.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%lslowpane_auto_apply_bench_%lu\\", temp,
+    _snwprintf_s(g_app.System.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%lslowpane_auto_apply_bench_%lu\\", temp,
                  GetCurrentProcessId());
-    CreateDirectoryW(g_app.ProgramDirectory, nullptr);
-    wcscpy_s(g_app.UserName, kUserNameCapacity, L"bench");
-    _snwprintf_s(g_app.SettingsFilePath, kPathCapacity, _TRUNCATE, L"%lsbench_lowpane.ini", g_app.ProgramDirectory);
+    CreateDirectoryW(g_app.System.ProgramDirectory, nullptr);
+    wcscpy_s(g_app.System.UserName, kUserNameCapacity, L"bench");
+    _snwprintf_s(g_app.System.SettingsFilePath, kPathCapacity, _TRUNCATE, L"%lsbench_lowpane.ini", g_app.System.ProgramDirectory);
     wchar_t keywordPath[kPathCapacity] = {};
     if (!KeywordFilePath(KeywordKind::Plain, keywordPath, kPathCapacity) || !WriteKeywords(keywordPath)) {
         fprintf(stderr, "cannot write the keyword file\n");
@@ -237,7 +237,7 @@ int wmain()
     const double floor = (NowMilliseconds() - start) / kIdleScans;
     Report("floor: EnumWindows, IsWindowVisible, GetWindowTextW", kIdleScans, floor * kIdleScans);
 
-    g_app.Settings.AUTO_APPLY = 1;
+    g_app.System.Settings.AUTO_APPLY = 1;
     start = NowMilliseconds();
     SyncAutoApply(hub);
     Report("switching on: 300 windows noted, none tested", 1, NowMilliseconds() - start);
@@ -286,7 +286,7 @@ int wmain()
                worst / kTargetMilliseconds);
     }
 
-    g_app.Settings.AUTO_APPLY = 0;
+    g_app.System.Settings.AUTO_APPLY = 0;
     SyncAutoApply(hub);
     UnregisterAll();
     FreeRegisteredWindowTable();
@@ -294,7 +294,7 @@ int wmain()
     WaitForSingleObject(g_host.process, 5000);
     CloseHandle(g_host.process);
     DeleteFileW(keywordPath);
-    RemoveDirectoryW(g_app.ProgramDirectory);
+    RemoveDirectoryW(g_app.System.ProgramDirectory);
     DestroyWindow(hub);
     DestroyWindow(desktopHost);
     return 0;

@@ -200,10 +200,10 @@ int wmain()
 {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    _snwprintf_s(g_app.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%lslowpane-keywords-bench-%lu\\", temp,
+    _snwprintf_s(g_app.System.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%lslowpane-keywords-bench-%lu\\", temp,
                  GetCurrentProcessId());
-    CreateDirectoryW(g_app.ProgramDirectory, nullptr);
-    wcscpy_s(g_app.UserName, kUserNameCapacity, L"bench");
+    CreateDirectoryW(g_app.System.ProgramDirectory, nullptr);
+    wcscpy_s(g_app.System.UserName, kUserNameCapacity, L"bench");
     WriteKeywordFiles();
     const std::vector<std::wstring> labels = MakeLabels();
 
@@ -326,6 +326,6 @@ int wmain()
         KeywordFilePath(kind, path, kPathCapacity);
         DeleteFileW(path);
     }
-    RemoveDirectoryW(g_app.ProgramDirectory);
+    RemoveDirectoryW(g_app.System.ProgramDirectory);
     return passHits == literalHits && changedHits == literalHits ? 0 : 1;
 }

@@ -54,8 +54,8 @@ int wmain()
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = std::wstring(temp) + L"lowpane-record-bench-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
     CreateDirectoryW(folder.c_str(), nullptr);
-    wcsncpy_s(g_app.ProgramDirectory, kPathCapacity, folder.c_str(), _TRUNCATE);
-    wcsncpy_s(g_app.UserName, kUserNameCapacity, L"bench", _TRUNCATE);
+    wcsncpy_s(g_app.System.ProgramDirectory, kPathCapacity, folder.c_str(), _TRUNCATE);
+    wcsncpy_s(g_app.System.UserName, kUserNameCapacity, L"bench", _TRUNCATE);
     FindPinnedRecordPath();
 
     for (int size : {1, 10, 100, 600}) {
@@ -84,20 +84,20 @@ int wmain()
     UnregisterAll();
     const double withRecord = NowMilliseconds() - start;
     Report("UnregisterAll with the record", 100, 1, withRecord);
-    const DWORD left = GetFileAttributesW(g_app.PinnedRecordPath);
+    const DWORD left = GetFileAttributesW(g_app.Pinning.PinnedRecordPath);
     printf("record after releasing all: %s\n", left == INVALID_FILE_ATTRIBUTES ? "removed" : "still there");
 
-    const std::wstring path = g_app.PinnedRecordPath;
-    g_app.PinnedRecordPath[0] = L'\0';
+    const std::wstring path = g_app.Pinning.PinnedRecordPath;
+    g_app.Pinning.PinnedRecordPath[0] = L'\0';
     FillTable(100);
     start = NowMilliseconds();
     UnregisterAll();
     const double withoutRecord = NowMilliseconds() - start;
     Report("UnregisterAll without a record", 100, 1, withoutRecord);
     printf("ratio with/without record: %.2f\n", withoutRecord > 0 ? withRecord / withoutRecord : 0.0);
-    wcsncpy_s(g_app.PinnedRecordPath, kPathCapacity, path.c_str(), _TRUNCATE);
+    wcsncpy_s(g_app.Pinning.PinnedRecordPath, kPathCapacity, path.c_str(), _TRUNCATE);
 
-    DeleteFileW(g_app.PinnedRecordPath);
+    DeleteFileW(g_app.Pinning.PinnedRecordPath);
     RemoveDirectoryW(folder.c_str());
     return 0;
 }

@@ -1,60 +1,27 @@
 // The one process-wide state record. Everything in it belongs to the main
-// thread; the single-click thread only reads the last double-click tick.
+// thread. It is made of the rooms' own records, declared in their rooms and
+// handed to them at start (BindRoomStates); the application shell's own
+// state stands beside them.
+//
+// Naming: members of the state records are PascalCase (settings keep their
+// keys' spelling); process-wide variables start with g_.
 #pragma once
 
 #include <windows.h>
 #include <shellapi.h>
 
-// Settings kept in the INI file; named after their keys.
-struct AppSettings {
-    int NO_TITLE;
-    int APPLY_AT_STARTUP;
-    int VIRTUAL_DESKTOP;
-    int MULTIPLE_STARTUP;
-    int CURRENT;
-    int AUTO_APPLY;
-    int PIN_HOTKEY;
-};
+#include <vector>
 
-// A pinned window and what it had before it was attached.
-struct RegisteredWindow {
-    HWND handle;
-    LONG savedExStyle;
-    LONG savedStyle;
-    DWORD processId;            // a handle can be reused by another program's window
-    WINDOWPLACEMENT placement;  // where and how it stood as a top-level window
-};
-
-constexpr int kRegisteredWindowGrowth = 512;
-
-struct RegisteredWindowTable {
-    RegisteredWindow* entries;  // process heap; null until the first registration
-    int count;
-    int capacity;  // always a multiple of kRegisteredWindowGrowth
-};
-
-constexpr int kMaxCandidates = 256;
-constexpr int kWindowTextCapacity = 128;  // titles and class names
-
-struct CandidateWindow {
-    HWND handle;
-    wchar_t title[kWindowTextCapacity];
-    wchar_t className[kWindowTextCapacity];
-};
-
-struct CandidateList {
-    CandidateWindow candidates[kMaxCandidates];
-    int count;
-};
-
-struct TrayClickState;
-typedef void (*SingleClickActionProc)(TrayClickState state);
+#include "keywords/keyword_state.h"
+#include "pinning/pinning_state.h"
+#include "system/system_state.h"
 
 struct TrayClickState {
     HWND mainWindow;
-    DWORD lastDoubleClick;  // GetTickCount(); written by the main thread, read by the click thread
+    DWORD lastDoubleClick;  // GetTickCount()
     DWORD lastSingleClick;
-    SingleClickActionProc singleClickAction;
+    bool singleClickPending;  // the one-shot timer runs
+    void (*singleClickAction)();  // null: restore every pinned window; tests count instead
 };
 
 // The about dialog's link, while the dialog is open.
@@ -68,15 +35,12 @@ struct AboutLinkState {
     HICON picture;  // the large icon at the dialog's scale; null while the template's own shows
 };
 
-constexpr int kPathCapacity = 1024;
-constexpr int kUserNameCapacity = 128;
+struct TrayMenuWindows;
 
 struct AppState {
-    AppSettings Settings;
-    wchar_t ProgramDirectory[kPathCapacity];  // ends with a backslash
-    wchar_t UserName[kUserNameCapacity];
-    wchar_t SettingsFilePath[kPathCapacity];
-    int Windows10OrLater;
+    SystemState System;
+    PinningState Pinning;
+    KeywordState Keywords;
 
     HINSTANCE Instance;
     UINT TaskbarCreatedMessage;
@@ -86,21 +50,27 @@ struct AppState {
     int ModalDialogOpen;
     AboutLinkState AboutLink;
 
-    RegisteredWindowTable Registered;
-    CandidateList Candidates;
-    wchar_t CompanionPath[kPathCapacity];
-
-    wchar_t PinnedRecordPath[kPathCapacity];  // empty: no record is kept
-
     DWORD TrayRestoreStarted;      // GetTickCount() when re-adding the icon first failed; 0 when not retrying
     wchar_t TrayBalloonText[256];  // waits until the icon is back; empty when none
 
-    int ApplyingKeywords;  // guards against a nested keyword pass
-    int Closing;           // set at WM_CLOSE/WM_DESTROY: nothing is pinned any more
+    bool Destroying;  // the main window is on its way out
+
+    bool PinHotkeyHeld;
+    HWND PinHotkeyWindow;  // the window the key was registered for
+
+    // The menu whose item is being carried out, and that item.
+    const TrayMenuWindows* MenuChoiceShown;
+    unsigned MenuChoiceId;
+
+    // The windows the queries of the session's end gave back, to pin again
+    // if the end is cancelled.
+    std::vector<HWND> GivenBackForSessionEnd;
 };
 
 extern AppState g_app;
 
+// Hands each room its part of g_app.
+void BindRoomStates();
 // Back to the start values (tests call it between cases). Frees the
 // registered-window block if there is one; touches no window.
 void ResetAppState();

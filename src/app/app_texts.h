@@ -1,9 +1,10 @@
 // Texts of the application shell, in one place for review.
 #pragma once
 
+#include "pinning/pinning_texts.h"
+
 #define LOWPANE_TEXT_CAPTION L"Lowpane"
 #define LOWPANE_TEXT_MAIN_WINDOW_TITLE L"Lowpane"
-#define LOWPANE_MAIN_WINDOW_CLASS L"LOWPANE_MAIN"
 #define LOWPANE_INSTANCE_MUTEX_NAME L"「Lowpane」の多重起動確認用ミューテックス"
 
 #define LOWPANE_TEXT_SECOND_INSTANCE L"多重起動です。\n現在、多重起動禁止設定になっています。"

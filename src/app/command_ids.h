@@ -1,4 +1,5 @@
-// Menu command identifiers (the low word of WM_COMMAND's wParam).
+// Menu command identifiers (the low word of WM_COMMAND's wParam), and the
+// ranges that carry a number: a keyword set, a candidate, a pinned window.
 #pragma once
 
 constexpr unsigned kCmdExit = 1001;
@@ -23,6 +24,24 @@ constexpr unsigned kCmdTogglePinHotkey = 1020;
 constexpr unsigned kCmdFirstFixed = 1001;
 constexpr unsigned kCmdLastFixed = 1020;
 
-constexpr unsigned kCmdKeywordSetBase = 1100;  // + set number 0..9
-constexpr unsigned kCmdCandidateBase = 2000;   // + candidate index 0..255
-constexpr unsigned kCmdRegisteredBase = 2256;  // + index: release; + capacity + index: minimize/restore
+// "キーワード(&K)" → the sets: one item per set number 0..9.
+constexpr unsigned kCmdKeywordSetBase = 1100;
+constexpr unsigned kKeywordSetCount = 10;
+// "ウィンドウ登録(&W)": one item per candidate index 0..255.
+constexpr unsigned kCmdCandidateBase = 2000;
+constexpr unsigned kCandidateCount = 256;
+// "登録解除(&T)" then "最小化/元に戻す(&S)": one range each for the pinned
+// windows in handle order. Each range is as long as the table's room when
+// the menu was built (its pinned span), so the second starts where the
+// first ends.
+constexpr unsigned kCmdRegisteredBase = 2256;
+
+constexpr unsigned ReleaseCommandId(unsigned item)
+{
+    return kCmdRegisteredBase + item;
+}
+
+constexpr unsigned ToggleMinimizeCommandId(unsigned item, unsigned pinnedSpan)
+{
+    return kCmdRegisteredBase + pinnedSpan + item;
+}

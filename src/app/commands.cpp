@@ -8,8 +8,7 @@
 #include "keywords/apply_keywords.h"
 #include "keywords/auto_apply.h"
 #include "keywords/keyword_sets.h"
-#include "pinning/companion.h"
-#include "pinning/desktop_attach.h"
+#include "pinning/candidates.h"
 #include "pinning/registered_windows.h"
 #include "resources/resource_ids.h"
 #include "system/settings.h"
@@ -34,7 +33,7 @@ void RunModalDialog(HWND mainWindow, int templateId, DLGPROC procedure)
 // The commands 1001 to 1020; 1004 and 1005 carry no item.
 void DispatchFixedCommand(HWND mainWindow, unsigned id)
 {
-    AppSettings& settings = g_app.Settings;
+    AppSettings& settings = g_app.System.Settings;
     switch (id) {
     case kCmdExit:
         PostMessageW(mainWindow, WM_CLOSE, 0, 0);
@@ -52,7 +51,6 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
         MinimizeAll();
         break;
     case kCmdUnregisterAll:
-        MarkAllReleasedByUser();
         UnregisterAll();
         break;
     case kCmdRestoreAll:
@@ -98,74 +96,81 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
     }
 }
 
-// A window item chosen in a menu: the window that menu showed, looked up
-// again; nothing when it is no longer there.
-void DispatchMenuWindowCommand(const TrayMenuWindows& shown, unsigned id)
+// The window a numbered item names: the one that menu showed, or for a
+// command that came any other way, the one at that place now.
+HWND WindowOfCommand(const Command& command, const TrayMenuWindows* shown)
 {
-    if (id >= kCmdRegisteredBase) {
-        const bool toggle = id >= kCmdRegisteredBase + shown.capacity;
-        const unsigned item = id - kCmdRegisteredBase - (toggle ? shown.capacity : 0);
-        if (item >= static_cast<unsigned>(shown.registeredCount)) {
-            return;
+    if (command.kind == CommandKind::Candidate) {
+        if (!shown) {
+            return CandidateAt(static_cast<int>(command.item));
         }
-        const int index = FindRegisteredIndex(shown.registered[item]);
-        if (index < 0) {
-            return;
-        }
-        if (toggle) {
-            ToggleMinimize(index);
-        } else {
-            UnregisterWindow(index);
-        }
-        return;
+        return command.item < static_cast<unsigned>(shown->candidateCount) ? shown->candidates[command.item] : nullptr;
     }
-    const unsigned item = id - kCmdCandidateBase;
-    if (item < static_cast<unsigned>(shown.candidateCount)) {
-        // Refused when it has been pinned, hidden or closed since.
-        RegisterWindow(shown.candidates[item]);
+    if (!shown) {
+        return PinnedWindowAt(static_cast<int>(command.item));
     }
+    return command.item < static_cast<unsigned>(shown->registeredCount) ? shown->registered[command.item] : nullptr;
 }
 
 }  // namespace
 
+Command DecodeCommand(unsigned id, unsigned pinnedSpan)
+{
+    if (id >= kCmdRegisteredBase + pinnedSpan) {
+        return Command{CommandKind::ToggleMinimize, id - kCmdRegisteredBase - pinnedSpan};
+    }
+    if (id >= kCmdRegisteredBase) {
+        return Command{CommandKind::Release, id - kCmdRegisteredBase};
+    }
+    if (id >= kCmdCandidateBase) {
+        return Command{CommandKind::Candidate, id - kCmdCandidateBase};
+    }
+    // Only 1100..1109 name a set; CURRENT must stay within 0..9.
+    if (id >= kCmdKeywordSetBase && id < kCmdKeywordSetBase + kKeywordSetCount) {
+        return Command{CommandKind::KeywordSet, id - kCmdKeywordSetBase};
+    }
+    if (id >= kCmdFirstFixed && id <= kCmdLastFixed) {
+        return Command{CommandKind::Fixed, 0};
+    }
+    return Command{CommandKind::None, 0};
+}
+
 void DispatchCommand(HWND mainWindow, unsigned id)
 {
     const TrayMenuWindows* shown = TakeMenuChoice(id);
-    if (shown && id >= kCmdCandidateBase) {
-        DispatchMenuWindowCommand(*shown, id);
-        return;
-    }
-    // A second dialog may not open from the menu inside the first one's loop.
-    if (g_app.ModalDialogOpen && (id == kCmdAbout || id == kCmdRenameKeywordSet)) {
-        return;
-    }
-    if (id >= kCmdFirstFixed && id <= kCmdLastFixed) {
+    // Read now for a posted command: only a registration between menu and
+    // command can change it.
+    const unsigned pinnedSpan = shown ? shown->capacity : static_cast<unsigned>(RegisteredWindowCapacity());
+    const Command command = DecodeCommand(id, pinnedSpan);
+    switch (command.kind) {
+    case CommandKind::Fixed:
+        // A second dialog may not open from the menu inside the first one's loop.
+        if (g_app.ModalDialogOpen && (id == kCmdAbout || id == kCmdRenameKeywordSet)) {
+            return;
+        }
         DispatchFixedCommand(mainWindow, id);
-        return;
-    }
-    // Read now: only a registration between menu and command can change it.
-    // UnregisterWindow and ToggleMinimize ignore an index outside the table.
-    const unsigned capacity = static_cast<unsigned>(g_app.Registered.capacity);
-    if (id >= kCmdRegisteredBase + capacity) {
-        ToggleMinimize(static_cast<int>(id - kCmdRegisteredBase - capacity));
-    } else if (id >= kCmdRegisteredBase) {
-        const unsigned index = id - kCmdRegisteredBase;
-        if (index < static_cast<unsigned>(g_app.Registered.count)) {
-            MarkReleasedByUser(g_app.Registered.entries[index].handle);
+        break;
+    case CommandKind::KeywordSet:
+        SelectKeywordSet(static_cast<int>(command.item));
+        break;
+    case CommandKind::Candidate:
+        // Refused when it has been pinned, hidden or closed since.
+        if (HWND window = WindowOfCommand(command, shown)) {
+            RegisterWindow(window);
         }
-        UnregisterWindow(static_cast<int>(index));
-    } else if (id >= kCmdCandidateBase) {
-        // Any process may post WM_COMMAND: a slot past the list holds no
-        // candidate of the last menu.
-        const unsigned index = id - kCmdCandidateBase;
-        if (index < static_cast<unsigned>(g_app.Candidates.count)) {
-            RegisterWindow(g_app.Candidates.candidates[index].handle);
+        break;
+    case CommandKind::Release:
+        // The user's release, whichever way it came: marked as such inside.
+        if (HWND window = WindowOfCommand(command, shown)) {
+            UnregisterWindow(window);
         }
-    } else if (id >= kCmdKeywordSetBase) {
-        // Only 1100..1109 name a set; CURRENT must stay within 0..9.
-        const unsigned set = id - kCmdKeywordSetBase;
-        if (set <= 9) {
-            SelectKeywordSet(static_cast<int>(set));
+        break;
+    case CommandKind::ToggleMinimize:
+        if (HWND window = WindowOfCommand(command, shown)) {
+            ToggleMinimize(window);
         }
+        break;
+    case CommandKind::None:
+        break;
     }
 }

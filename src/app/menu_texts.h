@@ -40,14 +40,9 @@
 #define LOWPANE_MENU_README L"Readme.txt(&H)"
 #define LOWPANE_MENU_ABOUT L"バージョン情報(&A)"
 
-// Keyword-set names in the settings file.
-#define LOWPANE_SET_NAME_KEY_FORMAT L"NAME_%d"
-#define LOWPANE_SET_DEFAULT_NAME_FORMAT L"キーワードセット_%d"
 
 // The help file beside the executable, and the page the about dialog's
 // link opens (the same address as the link's text in the dialog template).
 #define LOWPANE_HELP_FILE_FORMAT L"%lsReadme.txt"
 #define LOWPANE_WEB_PAGE L"https://lowpane.example/"
 
-// The startup shortcut in the user's Startup folder.
-#define LOWPANE_SHORTCUT_PATH_FORMAT L"%ls\\Lowpane.lnk"

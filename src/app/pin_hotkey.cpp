@@ -9,30 +9,27 @@
 
 namespace {
 
-bool s_held = false;
-HWND s_keyWindow = nullptr;  // the window the key was registered for
-
 bool TakeKey(HWND mainWindow)
 {
     // No repeat: holding the keys down must not pin and release by turns.
-    s_keyWindow = mainWindow;
-    s_held = RegisterHotKey(mainWindow, kPinHotkeyId, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, 'D') != FALSE;
-    return s_held;
+    g_app.PinHotkeyWindow = mainWindow;
+    g_app.PinHotkeyHeld = RegisterHotKey(mainWindow, kPinHotkeyId, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, 'D') != FALSE;
+    return g_app.PinHotkeyHeld;
 }
 
 void GiveKeyBack()
 {
-    if (s_held) {
-        UnregisterHotKey(s_keyWindow, kPinHotkeyId);
+    if (g_app.PinHotkeyHeld) {
+        UnregisterHotKey(g_app.PinHotkeyWindow, kPinHotkeyId);
     }
-    s_held = false;
+    g_app.PinHotkeyHeld = false;
 }
 
 }  // namespace
 
 void StartPinHotkey(HWND mainWindow)
 {
-    if (g_app.Settings.PIN_HOTKEY != 0) {
+    if (g_app.System.Settings.PIN_HOTKEY != 0) {
         TakeKey(mainWindow);
     }
 }
@@ -44,9 +41,9 @@ void StopPinHotkey()
 
 void TogglePinHotkey(HWND mainWindow)
 {
-    if (s_held) {
+    if (g_app.PinHotkeyHeld) {
         GiveKeyBack();
-        g_app.Settings.PIN_HOTKEY = 0;
+        g_app.System.Settings.PIN_HOTKEY = 0;
         SaveSettings();
         return;
     }
@@ -54,18 +51,18 @@ void TogglePinHotkey(HWND mainWindow)
         MessageBoxW(mainWindow, LOWPANE_TEXT_HOTKEY_TAKEN, LOWPANE_TEXT_CAPTION, MB_ICONERROR);
         return;
     }
-    g_app.Settings.PIN_HOTKEY = 1;
+    g_app.System.Settings.PIN_HOTKEY = 1;
     SaveSettings();
 }
 
 bool PinHotkeyHeld()
 {
-    return s_held;
+    return g_app.PinHotkeyHeld;
 }
 
 void OnPinHotkey(WPARAM hotkeyId)
 {
-    if (hotkeyId != kPinHotkeyId || !s_held || PinningMustWait()) {
+    if (hotkeyId != kPinHotkeyId || !g_app.PinHotkeyHeld || PinningMustWait()) {
         return;
     }
     POINT cursor = {};
@@ -80,10 +77,8 @@ void OnPinHotkey(WPARAM hotkeyId)
     // ancestors before taking the top-level window, which would be the host.
     const HWND desktop = GetDesktopWindow();
     for (HWND window = under; window && window != desktop; window = GetAncestor(window, GA_PARENT)) {
-        const int index = FindRegisteredIndex(window);
-        if (index >= 0) {
-            MarkReleasedByUser(window);
-            UnregisterWindow(index);
+        if (IsRegisteredWindow(window)) {
+            UnregisterWindow(window);
             return;
         }
     }

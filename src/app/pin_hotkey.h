@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-// The identifier the main window's WM_HOTKEY carries.
-constexpr int kPinHotkeyId = 1;
+#include "app/main_window_ids.h"
+
 
 // At creation: takes the key when PIN_HOTKEY is on. When another program
 // holds it, the option stays as it is but is off for this run.

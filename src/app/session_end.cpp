@@ -11,8 +11,10 @@ namespace {
 // the earlier a process is asked.
 constexpr DWORD kShutdownLevel = 0x3FF;
 
-// The windows the last query gave back, to pin again if the end is cancelled.
-std::vector<HWND> g_givenBackForSessionEnd;
+void NotePinned(const RegisteredWindow& entry, void* context)
+{
+    static_cast<std::vector<HWND>*>(context)->push_back(entry.handle);
+}
 
 }  // namespace
 
@@ -24,16 +26,14 @@ void AskToBeToldFirstAtSessionEnd()
 LRESULT OnQueryEndSession()
 {
     std::vector<HWND> pinned;
-    for (int index = 0; index < g_app.Registered.count; ++index) {
-        pinned.push_back(g_app.Registered.entries[index].handle);
-    }
-    UnregisterAll();
+    ForEachPinned(NotePinned, &pinned);
+    GiveBackAllForSessionEnd();
     // A window that could not be given back (its program does not answer)
     // stays in the table and in the record.
-    g_givenBackForSessionEnd.clear();
+    g_app.GivenBackForSessionEnd.clear();
     for (HWND window : pinned) {
         if (!IsRegisteredWindow(window)) {
-            g_givenBackForSessionEnd.push_back(window);
+            g_app.GivenBackForSessionEnd.push_back(window);
         }
     }
     return TRUE;
@@ -42,13 +42,13 @@ LRESULT OnQueryEndSession()
 LRESULT OnEndSession(HWND mainWindow, WPARAM ending)
 {
     if (ending) {
-        g_givenBackForSessionEnd.clear();
+        g_app.GivenBackForSessionEnd.clear();
         // The process may be ended as soon as this returns: end as at exit now.
         DestroyWindow(mainWindow);
         return 0;
     }
-    const std::vector<HWND> givenBack = g_givenBackForSessionEnd;
-    g_givenBackForSessionEnd.clear();
+    const std::vector<HWND> givenBack = g_app.GivenBackForSessionEnd;
+    g_app.GivenBackForSessionEnd.clear();
     for (HWND window : givenBack) {
         // Only a window that is still a visible top-level window; its
         // program may have closed or changed it meanwhile.

@@ -6,8 +6,8 @@
 
 #include "app/app_texts.h"
 #include "app/main_window.h"
-#include "pinning/desktop_attach.h"
 #include "pinning/desktop_restart.h"
+#include "pinning/registered_windows.h"
 #include "resources/resource_ids.h"
 
 NotifyIconProc g_notifyIcon = Shell_NotifyIconW;
@@ -39,9 +39,9 @@ void FillTrayIconData(HWND mainWindow)
     data.hWnd = mainWindow;
     data.uID = kTrayIconId;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = WM_APP;
+    data.uCallbackMessage = kTrayCallbackMessage;
     data.hIcon = LoadTrayIcon(mainWindow);
-    GetWindowTextW(mainWindow, data.szTip, 128);
+    GetWindowTextW(mainWindow, data.szTip, ARRAYSIZE(data.szTip));
 }
 
 BOOL AddTrayIcon(HWND mainWindow)
@@ -161,6 +161,29 @@ bool DoubleClickCameWithin(DWORD now, DWORD lastDoubleClick, DWORD doubleClickTi
     return static_cast<DWORD>(now - lastDoubleClick) <= doubleClickTime;
 }
 
+namespace {
+
+void CALLBACK OnSingleClickTimer(HWND mainWindow, UINT, UINT_PTR timerId, DWORD)
+{
+    TrayClickState& clicks = g_app.TrayClicks;
+    KillTimer(mainWindow, timerId);
+    clicks.singleClickPending = false;
+    // Once closing, nothing more is carried out.
+    if (g_app.Pinning.Closing || (mainWindow && !IsWindow(mainWindow))) {
+        return;
+    }
+    if (DoubleClickCameWithin(GetTickCount(), clicks.lastDoubleClick, GetDoubleClickTime())) {
+        return;
+    }
+    if (clicks.singleClickAction) {
+        clicks.singleClickAction();
+    } else {
+        RestoreAll();
+    }
+}
+
+}  // namespace
+
 void OnTrayLeftButtonUp()
 {
     TrayClickState& clicks = g_app.TrayClicks;
@@ -169,43 +192,18 @@ void OnTrayLeftButtonUp()
         return;
     }
     clicks.lastSingleClick = GetTickCount();
-    HANDLE thread = CreateThread(nullptr, 0, SingleClickThread, &clicks, 0, nullptr);
-    if (thread) {
-        CloseHandle(thread);
-    }
+    // On the main thread, so the restore reads the table where it is changed.
+    clicks.singleClickPending =
+        SetTimer(clicks.mainWindow, kSingleClickTimer, GetDoubleClickTime(), OnSingleClickTimer) != 0;
 }
 
 void OnTrayDoubleClick()
 {
-    // One aligned 32-bit store; the click thread reads it without a lock.
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(&g_app.TrayClicks.lastDoubleClick),
-                        static_cast<LONG>(GetTickCount()));
+    TrayClickState& clicks = g_app.TrayClicks;
+    clicks.lastDoubleClick = GetTickCount();
+    if (clicks.singleClickPending && clicks.mainWindow) {
+        KillTimer(clicks.mainWindow, kSingleClickTimer);
+        clicks.singleClickPending = false;
+    }
     MinimizeAll();
-}
-
-DWORD WINAPI SingleClickThread(LPVOID trayClickState)
-{
-    TrayClickState* clicks = static_cast<TrayClickState*>(trayClickState);
-    const DWORD waitTime = GetDoubleClickTime();
-    Sleep(waitTime);
-    const DWORD now = GetTickCount();
-    // The current value: the main thread may have noted a double click
-    // while this thread slept.
-    const DWORD lastDoubleClick = static_cast<DWORD>(
-        InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&clicks->lastDoubleClick), 0, 0));
-    if (DoubleClickCameWithin(now, lastDoubleClick, waitTime)) {
-        return 0;
-    }
-    TrayClickState copy = *clicks;
-    if (copy.singleClickAction) {
-        copy.singleClickAction(copy);
-    }
-    return 0;
-}
-
-void SingleClickAction(TrayClickState state)
-{
-    // Posting fails once the main window is destroyed, so the restore can
-    // never run after WM_DESTROY has freed the table.
-    PostMessageW(state.mainWindow, kSingleClickRestoreMessage, 0, 0);
 }

@@ -4,8 +4,7 @@
 #include <windows.h>
 
 #include "app/app_state.h"
-
-constexpr UINT kTrayIconId = 1;
+#include "app/main_window_ids.h"
 
 // Fills the tray icon data of AppState for the main window and adds the icon.
 BOOL AddTrayIcon(HWND mainWindow);
@@ -16,7 +15,6 @@ void FillTrayIconData(HWND mainWindow);
 // deleted and added. While that fails it is tried again for a few seconds
 // (by a timer, the main thread goes on) before the failure box.
 void RestoreTrayIcon(HWND mainWindow);
-constexpr UINT_PTR kTrayRestoreTimer = 0x7A11;
 constexpr UINT kTrayRestoreInterval = 500;     // milliseconds between tries
 constexpr DWORD kTrayRestoreGiveUpAfter = 5000;
 
@@ -32,16 +30,14 @@ void FormatClosedWithDesktop(const ClosedWithDesktop& closed, wchar_t* text, int
 typedef BOOL(WINAPI* NotifyIconProc)(DWORD message, PNOTIFYICONDATAW data);
 extern NotifyIconProc g_notifyIcon;
 
-// WM_LBUTTONUP: starts a SingleClickThread unless this button-up follows the
-// last accepted one within the double-click time.
+// WM_LBUTTONUP: starts the one-shot single-click timer unless this
+// button-up follows the last accepted one within the double-click time.
+// Once the double-click time has passed without a double click, the timer
+// restores every pinned window, on the main thread.
 void OnTrayLeftButtonUp();
-// WM_LBUTTONDBLCLK: notes the time and minimizes every pinned window.
+// WM_LBUTTONDBLCLK: notes the time, cancels the pending restore and
+// minimizes every pinned window.
 void OnTrayDoubleClick();
-
-DWORD WINAPI SingleClickThread(LPVOID trayClickState);
-
-// Hands the restore back to the main thread (the table is the main thread's).
-void SingleClickAction(TrayClickState state);
 
 // The two tick comparisons, in unsigned 32-bit arithmetic so they keep
 // working when the tick counter wraps.

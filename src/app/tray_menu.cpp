@@ -25,13 +25,6 @@ struct RegisteredSubmenus {
     TrayMenuWindows* shown;
 };
 
-// The choice being carried out and the menu it came from.
-struct MenuChoice {
-    const TrayMenuWindows* shown;
-    unsigned id;
-};
-MenuChoice s_choice = {nullptr, 0};
-
 void AppendRegisteredWindow(int index, HWND window, void* context)
 {
     const RegisteredSubmenus* submenus = static_cast<const RegisteredSubmenus*>(context);
@@ -54,17 +47,18 @@ void AppendRegisteredWindow(int index, HWND window, void* context)
     wchar_t label[kWindowLabelCapacity] = {};
     FormatWindowLabel(title, className, label, kWindowLabelCapacity);
 
-    const unsigned capacity = shown ? shown->capacity : static_cast<unsigned>(g_app.Registered.capacity);
-    AppendMenuW(submenus->release, MF_STRING, kCmdRegisteredBase + index, label);
-    AppendMenuW(submenus->toggleMinimize, MF_STRING, kCmdRegisteredBase + capacity + index, label);
+    const unsigned span = shown ? shown->capacity : static_cast<unsigned>(RegisteredWindowCapacity());
+    const unsigned item = static_cast<unsigned>(index);
+    AppendMenuW(submenus->release, MF_STRING, ReleaseCommandId(item), label);
+    AppendMenuW(submenus->toggleMinimize, MF_STRING, ToggleMinimizeCommandId(item, span), label);
 }
 
 HMENU BuildCandidateSubmenu(TrayMenuWindows* shown)
 {
     CollectCandidates();
     HMENU submenu = CreatePopupMenu();
-    for (int i = 0; i < g_app.Candidates.count; ++i) {
-        const CandidateWindow& candidate = g_app.Candidates.candidates[i];
+    for (int i = 0; i < g_app.Pinning.Candidates.count; ++i) {
+        const CandidateWindow& candidate = g_app.Pinning.Candidates.candidates[i];
         if (shown) {
             shown->candidates[i] = candidate.handle;
             shown->candidateCount = i + 1;
@@ -86,7 +80,7 @@ HMENU BuildKeywordSetSubmenu()
         _snwprintf_s(text, kMenuTextCapacity, _TRUNCATE, LOWPANE_MENU_SET_ITEM_FORMAT, name, set);
         AppendMenuW(submenu, MF_STRING, kCmdKeywordSetBase + set, text);
     }
-    CheckMenuRadioItem(submenu, 0, 9, static_cast<UINT>(g_app.Settings.CURRENT), MF_BYPOSITION);
+    CheckMenuRadioItem(submenu, 0, 9, static_cast<UINT>(g_app.System.Settings.CURRENT), MF_BYPOSITION);
     AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(submenu, MF_STRING, kCmdRenameKeywordSet, LOWPANE_MENU_RENAME_SET);
     return submenu;
@@ -100,7 +94,7 @@ HMENU BuildKeywordSubmenu()
     AppendMenuW(submenu, MF_STRING, kCmdApplyKeywords, LOWPANE_MENU_APPLY_KEYWORDS);
     AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
     wchar_t name[kMenuTextCapacity] = {};
-    GetKeywordSetName(g_app.Settings.CURRENT, name, kMenuSetNameSize);
+    GetKeywordSetName(g_app.System.Settings.CURRENT, name, kMenuSetNameSize);
     wchar_t caption[kMenuTextCapacity] = {};
     _snwprintf_s(caption, kMenuTextCapacity, _TRUNCATE, LOWPANE_MENU_SET_CAPTION_FORMAT, name);
     AppendMenuW(submenu, MF_POPUP, reinterpret_cast<UINT_PTR>(sets), caption);
@@ -134,7 +128,7 @@ bool StartupShortcutExists()
 
 HMENU BuildSettingsSubmenu()
 {
-    const AppSettings& settings = g_app.Settings;
+    const AppSettings& settings = g_app.System.Settings;
     HMENU submenu = CreatePopupMenu();
     AppendMenuW(submenu, CheckedIf(settings.NO_TITLE != 0), kCmdToggleNoTitle, LOWPANE_MENU_NO_TITLE);
     AppendMenuW(submenu, CheckedIf(settings.APPLY_AT_STARTUP != 0), kCmdToggleApplyAtStartup,
@@ -142,7 +136,7 @@ HMENU BuildSettingsSubmenu()
     AppendMenuW(submenu, CheckedIf(settings.AUTO_APPLY != 0), kCmdToggleAutoApply, LOWPANE_MENU_AUTO_APPLY);
     // Checked only while the key is held: a key another program took at start stays unchecked.
     AppendMenuW(submenu, CheckedIf(PinHotkeyHeld()), kCmdTogglePinHotkey, LOWPANE_MENU_PIN_HOTKEY);
-    if (g_app.Windows10OrLater) {
+    if (g_app.System.Windows10OrLater) {
         AppendMenuW(submenu, CheckedIf(settings.VIRTUAL_DESKTOP != 0), kCmdToggleVirtualDesktop,
                     LOWPANE_MENU_VIRTUAL_DESKTOP);
     }
@@ -182,10 +176,13 @@ void ShowTrayMenu(HWND mainWindow)
     const UINT id = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, cursor.x, cursor.y, 0, mainWindow, nullptr));
     if (id != 0 && IsWindow(mainWindow)) {
-        const MenuChoice outer = s_choice;
-        s_choice = MenuChoice{&shown, id};
+        const TrayMenuWindows* outerShown = g_app.MenuChoiceShown;
+        const unsigned outerId = g_app.MenuChoiceId;
+        g_app.MenuChoiceShown = &shown;
+        g_app.MenuChoiceId = id;
         SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-        s_choice = outer;
+        g_app.MenuChoiceShown = outerShown;
+        g_app.MenuChoiceId = outerId;
     }
     DestroyMenu(menu);
     FreeTrayMenuWindows(&shown);
@@ -203,11 +200,11 @@ void FreeTrayMenuWindows(TrayMenuWindows* shown)
 
 const TrayMenuWindows* TakeMenuChoice(unsigned id)
 {
-    if (!s_choice.shown || s_choice.id != id) {
+    if (!g_app.MenuChoiceShown || g_app.MenuChoiceId != id) {
         return nullptr;
     }
-    const TrayMenuWindows* shown = s_choice.shown;
-    s_choice.shown = nullptr;
+    const TrayMenuWindows* shown = g_app.MenuChoiceShown;
+    g_app.MenuChoiceShown = nullptr;
     return shown;
 }
 
@@ -217,13 +214,14 @@ HMENU BuildTrayMenu(TrayMenuWindows* shown)
 
     RegisteredSubmenus registered = {CreatePopupMenu(), CreatePopupMenu(), shown};
     if (shown) {
-        shown->capacity = static_cast<unsigned>(g_app.Registered.capacity);
+        shown->capacity = static_cast<unsigned>(RegisteredWindowCapacity());
         shown->registeredCount = 0;
         shown->registeredRoom = 0;
-        if (g_app.Registered.count > 0) {
-            const SIZE_T bytes = static_cast<SIZE_T>(g_app.Registered.count) * sizeof(HWND);
+        const int pinned = PinnedWindowCount();
+        if (pinned > 0) {
+            const SIZE_T bytes = static_cast<SIZE_T>(pinned) * sizeof(HWND);
             shown->registered = static_cast<HWND*>(HeapAlloc(GetProcessHeap(), 0, bytes));
-            shown->registeredRoom = shown->registered ? g_app.Registered.count : 0;
+            shown->registeredRoom = shown->registered ? pinned : 0;
         }
     }
     PruneClosedWindows(AppendRegisteredWindow, &registered);

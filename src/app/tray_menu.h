@@ -13,7 +13,7 @@ struct TrayMenuWindows {
     HWND* registered;  // item 2256 + k and 2256 + capacity + k; process heap
     int registeredCount;
     int registeredRoom;
-    unsigned capacity;  // the one its minimize/restore items were numbered with
+    unsigned capacity;  // the pinned span its minimize/restore items were numbered with
 };
 
 void ShowTrayMenu(HWND mainWindow);

@@ -3,30 +3,27 @@
 #include <windows.h>
 #include <shlwapi.h>
 
-#include "app/app_state.h"
+#include "keywords/keyword_state.h"
 #include "keywords/keyword_texts.h"
 #include "keywords/matchers.h"
 #include "pinning/candidates.h"
 #include "pinning/registered_windows.h"
 #include "system/shell_open.h"
 
-// The memory message below runs a modal loop in which the tray menu may
-// refill the candidate list; the pass walks its own copy of it.
-static CandidateList s_passCandidates;
-
 void ApplyKeywords()
 {
     // A middle click or menu command while the memory message is up would
     // otherwise start a second pass inside this one.
-    if (g_app.ApplyingKeywords) {
+    if (g_keywords->ApplyingKeywords) {
         return;
     }
-    g_app.ApplyingKeywords = 1;
+    g_keywords->ApplyingKeywords = 1;
 
+    CandidateList& passCandidates = g_keywords->PassCandidates;
     const int count = CollectCandidates();
-    s_passCandidates.count = count;
+    passCandidates.count = count;
     for (int i = 0; i < count; ++i) {
-        s_passCandidates.candidates[i] = g_app.Candidates.candidates[i];
+        passCandidates.candidates[i] = g_pinning->Candidates.candidates[i];
     }
 
     KeywordPass* pass = static_cast<KeywordPass*>(HeapAlloc(GetProcessHeap(), 0, sizeof(KeywordPass)));
@@ -36,8 +33,8 @@ void ApplyKeywords()
     wchar_t label[kWindowLabelCapacity];
     // The memory message and every registration let messages in; once the
     // program is closing, nothing more is pinned.
-    for (int i = 0; i < count && !g_app.Closing; ++i) {
-        const CandidateWindow& candidate = s_passCandidates.candidates[i];
+    for (int i = 0; i < count && !g_pinning->Closing; ++i) {
+        const CandidateWindow& candidate = passCandidates.candidates[i];
         FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
         const int hit = pass ? MatchKeywordPass(pass, label) : -1;
         if (hit < 0) {
@@ -51,7 +48,7 @@ void ApplyKeywords()
         EndKeywordPass(pass);
         HeapFree(GetProcessHeap(), 0, pass);
     }
-    g_app.ApplyingKeywords = 0;
+    g_keywords->ApplyingKeywords = 0;
 }
 
 // A new keyword file holds only the UTF-16LE mark, so an editor keeps it UTF-16LE.

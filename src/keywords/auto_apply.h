@@ -21,11 +21,6 @@ void StopAutoApply();
 // WM_TIMER of the main window.
 void OnAutoApplyTimer(HWND mainWindow, WPARAM timerId);
 
-// The user released this window: it is never pinned again automatically
-// while it lives (the apply command still pins it).
-void MarkReleasedByUser(HWND window);
-void MarkAllReleasedByUser();
-
 // Whether pinning or releasing on its own must wait for a later moment:
 // Lowpane is closing, a keyword pass is running (it would pin a window
 // twice), or the tray menu is open (its release items are numbered by

@@ -3,7 +3,7 @@
 #include <wchar.h>
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "system/system_state.h"
 #include "keywords/keyword_decode.h"
 
 namespace {
@@ -38,8 +38,8 @@ int KeywordFilePath(KeywordKind kind, wchar_t* path, size_t capacity)
         format = L"%ls%ls_%d_keyword_re.txt";
     }
     // A cut path would name another file.
-    const int written = _snwprintf_s(path, capacity, _TRUNCATE, format, g_app.ProgramDirectory, g_app.UserName,
-                                     g_app.Settings.CURRENT);
+    const int written = _snwprintf_s(path, capacity, _TRUNCATE, format, g_system->ProgramDirectory, g_system->UserName,
+                                     g_system->Settings.CURRENT);
     if (written < 0) {
         if (capacity > 0) {
             path[0] = L'\0';

@@ -2,10 +2,10 @@
 
 #include <wchar.h>
 
-#include "app/app_state.h"
-#include "app/menu_texts.h"
+#include "keywords/keyword_texts.h"
 #include "resources/resource_ids.h"
 #include "system/settings.h"
+#include "system/system_state.h"
 #include "system/system_texts.h"
 
 namespace {
@@ -27,7 +27,7 @@ INT_PTR OnInitDialog(HWND dialog)
     HWND owner = GetWindow(dialog, GW_OWNER);
     SendMessageW(dialog, WM_SETICON, ICON_SMALL, GetClassLongPtrW(owner, GCLP_HICON));
 
-    const int set = g_app.Settings.CURRENT;
+    const int set = g_system->Settings.CURRENT;
     wchar_t name[kSetTextCapacity] = {};
     GetKeywordSetName(set, name, kSetTextCapacity);
     if (name[0] == L'\0') {
@@ -42,17 +42,17 @@ void StoreTypedName(HWND dialog)
 {
     // The set current now: the menu may have changed it while the dialog was open.
     wchar_t key[kSetTextCapacity] = {};
-    FormatNameKey(g_app.Settings.CURRENT, key);
+    FormatNameKey(g_system->Settings.CURRENT, key);
     wchar_t name[kSetTextCapacity] = {};
     GetWindowTextW(GetDlgItem(dialog, IDC_RENAME_EDIT), name, kSetTextCapacity);
     PrepareSettingsFile();
-    if (WritePrivateProfileStringW(kSectionKeywordSet, key, name, g_app.SettingsFilePath)) {
+    if (WritePrivateProfileStringW(kSectionKeywordSet, key, name, g_system->SettingsFilePath)) {
         return;
     }
     // The box of a failed save; owned by the dialog, so that OK cannot be
     // pressed again while it is shown.
     wchar_t message[kPathCapacity] = {};
-    _snwprintf_s(message, kPathCapacity, _TRUNCATE, LOWPANE_TEXT_SETTINGS_WRITE_FAILED, g_app.SettingsFilePath);
+    _snwprintf_s(message, kPathCapacity, _TRUNCATE, LOWPANE_TEXT_SETTINGS_WRITE_FAILED, g_system->SettingsFilePath);
     MessageBoxW(dialog, message, LOWPANE_TEXT_ERROR_CAPTION, MB_ICONERROR);
 }
 
@@ -65,12 +65,12 @@ void GetKeywordSetName(int set, wchar_t* name, int size)
     FormatNameKey(set, key);
     FormatDefaultName(set, defaultName);
     GetPrivateProfileStringW(kSectionKeywordSet, key, defaultName, name, static_cast<DWORD>(size),
-                             g_app.SettingsFilePath);
+                             g_system->SettingsFilePath);
 }
 
 void SelectKeywordSet(int set)
 {
-    g_app.Settings.CURRENT = set;
+    g_system->Settings.CURRENT = set;
     SaveSettings();
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "system/system_state.h"
 #include "keywords/wildcard.h"
 
 static const wchar_t* EntryAt(const wchar_t* entries, int index)

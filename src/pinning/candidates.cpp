@@ -32,7 +32,7 @@ bool ReadCandidate(HWND window, CandidateWindow* candidate)
     if (GetWindowTextW(window, candidate->title, kWindowTextCapacity) == 0) {
         candidate->title[0] = L'\0';
     }
-    if (g_app.Settings.NO_TITLE != 0 && candidate->title[0] == L'\0') {
+    if (g_system->Settings.NO_TITLE != 0 && candidate->title[0] == L'\0') {
         return false;
     }
     if (IsRegisteredWindow(window)) {
@@ -50,7 +50,7 @@ bool ReadCandidate(HWND window, CandidateWindow* candidate)
 
 static BOOL CALLBACK CollectCandidateProc(HWND window, LPARAM)
 {
-    CandidateList& list = g_app.Candidates;
+    CandidateList& list = g_pinning->Candidates;
     // Checked before anything else, so a full list costs no window call.
     if (list.count >= kMaxCandidates) {
         return FALSE;
@@ -62,11 +62,19 @@ static BOOL CALLBACK CollectCandidateProc(HWND window, LPARAM)
     return TRUE;
 }
 
+HWND CandidateAt(int index)
+{
+    const CandidateList& list = g_pinning->Candidates;
+    // Any process may post WM_COMMAND: a slot past the list holds no
+    // candidate of the last menu.
+    return index >= 0 && index < list.count ? list.candidates[index].handle : nullptr;
+}
+
 int CollectCandidates()
 {
-    g_app.Candidates.count = 0;
+    g_pinning->Candidates.count = 0;
     EnumWindows(CollectCandidateProc, 0);
-    return g_app.Candidates.count;
+    return g_pinning->Candidates.count;
 }
 
 void FormatWindowLabel(const wchar_t* title, const wchar_t* className, wchar_t* label, size_t capacity)

@@ -3,12 +3,14 @@
 
 #include <stddef.h>
 
-#include "app/app_state.h"
+#include "pinning/pinning_state.h"
 
 constexpr int kWindowLabelCapacity = 512;
 
 // Refills the CandidateList; returns the count (0..256).
 int CollectCandidates();
+// The window of the last list at that place; null outside the list.
+HWND CandidateAt(int index);
 
 // Reads the window's title and class into `candidate` and tells whether it
 // may be pinned now: visible, titled while NO_TITLE is set, not pinned yet

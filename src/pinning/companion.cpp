@@ -4,8 +4,7 @@
 #include <shlwapi.h>
 #include <wchar.h>
 
-#include "app/app_state.h"
-#include "pinning/registered_windows.h"
+#include "pinning/pinning_state.h"
 #include "system/handles.h"
 
 namespace {
@@ -67,10 +66,10 @@ BOOL CALLBACK CheckCompanionCandidate(HWND window, LPARAM context)
 
 bool BuildCompanionPath()
 {
-    if (_snwprintf_s(g_app.CompanionPath, kPathCapacity, _TRUNCATE, L"%lsvirtual_desktop\\virtual_desktop.exe",
-                     g_app.ProgramDirectory) < 0) {
+    if (_snwprintf_s(g_pinning->CompanionPath, kPathCapacity, _TRUNCATE, L"%lsvirtual_desktop\\virtual_desktop.exe",
+                     g_system->ProgramDirectory) < 0) {
         // A cut path could name some other file.
-        g_app.CompanionPath[0] = L'\0';
+        g_pinning->CompanionPath[0] = L'\0';
         return false;
     }
     return true;
@@ -173,16 +172,16 @@ HWND FindCompanionWindow(HWND pinnedWindow)
 
 void LaunchCompanion(HWND pinnedWindow)
 {
-    if (g_app.Settings.VIRTUAL_DESKTOP == 0 || g_app.Windows10OrLater == 0) {
+    if (g_system->Settings.VIRTUAL_DESKTOP == 0 || g_system->Windows10OrLater == 0) {
         return;
     }
     if (FindCompanionWindow(pinnedWindow)) {
         return;
     }
-    if (g_app.CompanionPath[0] == L'\0' && !BuildCompanionPath()) {
+    if (g_pinning->CompanionPath[0] == L'\0' && !BuildCompanionPath()) {
         return;
     }
-    if (!PathFileExistsW(g_app.CompanionPath)) {
+    if (!PathFileExistsW(g_pinning->CompanionPath)) {
         return;
     }
 
@@ -191,7 +190,7 @@ void LaunchCompanion(HWND pinnedWindow)
     wchar_t title[kCompanionTextCapacity] = {};
     GetWindowTextW(pinnedWindow, title, kCompanionTextCapacity);
     wchar_t commandLine[kCompanionTextCapacity] = {};
-    if (!BuildCompanionCommandLine(g_app.CompanionPath, pinnedWindow, processId, title, commandLine,
+    if (!BuildCompanionCommandLine(g_pinning->CompanionPath, pinnedWindow, processId, title, commandLine,
                                    kCompanionTextCapacity)) {
         return;
     }
@@ -208,26 +207,11 @@ void LaunchCompanion(HWND pinnedWindow)
 
 void CloseCompanion(HWND pinnedWindow)
 {
-    if (g_app.Windows10OrLater == 0) {
+    if (g_system->Windows10OrLater == 0) {
         return;
     }
     HWND companion = FindCompanionWindow(pinnedWindow);
     if (companion) {
         PostMessageW(companion, WM_CLOSE, 0, 0);
-    }
-}
-
-void SyncCompanions()
-{
-    const bool on = g_app.Settings.VIRTUAL_DESKTOP != 0;
-    // Stepped by handle and read afresh, in case the table changes on the way.
-    HWND window = nullptr;
-    for (int index = NextRegisteredIndex(window); index >= 0; index = NextRegisteredIndex(window)) {
-        window = g_app.Registered.entries[index].handle;
-        if (on) {
-            LaunchCompanion(window);
-        } else {
-            CloseCompanion(window);
-        }
     }
 }

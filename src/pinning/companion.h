@@ -7,7 +7,6 @@
 HWND FindCompanionWindow(HWND pinnedWindow);
 void LaunchCompanion(HWND pinnedWindow);
 void CloseCompanion(HWND pinnedWindow);
-void SyncCompanions();
 
 // The companion's command line: its path, the pinned window's handle and
 // process id as unsigned decimals, and the title quoted so that the usual

@@ -1,18 +1,11 @@
 #include "pinning/desktop_attach.h"
 
-#include "pinning/companion.h"
-#include "pinning/registered_windows.h"
-#include "pinning/window_answers.h"
 
 namespace {
 
 // The state bits that a show command sets; written back as plain style
 // bits they would leave the window in a state it is not in.
 constexpr LONG kShowStateStyles = WS_MINIMIZE | WS_MAXIMIZE | WS_VISIBLE;
-
-// Show commands wait for nothing: one hung program among the pinned ones
-// must not hold up the walk.
-constexpr DWORD kShowWalkWaitBudget = 2000;
 
 BOOL CALLBACK FindDesktopHostProc(HWND window, LPARAM found)
 {
@@ -139,7 +132,6 @@ int AttachToDesktop(HWND window, AttachGoOnProc goOn)
     // so a program that stops answering on the way cannot hold Lowpane up.
     ShowWindowAsync(window, SW_MINIMIZE);
     ShowWindowAsync(window, SW_RESTORE);
-    LaunchCompanion(window);
     return 1;
 }
 
@@ -162,46 +154,4 @@ void DetachFromDesktop(const RegisteredWindow& entry)
     } else {
         SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-}
-
-void MinimizeAll()
-{
-    AnswerWalk walk;
-    BeginAnswerWalk(&walk, kShowWalkWaitBudget);
-    HWND after = nullptr;
-    for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
-        after = g_app.Registered.entries[index].handle;
-        if (WindowAnswersInWalk(&walk, after)) {
-            ShowWindowAsync(after, SW_MINIMIZE);
-        }
-    }
-}
-
-void RestoreAll()
-{
-    AnswerWalk walk;
-    BeginAnswerWalk(&walk, kShowWalkWaitBudget);
-    HWND after = nullptr;
-    for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
-        after = g_app.Registered.entries[index].handle;
-        // Minimized first, so a window that is not minimized is drawn afresh too.
-        if (WindowAnswersInWalk(&walk, after)) {
-            ShowWindowAsync(after, SW_MINIMIZE);
-            ShowWindowAsync(after, SW_RESTORE);
-        }
-    }
-}
-
-void ToggleMinimize(int index)
-{
-    const RegisteredWindowTable& table = g_app.Registered;
-    // A stale menu index must not read past the entries in use.
-    if (index < 0 || index >= table.count) {
-        return;
-    }
-    HWND window = table.entries[index].handle;
-    if (!WindowAnswers(window)) {
-        return;
-    }
-    ShowWindowAsync(window, IsIconic(window) ? SW_RESTORE : SW_MINIMIZE);
 }

@@ -1,9 +1,10 @@
-// Putting windows under the desktop host and back, and the show commands.
+// Putting one window under the desktop host and giving it back: the
+// mechanics only; the table's operations decide when.
 #pragma once
 
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "pinning/pinning_state.h"
 
 // A Progman or WorkerW window that holds a SHELLDLL_DefView child.
 bool IsDesktopHostWindow(HWND window);
@@ -20,10 +21,3 @@ int AttachToDesktop(HWND window, AttachGoOnProc goOn = nullptr);
 // Top-level again, with its saved styles, placement and show state, and
 // topmost again when it was.
 void DetachFromDesktop(const RegisteredWindow& entry);
-
-// The show commands skip a window that does not answer; the next command
-// tries it again. They never wait for the window to carry them out.
-void MinimizeAll();
-void RestoreAll();
-// An index outside the table does nothing.
-void ToggleMinimize(int index);

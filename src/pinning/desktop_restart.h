@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "pinning/pinning_state.h"
 
 constexpr int kClosedTitlesShown = 3;
 

@@ -4,13 +4,8 @@
 #include <string.h>
 #include <wchar.h>
 
-#include <string>
-#include <vector>
-
-#include "app/app_texts.h"
 #include "pinning/desktop_attach.h"
-#include "pinning/registered_windows.h"
-#include "pinning/window_answers.h"
+#include "pinning/pinning_texts.h"
 
 // The file is ASCII text, one window a line:
 //   W <handle> <pid> <exStyle> <style> <flags> <showCmd> <minX> <minY> <maxX> <maxY>
@@ -25,8 +20,6 @@ namespace {
 constexpr char kHeaderWord[] = "LOWPANE_PINNED_WINDOWS";
 constexpr int kRecordFields = 17;
 constexpr DWORD kMaxRecordBytes = 8 * 1024 * 1024;
-// A window that does not answer within this is left to the record.
-constexpr UINT kCrashAnswerTimeout = 200;
 
 struct RecordLine {
     RegisteredWindow entry;
@@ -319,52 +312,49 @@ bool IsStillPinned(const RegisteredWindow& entry)
     return IsDesktopHostWindow(GetAncestor(entry.handle, GA_PARENT));
 }
 
-void TakeBackFrom(const Record& record)
+void CollectStillPinned(const Record& record, RecordedWindows* found)
 {
     for (const RecordLine& line : record.lines) {
-        if (IsStillPinned(line.entry) && !IsRegisteredWindow(line.entry.handle)) {
-            InsertRegisteredWindow(line.entry);
+        if (IsStillPinned(line.entry)) {
+            found->windows.push_back(line.entry);
         }
     }
 }
-
-LONG g_crashing = 0;
 
 }  // namespace
 
 void FindPinnedRecordPath()
 {
-    g_app.PinnedRecordPath[0] = L'\0';
-    if (g_app.ProgramDirectory[0] == L'\0') {
+    g_pinning->PinnedRecordPath[0] = L'\0';
+    if (g_system->ProgramDirectory[0] == L'\0') {
         return;
     }
-    if (_snwprintf_s(g_app.PinnedRecordPath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane_pinned.txt",
-                     g_app.ProgramDirectory, g_app.UserName) < 0) {
+    if (_snwprintf_s(g_pinning->PinnedRecordPath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane_pinned.txt",
+                     g_system->ProgramDirectory, g_system->UserName) < 0) {
         // A cut path would name another file.
-        g_app.PinnedRecordPath[0] = L'\0';
+        g_pinning->PinnedRecordPath[0] = L'\0';
     }
 }
 
-void WritePinnedRecord()
+void WritePinnedRecordLines(const RegisteredWindow* entries, int count)
 {
-    if (g_app.PinnedRecordPath[0] == L'\0') {
+    if (g_pinning->PinnedRecordPath[0] == L'\0') {
         return;
     }
-    const RegisteredWindowTable& table = g_app.Registered;
-    if (table.count == 0) {
-        DeleteFileW(g_app.PinnedRecordPath);
+    if (count <= 0) {
+        DeleteFileW(g_pinning->PinnedRecordPath);
         return;
     }
     // A window that is gone keeps the title it had in the last record.
     bool anyGone = false;
-    for (int index = 0; index < table.count && !anyGone; ++index) {
-        anyGone = !IsWindow(table.entries[index].handle);
+    for (int index = 0; index < count && !anyGone; ++index) {
+        anyGone = !IsWindow(entries[index].handle);
     }
-    const Record previous = anyGone ? ReadRecordAt(g_app.PinnedRecordPath) : Record();
+    const Record previous = anyGone ? ReadRecordAt(g_pinning->PinnedRecordPath) : Record();
     std::string text = kHeaderWord;
     AppendFormat(text, " %llu\n", GetCurrentProcessId());
-    for (int index = 0; index < table.count; ++index) {
-        const RegisteredWindow& entry = table.entries[index];
+    for (int index = 0; index < count; ++index) {
+        const RegisteredWindow& entry = entries[index];
         wchar_t title[kWindowTextCapacity] = {};
         if (IsWindow(entry.handle)) {
             GetWindowTextW(entry.handle, title, kWindowTextCapacity);
@@ -375,61 +365,64 @@ void WritePinnedRecord()
         text += '\n';
     }
     wchar_t newPath[kPathCapacity + 8];
-    if (_snwprintf_s(newPath, kPathCapacity + 8, _TRUNCATE, L"%ls.new", g_app.PinnedRecordPath) < 0) {
+    if (_snwprintf_s(newPath, kPathCapacity + 8, _TRUNCATE, L"%ls.new", g_pinning->PinnedRecordPath) < 0) {
         return;
     }
     // Written whole beside it, then put in its place in one step: a crash
     // at any moment leaves the old record or the new one.
     if (!WriteWholeFile(newPath, text) ||
-        !MoveFileExW(newPath, g_app.PinnedRecordPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        !MoveFileExW(newPath, g_pinning->PinnedRecordPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileW(newPath);
     }
 }
 
-void TakeBackRecordedWindows()
+RecordedWindows FindRecordedWindows()
 {
-    if (g_app.PinnedRecordPath[0] == L'\0') {
-        return;
+    RecordedWindows found;
+    if (g_pinning->PinnedRecordPath[0] == L'\0') {
+        return found;
     }
-    const Record shared = ReadRecordAt(g_app.PinnedRecordPath);
+    const Record shared = ReadRecordAt(g_pinning->PinnedRecordPath);
     if (IsAnotherRunningLowpane(shared.writerProcessId)) {
         // That Lowpane keeps its windows and its record; this one keeps its
         // own beside it.
-        if (_snwprintf_s(g_app.PinnedRecordPath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane_pinned_%lu.txt",
-                         g_app.ProgramDirectory, g_app.UserName, GetCurrentProcessId()) < 0) {
-            g_app.PinnedRecordPath[0] = L'\0';
-            return;
+        if (_snwprintf_s(g_pinning->PinnedRecordPath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane_pinned_%lu.txt",
+                         g_system->ProgramDirectory, g_system->UserName, GetCurrentProcessId()) < 0) {
+            g_pinning->PinnedRecordPath[0] = L'\0';
+            return found;
         }
     } else {
-        TakeBackFrom(shared);
+        CollectStillPinned(shared, &found);
     }
 
     // The records of other Lowpanes that ran side by side and are gone.
-    std::vector<std::wstring> taken;
     const std::wstring pattern =
-        std::wstring(g_app.ProgramDirectory) + g_app.UserName + L"_lowpane_pinned_*.txt";
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+        std::wstring(g_system->ProgramDirectory) + g_system->UserName + L"_lowpane_pinned_*.txt";
+    WIN32_FIND_DATAW file;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &file);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            const std::wstring path = std::wstring(g_app.ProgramDirectory) + found.cFileName;
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || path == g_app.PinnedRecordPath) {
+            const std::wstring path = std::wstring(g_system->ProgramDirectory) + file.cFileName;
+            if ((file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || path == g_pinning->PinnedRecordPath) {
                 continue;
             }
             const Record other = ReadRecordAt(path.c_str());
             if (other.writerProcessId == 0 || IsAnotherRunningLowpane(other.writerProcessId)) {
                 continue;
             }
-            TakeBackFrom(other);
-            taken.push_back(path);
-        } while (FindNextFileW(search, &found));
+            CollectStillPinned(other, &found);
+            found.takenRecords.push_back(path);
+        } while (FindNextFileW(search, &file));
         FindClose(search);
     }
 
-    WritePinnedRecord();
-    // Their windows are in this record now; without it, they stay where they are.
-    if (g_app.Registered.count == 0 || GetFileAttributesW(g_app.PinnedRecordPath) != INVALID_FILE_ATTRIBUTES) {
-        for (const std::wstring& path : taken) {
+    return found;
+}
+
+void ForgetTakenRecords(const RecordedWindows& found, bool nothingPinned)
+{
+    if (nothingPinned || GetFileAttributesW(g_pinning->PinnedRecordPath) != INVALID_FILE_ATTRIBUTES) {
+        for (const std::wstring& path : found.takenRecords) {
             DeleteFileW(path.c_str());
         }
     }
@@ -437,39 +430,11 @@ void TakeBackRecordedWindows()
 
 bool RecordedTitleOf(HWND window, DWORD processId, wchar_t* title, int capacity)
 {
-    const Record record = ReadRecordAt(g_app.PinnedRecordPath);
+    const Record record = ReadRecordAt(g_pinning->PinnedRecordPath);
     const RecordLine* line = FindLine(record, window, processId);
     if (!line || capacity <= 0) {
         return false;
     }
     wcsncpy_s(title, static_cast<size_t>(capacity), line->title.c_str(), _TRUNCATE);
     return true;
-}
-
-LONG WINAPI GiveBackPinnedWindowsOnCrash(EXCEPTION_POINTERS*)
-{
-    // Once only, even when several threads fail together.
-    if (InterlockedExchange(&g_crashing, 1) != 0) {
-        return EXCEPTION_CONTINUE_SEARCH;
-    }
-    const RegisteredWindowTable& table = g_app.Registered;
-    if (table.entries && table.count > 0 && table.count <= table.capacity) {
-        for (int index = 0; index < table.count; ++index) {
-            const RegisteredWindow entry = table.entries[index];
-            // A hung window would hold the ending process; the record keeps it.
-            if (WindowAnswersWithin(entry.handle, kCrashAnswerTimeout)) {
-                DetachFromDesktop(entry);
-            }
-        }
-    }
-    // Ends the process here: a crash dialog would keep it, and the windows
-    // that did not answer, waiting for nobody.
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-
-void StartPinnedRecord()
-{
-    FindPinnedRecordPath();
-    SetUnhandledExceptionFilter(GiveBackPinnedWindowsOnCrash);
-    TakeBackRecordedWindows();
 }

@@ -1,8 +1,11 @@
 #include "pinning/registered_windows.h"
 
+#include <vector>
+
 #include "pinning/companion.h"
 #include "pinning/desktop_attach.h"
 #include "pinning/pinned_record.h"
+#include "pinning/released_by_user.h"
 #include "pinning/window_answers.h"
 
 void* GrowOnProcessHeap(void* block, SIZE_T bytes)
@@ -20,6 +23,15 @@ namespace {
 // What the exit may spend waiting for programs that do not answer before
 // it gives each further one only a moment.
 constexpr DWORD kReleaseAllWaitBudget = 2000;
+
+// Show commands wait for nothing: one hung program among the pinned ones
+// must not hold up the walk.
+constexpr DWORD kShowWalkWaitBudget = 2000;
+
+RegisteredWindowTable& Table()
+{
+    return g_pinning->Registered;
+}
 
 UINT_PTR HandleValue(HWND window)
 {
@@ -96,16 +108,39 @@ bool IsVisibleTopLevelWindow(HWND window)
     return IsWindow(window) && IsWindowVisible(window) && GetAncestor(window, GA_PARENT) == GetDesktopWindow();
 }
 
+int FindRegisteredIndex(HWND window)
+{
+    if (!window) {
+        return -1;
+    }
+    const RegisteredWindowTable& table = Table();
+    const int index = FirstIndexAbove(table, HandleValue(window) - 1);
+    if (index < table.count && table.entries[index].handle == window) {
+        return index;
+    }
+    return -1;
+}
+
+// The index of the entry with the lowest handle above `after` (null: the
+// first entry), or -1. Walks whose calls can let messages in step with it,
+// reading the table afresh each time, so that it may change under them.
+int NextRegisteredIndex(HWND after)
+{
+    const RegisteredWindowTable& table = Table();
+    const int index = after ? FirstIndexAbove(table, HandleValue(after)) : 0;
+    return index < table.count ? index : -1;
+}
+
 bool MayBePinned(HWND window)
 {
-    return !g_app.Closing && IsVisibleTopLevelWindow(window) && FindRegisteredIndex(window) < 0;
+    return !g_pinning->Closing && IsVisibleTopLevelWindow(window) && FindRegisteredIndex(window) < 0;
 }
 
 // Attaching lets messages in at every step: a nested release or the
 // program's end may have taken the window out of the table meanwhile.
 bool StillWanted(HWND window)
 {
-    return !g_app.Closing && FindRegisteredIndex(window) >= 0;
+    return !g_pinning->Closing && FindRegisteredIndex(window) >= 0;
 }
 
 // Read before anything changes the window: these are what release puts back.
@@ -135,7 +170,7 @@ RegisteredWindow DescribeWindow(HWND window)
 void Release(const RegisteredWindow& entry)
 {
     DetachFromDesktop(entry);
-    RemoveEntriesOf(g_app.Registered, entry.handle);
+    RemoveEntriesOf(Table(), entry.handle);
     WritePinnedRecord();
     CloseCompanion(entry.handle);
 }
@@ -143,32 +178,80 @@ void Release(const RegisteredWindow& entry)
 // A window that is gone has nothing to give back.
 void Forget(HWND window)
 {
-    RemoveEntriesOf(g_app.Registered, window);
+    RemoveEntriesOf(Table(), window);
     WritePinnedRecord();
     CloseCompanion(window);
 }
 
+enum class ReleaseCause { ByUser, ByLowpane };
+
+// The one release of a pinned window, whoever asks for it.
+void ReleaseOne(const RegisteredWindow& entry, ReleaseCause cause, AnswerWalk* walk)
+{
+    if (!IsWindow(entry.handle)) {
+        Forget(entry.handle);
+        return;
+    }
+    const bool answers = walk ? WindowAnswersInWalk(walk, entry.handle) : WindowAnswers(entry.handle);
+    // A window that did not answer stays, to be tried again.
+    if (!answers) {
+        return;
+    }
+    if (cause == ReleaseCause::ByUser) {
+        // Before the release lets messages in: a scan in between must not pin it again.
+        MarkReleasedByUser(entry.handle);
+    }
+    Release(entry);
+}
+
+void ReleaseEvery(ReleaseCause cause)
+{
+    AnswerWalk walk;
+    BeginAnswerWalk(&walk, kReleaseAllWaitBudget);
+    HWND after = nullptr;
+    for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
+        const RegisteredWindow entry = Table().entries[index];
+        after = entry.handle;
+        ReleaseOne(entry, cause, &walk);
+    }
+}
+
+struct ShowWalk {
+    AnswerWalk answers;
+    bool restore;
+};
+
+void ShowOne(const RegisteredWindow& entry, void* context)
+{
+    ShowWalk* walk = static_cast<ShowWalk*>(context);
+    if (!WindowAnswersInWalk(&walk->answers, entry.handle)) {
+        return;
+    }
+    ShowWindowAsync(entry.handle, SW_MINIMIZE);
+    // Minimized first, so a window that is not minimized is drawn afresh too.
+    if (walk->restore) {
+        ShowWindowAsync(entry.handle, SW_RESTORE);
+    }
+}
+
+void ShowAll(bool restore)
+{
+    ShowWalk walk;
+    walk.restore = restore;
+    BeginAnswerWalk(&walk.answers, kShowWalkWaitBudget);
+    ForEachPinned(ShowOne, &walk);
+}
+
+void SyncCompanionOf(const RegisteredWindow& entry, void* on)
+{
+    if (*static_cast<const bool*>(on)) {
+        LaunchCompanion(entry.handle);
+    } else {
+        CloseCompanion(entry.handle);
+    }
+}
+
 }  // namespace
-
-int FindRegisteredIndex(HWND window)
-{
-    if (!window) {
-        return -1;
-    }
-    const RegisteredWindowTable& table = g_app.Registered;
-    const int index = FirstIndexAbove(table, HandleValue(window) - 1);
-    if (index < table.count && table.entries[index].handle == window) {
-        return index;
-    }
-    return -1;
-}
-
-int NextRegisteredIndex(HWND after)
-{
-    const RegisteredWindowTable& table = g_app.Registered;
-    const int index = after ? FirstIndexAbove(table, HandleValue(after)) : 0;
-    return index < table.count ? index : -1;
-}
 
 int RegisterWindow(HWND window)
 {
@@ -180,7 +263,7 @@ int RegisterWindow(HWND window)
         return 0;
     }
     const RegisteredWindow entry = DescribeWindow(window);
-    RegisteredWindowTable& table = g_app.Registered;
+    RegisteredWindowTable& table = Table();
     if (!MakeRoomForOneMore(table)) {
         return 0;
     }
@@ -191,48 +274,104 @@ int RegisterWindow(HWND window)
     // Its result is ignored: the entry stays even when no parent was found.
     AttachToDesktop(window, StillWanted);
     if (StillWanted(window)) {
+        LaunchCompanion(window);
         return 1;
     }
     // Cut short: either the program is closing, so the window goes back
     // now, or it was released meanwhile and the steps after that are undone.
-    const int index = FindRegisteredIndex(window);
-    if (index >= 0) {
-        UnregisterWindow(index);
+    RegisteredWindow pinned = {};
+    if (FindPinnedWindow(window, &pinned)) {
+        ReleaseOne(pinned, ReleaseCause::ByLowpane, nullptr);
     } else if (WindowAnswers(window)) {
         DetachFromDesktop(entry);
     }
     return 0;
 }
 
-void UnregisterWindow(int index)
+void UnregisterWindow(HWND window)
 {
-    const RegisteredWindowTable& table = g_app.Registered;
-    // A stale menu index must not read past the entries in use.
-    if (index < 0 || index >= table.count) {
-        return;
-    }
-    const RegisteredWindow entry = table.entries[index];
-    if (!IsWindow(entry.handle)) {
-        Forget(entry.handle);
-    } else if (WindowAnswers(entry.handle)) {
-        Release(entry);
+    RegisteredWindow entry = {};
+    if (FindPinnedWindow(window, &entry)) {
+        ReleaseOne(entry, ReleaseCause::ByUser, nullptr);
     }
 }
 
 void UnregisterAll()
 {
-    AnswerWalk walk;
-    BeginAnswerWalk(&walk, kReleaseAllWaitBudget);
+    ReleaseEvery(ReleaseCause::ByUser);
+}
+
+void GiveBackAllForSessionEnd()
+{
+    ReleaseEvery(ReleaseCause::ByLowpane);
+}
+
+void MinimizeAll()
+{
+    ShowAll(false);
+}
+
+void RestoreAll()
+{
+    ShowAll(true);
+}
+
+void ToggleMinimize(HWND window)
+{
+    if (!IsRegisteredWindow(window) || !WindowAnswers(window)) {
+        return;
+    }
+    ShowWindowAsync(window, IsIconic(window) ? SW_RESTORE : SW_MINIMIZE);
+}
+
+void SyncCompanions()
+{
+    bool on = g_system->Settings.VIRTUAL_DESKTOP != 0;
+    ForEachPinned(SyncCompanionOf, &on);
+}
+
+bool IsRegisteredWindow(HWND window)
+{
+    return FindRegisteredIndex(window) >= 0;
+}
+
+int PinnedWindowCount()
+{
+    return Table().count;
+}
+
+int RegisteredWindowCapacity()
+{
+    return Table().capacity;
+}
+
+HWND PinnedWindowAt(int index)
+{
+    const RegisteredWindowTable& table = Table();
+    // A stale command must not read past the entries in use.
+    if (index < 0 || index >= table.count) {
+        return nullptr;
+    }
+    return table.entries[index].handle;
+}
+
+bool FindPinnedWindow(HWND window, RegisteredWindow* entry)
+{
+    const int index = FindRegisteredIndex(window);
+    if (index < 0) {
+        return false;
+    }
+    *entry = Table().entries[index];
+    return true;
+}
+
+void ForEachPinned(PinnedWindowVisitor visitor, void* context)
+{
     HWND after = nullptr;
     for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
-        const RegisteredWindow entry = g_app.Registered.entries[index];
+        const RegisteredWindow entry = Table().entries[index];
         after = entry.handle;
-        if (!IsWindow(entry.handle)) {
-            Forget(entry.handle);
-        } else if (WindowAnswersInWalk(&walk, entry.handle)) {
-            Release(entry);
-        }
-        // A window that did not answer stays, to be tried again.
+        visitor(entry, context);
     }
 }
 
@@ -240,7 +379,7 @@ void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context)
 {
     HWND after = nullptr;
     for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
-        after = g_app.Registered.entries[index].handle;
+        after = Table().entries[index].handle;
         if (!IsWindow(after)) {
             // Nothing to detach: the window is gone.
             Forget(after);
@@ -250,33 +389,80 @@ void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context)
         return;
     }
     // Read afresh at every step, in case the visitor lets messages in.
-    for (int index = 0; index < g_app.Registered.count; ++index) {
-        visitor(index, g_app.Registered.entries[index].handle, context);
+    for (int index = 0; index < Table().count; ++index) {
+        visitor(index, Table().entries[index].handle, context);
+    }
+}
+
+void AttachPinnedWindowsTo(HWND host)
+{
+    // Attaching waits for other programs and lets messages in, which may
+    // change the table: walk a copy and look each window up again.
+    std::vector<HWND> survivors;
+    const RegisteredWindowTable& table = Table();
+    for (int index = 0; index < table.count; ++index) {
+        survivors.push_back(table.entries[index].handle);
+    }
+    for (HWND window : survivors) {
+        if (g_pinning->Closing || !IsRegisteredWindow(window) || !IsWindow(window) ||
+            GetAncestor(window, GA_PARENT) == host) {
+            continue;
+        }
+        if (WindowAnswers(window)) {
+            AttachToDesktop(window);
+            LaunchCompanion(window);
+        }
+    }
+}
+
+void WritePinnedRecord()
+{
+    WritePinnedRecordLines(Table().entries, Table().count);
+}
+
+void TakeBackRecordedWindows()
+{
+    const RecordedWindows found = FindRecordedWindows();
+    for (const RegisteredWindow& entry : found.windows) {
+        InsertRegisteredWindow(entry);
+    }
+    WritePinnedRecord();
+    // Their windows are in this record now; without it, they stay where they are.
+    ForgetTakenRecords(found, Table().count == 0);
+}
+
+int InsertRegisteredWindow(const RegisteredWindow& entry)
+{
+    RegisteredWindowTable& table = Table();
+    if (IsRegisteredWindow(entry.handle) || !MakeRoomForOneMore(table)) {
+        return 0;
+    }
+    InsertInOrder(table, entry);
+    return 1;
+}
+
+void GiveBackAnsweringWindowsAfterCrash(UINT answerTimeout)
+{
+    const RegisteredWindowTable& table = Table();
+    if (!table.entries || table.count <= 0 || table.count > table.capacity) {
+        return;
+    }
+    for (int index = 0; index < table.count; ++index) {
+        const RegisteredWindow entry = table.entries[index];
+        // A hung window would hold the ending process; the record keeps it.
+        if (WindowAnswersWithin(entry.handle, answerTimeout)) {
+            DetachFromDesktop(entry);
+        }
     }
 }
 
 void FreeRegisteredWindowTable()
 {
-    RegisteredWindowTable& table = g_app.Registered;
+    RegisteredWindowTable& table = Table();
     if (table.entries) {
         HeapFree(GetProcessHeap(), 0, table.entries);
     }
     table.entries = nullptr;
     table.count = 0;
     table.capacity = 0;
-}
-
-bool IsRegisteredWindow(HWND window)
-{
-    return FindRegisteredIndex(window) >= 0;
-}
-
-int InsertRegisteredWindow(const RegisteredWindow& entry)
-{
-    RegisteredWindowTable& table = g_app.Registered;
-    if (IsRegisteredWindow(entry.handle) || !MakeRoomForOneMore(table)) {
-        return 0;
-    }
-    InsertInOrder(table, entry);
-    return 1;
 }

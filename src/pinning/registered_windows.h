@@ -1,9 +1,11 @@
-// The table of pinned windows, kept in ascending handle order.
+// The table of pinned windows, kept in ascending handle order, and every
+// operation that walks it. Only this file touches the entries; the rest of
+// the program names a window by its handle.
 #pragma once
 
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "pinning/pinning_state.h"
 
 // Records the window with its current styles, placement and process,
 // sorts, attaches it. 0 when nothing was recorded: the program is closing,
@@ -11,25 +13,68 @@
 // window or does not answer, or the table's block could not grow (the
 // table is then empty).
 int RegisterWindow(HWND window);
-// Detaches the window at index, removes every entry with its handle and
-// closes its companion. An index outside the table does nothing; a window
-// that does not answer stays pinned and in the table.
-void UnregisterWindow(int index);
-// Releases every window that answers; the table keeps exactly those that
-// could not be given back.
+// The user's release of one window: detached, taken out of the table and
+// the record, its companion closed, and never pinned again by itself while
+// it lives. A window not in the table is left alone; one that does not
+// answer stays pinned and in the table.
+void UnregisterWindow(HWND window);
+// The user's release of every window (and the exit's): each one that
+// answers is released as above; the table keeps exactly those that could
+// not be given back.
 void UnregisterAll();
+// The same at the end of the session, which the user did not ask for: the
+// windows are not marked as released by the user.
+void GiveBackAllForSessionEnd();
 
-// The index of `window` in the table, or -1.
-int FindRegisteredIndex(HWND window);
-// The index of the entry with the lowest handle above `after` (null: the
-// first entry), or -1. Walks whose calls can let messages in step with it,
-// reading the table afresh each time, so that it may change under them.
-int NextRegisteredIndex(HWND after);
+// The show commands skip a window that does not answer; the next command
+// tries it again. They never wait for the window to carry them out.
+void MinimizeAll();
+void RestoreAll();
+// Minimizes or restores one pinned window; any other window is left alone.
+void ToggleMinimize(HWND window);
 
-// Called for each surviving entry with the index it holds after the pass.
+// Starts or closes the companion of every pinned window, as the option says.
+void SyncCompanions();
+
+bool IsRegisteredWindow(HWND window);
+int PinnedWindowCount();
+// The room the table's block has: the menu numbers its items with it.
+int RegisteredWindowCapacity();
+// The pinned window at that place in handle order (a command that names a
+// window by its place); null outside the table.
+HWND PinnedWindowAt(int index);
+// A copy of the window's entry; false when it is not pinned.
+bool FindPinnedWindow(HWND window, RegisteredWindow* entry);
+
+// Called with a copy of each entry in handle order. The walk steps by
+// handle and reads the table afresh at each step, so the visitor may let
+// messages in and the table may change under it.
+typedef void (*PinnedWindowVisitor)(const RegisteredWindow& entry, void* context);
+void ForEachPinned(PinnedWindowVisitor visitor, void* context);
+
+// Called for each surviving entry with the place it holds after the pass.
 typedef void (*RegisteredWindowVisitor)(int index, HWND window, void* context);
 // Drops entries whose window is gone (closing their companions).
 void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context);
+
+// Attaches again, with its companion, each pinned window that still exists
+// and is no longer under `host` (after the shell made its desktop anew).
+void AttachPinnedWindowsTo(HWND host);
+
+// Rewrites the record from the table (removes it when the table is empty).
+void WritePinnedRecord();
+// Adds to the table each window that the records of earlier runs name and
+// that is still pinned (see pinned_record.h), then rewrites the record.
+void TakeBackRecordedWindows();
+// Puts an entry into the table in handle order without attaching it (a
+// window that is pinned already); 0 when the handle is in the table or the
+// block could not grow.
+int InsertRegisteredWindow(const RegisteredWindow& entry);
+
+// After a crash, on whatever thread failed: gives back each pinned window
+// that answers within `answerTimeout`, touching nothing else (no record,
+// no allocation). The record keeps the rest.
+void GiveBackAnsweringWindowsAfterCrash(UINT answerTimeout);
 
 // Gives the table's block back to the heap (at the end of the program).
 void FreeRegisteredWindowTable();
@@ -40,9 +85,3 @@ void FreeRegisteredWindowTable();
 typedef void* (*RegisteredTableGrowProc)(void* block, SIZE_T bytes);
 void* GrowOnProcessHeap(void* block, SIZE_T bytes);
 extern RegisteredTableGrowProc g_growRegisteredTable;
-
-bool IsRegisteredWindow(HWND window);
-// Puts an entry into the table in handle order without attaching it (a
-// window that is pinned already); 0 when the handle is in the table or the
-// block could not grow.
-int InsertRegisteredWindow(const RegisteredWindow& entry);

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/app_state.h"
+#include "system/system_state.h"
 #include "system/console_capture.h"
 #include "system/settings.h"
 #include "system/system_texts.h"
@@ -50,10 +50,10 @@ bool IsDotNet6Installed()
 
 void CheckDotNetAtStartup(HWND mainWindow)
 {
-    if (g_app.Windows10OrLater == 0) {
+    if (g_system->Windows10OrLater == 0) {
         return;
     }
-    if (GetPrivateProfileIntW(kSectionOthers, kNotificationKey, 1, g_app.SettingsFilePath) == 0) {
+    if (GetPrivateProfileIntW(kSectionOthers, kNotificationKey, 1, g_system->SettingsFilePath) == 0) {
         return;
     }
     if (IsDotNet6Installed()) {
@@ -63,6 +63,6 @@ void CheckDotNetAtStartup(HWND mainWindow)
                                    MB_YESNOCANCEL | MB_ICONINFORMATION);
     if (answer == IDNO) {
         PrepareSettingsFile();
-        WritePrivateProfileStringW(kSectionOthers, kNotificationKey, L"0", g_app.SettingsFilePath);
+        WritePrivateProfileStringW(kSectionOthers, kNotificationKey, L"0", g_system->SettingsFilePath);
     }
 }

@@ -4,7 +4,7 @@
 #include <wchar.h>
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "system/system_state.h"
 #include "system/system_texts.h"
 
 const wchar_t kSectionOption[] = L"OPTION";
@@ -33,7 +33,7 @@ bool ProgramDirectoryFromModulePath(const wchar_t* modulePath, DWORD copied, DWO
     if (_wsplitpath_s(modulePath, drive, 4, directory, 257, nullptr, 0, nullptr, 0) != 0 || directory[0] == L'\0') {
         return false;
     }
-    _snwprintf_s(g_app.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%ls%ls", drive, directory);
+    _snwprintf_s(g_system->ProgramDirectory, kPathCapacity, _TRUNCATE, L"%ls%ls", drive, directory);
     return true;
 }
 
@@ -53,19 +53,19 @@ bool LoadSettings()
     }
 
     DWORD size = kUserNameCapacity;
-    if (!GetUserNameW(g_app.UserName, &size)) {
-        g_app.UserName[0] = L'\0';
+    if (!GetUserNameW(g_system->UserName, &size)) {
+        g_system->UserName[0] = L'\0';
     }
-    _snwprintf_s(g_app.SettingsFilePath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane.ini", g_app.ProgramDirectory,
-                 g_app.UserName);
+    _snwprintf_s(g_system->SettingsFilePath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane.ini", g_system->ProgramDirectory,
+                 g_system->UserName);
     ReadSettings();
     return true;
 }
 
 void ReadSettings()
 {
-    const wchar_t* file = g_app.SettingsFilePath;
-    AppSettings& s = g_app.Settings;
+    const wchar_t* file = g_system->SettingsFilePath;
+    AppSettings& s = g_system->Settings;
     s.NO_TITLE = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"NO_TITLE", 0, file));
     s.APPLY_AT_STARTUP = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"APPLY_AT_STARTUP", 0, file));
     s.VIRTUAL_DESKTOP = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"VIRTUAL_DESKTOP", 0, file));
@@ -80,7 +80,7 @@ void ReadSettings()
 
 void PrepareSettingsFile()
 {
-    HANDLE file = CreateFileW(g_app.SettingsFilePath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+    HANDLE file = CreateFileW(g_system->SettingsFilePath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         // It exists already, or cannot be made: the write that follows tells.
@@ -91,25 +91,25 @@ void PrepareSettingsFile()
     const BOOL ok = WriteFile(file, kUtf16Mark, sizeof kUtf16Mark, &written, nullptr);
     CloseHandle(file);
     if (!ok || written != sizeof kUtf16Mark) {
-        DeleteFileW(g_app.SettingsFilePath);
+        DeleteFileW(g_system->SettingsFilePath);
     }
 }
 
 static BOOL WriteIntSetting(const wchar_t* section, const wchar_t* key, int value, wchar_t* buffer)
 {
     _itow_s(value, buffer, kPathCapacity, 10);
-    return WritePrivateProfileStringW(section, key, buffer, g_app.SettingsFilePath);
+    return WritePrivateProfileStringW(section, key, buffer, g_system->SettingsFilePath);
 }
 
 void SaveSettings()
 {
     wchar_t buffer[kPathCapacity] = {};
-    const AppSettings& s = g_app.Settings;
+    const AppSettings& s = g_system->Settings;
     PrepareSettingsFile();
 
     // Only the first write tells whether the file can be written at all.
     if (!WriteIntSetting(kSectionOption, L"NO_TITLE", s.NO_TITLE, buffer)) {
-        _snwprintf_s(buffer, kPathCapacity, _TRUNCATE, LOWPANE_TEXT_SETTINGS_WRITE_FAILED, g_app.SettingsFilePath);
+        _snwprintf_s(buffer, kPathCapacity, _TRUNCATE, LOWPANE_TEXT_SETTINGS_WRITE_FAILED, g_system->SettingsFilePath);
         MessageBoxW(nullptr, buffer, LOWPANE_TEXT_ERROR_CAPTION, MB_ICONERROR);
         return;
     }

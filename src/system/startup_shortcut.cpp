@@ -6,9 +6,9 @@
 #include <shlwapi.h>
 #include <wchar.h>
 
-#include "app/app_state.h"
-#include "app/menu_texts.h"
+#include "system/system_state.h"
 #include "system/handles.h"
+#include "system/system_texts.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ bool CreateStartupShortcut(const wchar_t* arguments)
         link->SetArguments(arguments);
     }
     link->SetShowCmd(SW_SHOW);
-    link->SetWorkingDirectory(g_app.ProgramDirectory);
+    link->SetWorkingDirectory(g_system->ProgramDirectory);
     link->SetIconLocation(exePath, 0);
     link->SetHotkey(0);
     link->SetDescription(L"");

@@ -9,3 +9,6 @@
     L"「設定」→「仮想デスクトップに対応」のチェックを外して下さい。\n"                          \
     L"このメッセージを次回以降表示しない場合は、「いいえ」を押下して下さい。"
 #define LOWPANE_TEXT_DOTNET_CAPTION L"確認 - Lowpane"
+
+// The startup shortcut in the user's Startup folder.
+#define LOWPANE_SHORTCUT_PATH_FORMAT L"%ls\\Lowpane.lnk"

@@ -341,7 +341,7 @@ TEST_F(AboutDialog, AboutCommandIsGuardedWhileADialogIsOpenOtherCommandsStillWor
         DispatchCommand(main.window(), kCmdRenameKeywordSet);
         dialogsWhileOpen = OpenDialogsOfThisProcess().size();
         DispatchCommand(main.window(), kCmdToggleNoTitle);
-        noTitleWhileOpen = g_app.Settings.NO_TITLE;
+        noTitleWhileOpen = g_app.System.Settings.NO_TITLE;
     });
     script.steps.push_back([&](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDOK, 0); });
     RunDialogScript(script, [this] {
@@ -352,7 +352,7 @@ TEST_F(AboutDialog, AboutCommandIsGuardedWhileADialogIsOpenOtherCommandsStillWor
     EXPECT_EQ(1, guardWhileOpen);
     EXPECT_EQ(1u, dialogsWhileOpen);
     EXPECT_EQ(1, noTitleWhileOpen);
-    EXPECT_EQ(1u, GetPrivateProfileIntW(L"OPTION", L"NO_TITLE", 9, g_app.SettingsFilePath));
+    EXPECT_EQ(1u, GetPrivateProfileIntW(L"OPTION", L"NO_TITLE", 9, g_app.System.SettingsFilePath));
     EXPECT_EQ(0, g_app.ModalDialogOpen);
 }
 

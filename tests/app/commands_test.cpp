@@ -35,7 +35,7 @@ protected:
 
     UINT SavedInt(const wchar_t* section, const wchar_t* key)
     {
-        return GetPrivateProfileIntW(section, key, 12345, g_app.SettingsFilePath);
+        return GetPrivateProfileIntW(section, key, 12345, g_app.System.SettingsFilePath);
     }
 
     bool ClosePosted()
@@ -78,10 +78,10 @@ class CommandToggles : public Commands, public testing::WithParamInterface<Toggl
 TEST_P(CommandToggles, ChangeTheSettingAndSaveAllKeys)
 {
     const ToggleCase& c = GetParam();
-    g_app.Settings = AppSettings{0, 0, 0, 0, 3, 0, 0};
-    g_app.Settings.*c.flag = c.before;
+    g_app.System.Settings = AppSettings{0, 0, 0, 0, 3, 0, 0};
+    g_app.System.Settings.*c.flag = c.before;
     DispatchCommand(main.window(), c.id);
-    EXPECT_EQ(c.after, g_app.Settings.*c.flag);
+    EXPECT_EQ(c.after, g_app.System.Settings.*c.flag);
     EXPECT_EQ(static_cast<UINT>(c.after), SavedInt(c.section, c.key));
     EXPECT_EQ(3u, SavedInt(L"KEYWORD_SET", L"CURRENT")) << "every key is written";
     EXPECT_FALSE(ClosePosted());
@@ -115,7 +115,7 @@ class CommandSelectsSet : public Commands, public testing::WithParamInterface<in
 TEST_P(CommandSelectsSet, MakesItCurrentAndSaves)
 {
     DispatchCommand(main.window(), kCmdKeywordSetBase + GetParam());
-    EXPECT_EQ(GetParam(), g_app.Settings.CURRENT);
+    EXPECT_EQ(GetParam(), g_app.System.Settings.CURRENT);
     EXPECT_EQ(static_cast<UINT>(GetParam()), SavedInt(L"KEYWORD_SET", L"CURRENT"));
 }
 
@@ -125,13 +125,13 @@ class CommandIgnored : public Commands, public testing::WithParamInterface<unsig
 
 TEST_P(CommandIgnored, ChangesNothing)
 {
-    g_app.Settings = AppSettings{1, 0, 1, 0, 2, 0, 0};
+    g_app.System.Settings = AppSettings{1, 0, 1, 0, 2, 0, 0};
     DispatchCommand(main.window(), GetParam());
-    EXPECT_EQ(2, g_app.Settings.CURRENT);
-    EXPECT_EQ(1, g_app.Settings.NO_TITLE);
-    EXPECT_FALSE(FileExists(g_app.SettingsFilePath));
+    EXPECT_EQ(2, g_app.System.Settings.CURRENT);
+    EXPECT_EQ(1, g_app.System.Settings.NO_TITLE);
+    EXPECT_FALSE(FileExists(g_app.System.SettingsFilePath));
     EXPECT_FALSE(ClosePosted());
-    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(0, g_app.Pinning.Registered.count);
 }
 
 // No item carries 1004, 1005 or the numbers between the ranges; a set
@@ -152,7 +152,7 @@ TEST_F(Commands, StartupShortcutCommandCreatesThenDeletesTheShortcut)
     DeleteFileW(path);
     EXPECT_TRUE(created);
     EXPECT_TRUE(deletedAgain);
-    EXPECT_FALSE(FileExists(g_app.SettingsFilePath)) << "no setting records the shortcut";
+    EXPECT_FALSE(FileExists(g_app.System.SettingsFilePath)) << "no setting records the shortcut";
 }
 
 TEST_F(Commands, DialogCommandsAreIgnoredWhileADialogIsOpen)
@@ -170,7 +170,7 @@ TEST_F(Commands, DialogCommandsAreIgnoredWhileADialogIsOpen)
     EXPECT_FALSE(script.sawDialog);
     EXPECT_EQ(1, g_app.ModalDialogOpen) << "the flag belongs to the dialog that is open";
     DispatchCommand(main.window(), kCmdToggleMultipleStartup);
-    EXPECT_EQ(1, g_app.Settings.MULTIPLE_STARTUP);
+    EXPECT_EQ(1, g_app.System.Settings.MULTIPLE_STARTUP);
     DispatchCommand(main.window(), kCmdExit);
     EXPECT_TRUE(ClosePosted());
 }
@@ -192,7 +192,7 @@ class CommandEditsKeywords : public Commands, public testing::WithParamInterface
 // A missing keyword file is made empty (UTF-16LE) and handed to the shell.
 TEST_P(CommandEditsKeywords, OfTheCurrentSet)
 {
-    g_app.Settings.CURRENT = 4;
+    g_app.System.Settings.CURRENT = 4;
     DispatchCommand(main.window(), GetParam().id);
     PumpMessagesFor(300);
     EndProcessesNamed(L"notepad.exe");
@@ -220,7 +220,7 @@ protected:
     void Register()
     {
         ASSERT_EQ(1, RegisterWindow(window));
-        ASSERT_EQ(1, g_app.Registered.count);
+        ASSERT_EQ(1, g_app.Pinning.Registered.count);
     }
 
     FakeDesktopHost desktop{L"Progman", true};
@@ -230,11 +230,11 @@ protected:
 
 TEST_F(WindowCommands, CandidateItemRegistersThatCandidate)
 {
-    g_app.Candidates.count = 1;
-    g_app.Candidates.candidates[0].handle = window;
+    g_app.Pinning.Candidates.count = 1;
+    g_app.Pinning.Candidates.candidates[0].handle = window;
     DispatchCommand(main.window(), kCmdCandidateBase);
-    ASSERT_EQ(1, g_app.Registered.count);
-    EXPECT_EQ(window, g_app.Registered.entries[0].handle);
+    ASSERT_EQ(1, g_app.Pinning.Registered.count);
+    EXPECT_EQ(window, g_app.Pinning.Registered.entries[0].handle);
     EXPECT_EQ(desktop.window(), RealParent(window));
     UnregisterAll();
 }
@@ -243,20 +243,20 @@ TEST_F(WindowCommands, ReleaseItemReleasesByIndex)
 {
     Register();
     DispatchCommand(main.window(), kCmdRegisteredBase);
-    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(0, g_app.Pinning.Registered.count);
     EXPECT_EQ(GetDesktopWindow(), RealParent(window));
 }
 
 TEST_F(WindowCommands, MinimizeRestoreItemUsesTheCapacityOfThisMoment)
 {
     Register();
-    const unsigned capacity = static_cast<unsigned>(g_app.Registered.capacity);
+    const unsigned capacity = static_cast<unsigned>(g_app.Pinning.Registered.capacity);
     ASSERT_EQ(512u, capacity);
     DispatchCommand(main.window(), kCmdRegisteredBase + capacity);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) != FALSE; }, 3000));
     DispatchCommand(main.window(), kCmdRegisteredBase + capacity);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) == FALSE; }, 3000));
-    EXPECT_EQ(1, g_app.Registered.count);
+    EXPECT_EQ(1, g_app.Pinning.Registered.count);
     UnregisterAll();
 }
 
@@ -268,7 +268,7 @@ TEST_F(WindowCommands, MinimizeAllRestoreAllAndReleaseAll)
     DispatchCommand(main.window(), kCmdRestoreAll);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) == FALSE; }, 3000));
     DispatchCommand(main.window(), kCmdUnregisterAll);
-    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(0, g_app.Pinning.Registered.count);
     EXPECT_EQ(GetDesktopWindow(), RealParent(window));
 }
 
@@ -278,7 +278,7 @@ TEST_F(WindowCommands, ReleaseItemBeyondTheTableIsIgnored)
     DispatchCommand(main.window(), kCmdRegisteredBase + 1);
     DispatchCommand(main.window(), kCmdRegisteredBase + 511);
     DispatchCommand(main.window(), kCmdRegisteredBase + 512 + 1);
-    EXPECT_EQ(1, g_app.Registered.count);
+    EXPECT_EQ(1, g_app.Pinning.Registered.count);
     EXPECT_FALSE(IsIconic(window));
     UnregisterAll();
 }
@@ -291,7 +291,7 @@ TEST_F(WindowCommands, ApplyKeywordsPinsTheWindowsThatMatch)
     bytes.append(reinterpret_cast<const char*>(keyword.c_str()), keyword.size() * sizeof(wchar_t));
     ASSERT_TRUE(WriteFileBytes(folder.file(L"tester_0_keyword.txt"), bytes));
     DispatchCommand(main.window(), kCmdApplyKeywords);
-    ASSERT_EQ(1, g_app.Registered.count);
-    EXPECT_EQ(window, g_app.Registered.entries[0].handle);
+    ASSERT_EQ(1, g_app.Pinning.Registered.count);
+    EXPECT_EQ(window, g_app.Pinning.Registered.entries[0].handle);
     UnregisterAll();
 }

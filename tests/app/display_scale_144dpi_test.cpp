@@ -114,7 +114,7 @@ protected:
     void SetUp() override
     {
         UseProgramFolder(folder.path());
-        ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, std::string("\xFF\xFE")));
+        ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, std::string("\xFF\xFE")));
         g_app.Instance = LowpaneResources();
         ASSERT_NE(nullptr, g_app.Instance);
     }
@@ -186,7 +186,7 @@ TEST_F(ScaledDialogs, AboutDialogShowsTheScaledPictureAndLinkFontsWhole)
 
 TEST_F(ScaledDialogs, RenameDialogHoldsAJapaneseNameAndItsButtonsWhole)
 {
-    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_0", L"資料とメモ（2026年）", g_app.SettingsFilePath);
+    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_0", L"資料とメモ（2026年）", g_app.System.SettingsFilePath);
     LOGFONTW dialogFont = {};
     SIZE nameExtent = {};
     RECT editRect = {};

@@ -21,9 +21,9 @@ std::string DescribeCandidates()
 {
     CollectCandidates();
     std::string text;
-    for (int i = 0; i < g_app.Candidates.count; ++i) {
-        text += "\n" + std::to_string(i) + " " + Utf8(g_app.Candidates.candidates[i].title) + " / " +
-                Utf8(g_app.Candidates.candidates[i].className);
+    for (int i = 0; i < g_app.Pinning.Candidates.count; ++i) {
+        text += "\n" + std::to_string(i) + " " + Utf8(g_app.Pinning.Candidates.candidates[i].title) + " / " +
+                Utf8(g_app.Pinning.Candidates.candidates[i].className);
     }
     return text;
 }

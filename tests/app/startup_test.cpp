@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/start_steps.h"
 #include "app/startup.h"
 #include "support/lowpane_process.h"
 #include "support/test_support.h"
@@ -106,15 +107,15 @@ TEST_P(StartupCommandLines, OptionSetsTheCurrentSet)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    g_app.Settings.CURRENT = 7;
-    g_app.Settings.MULTIPLE_STARTUP = 1;
+    g_app.System.Settings.CURRENT = 7;
+    g_app.System.Settings.MULTIPLE_STARTUP = 1;
     std::wstring commandLine = std::wstring(L"\"C:\\Tools\\lowpane.exe\" ") + GetParam().arguments;
     EXPECT_EQ(GetParam().result, ParseCommandLineText(commandLine.c_str()));
-    EXPECT_EQ(GetParam().storedCurrent, StoredCurrent(g_app.SettingsFilePath));
+    EXPECT_EQ(GetParam().storedCurrent, StoredCurrent(g_app.System.SettingsFilePath));
     if (GetParam().storedCurrent != -100) {
-        EXPECT_EQ(GetParam().storedCurrent, g_app.Settings.CURRENT);
+        EXPECT_EQ(GetParam().storedCurrent, g_app.System.Settings.CURRENT);
     } else {
-        EXPECT_EQ(7, g_app.Settings.CURRENT);
+        EXPECT_EQ(7, g_app.System.Settings.CURRENT);
     }
 }
 

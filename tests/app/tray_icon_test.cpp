@@ -14,7 +14,7 @@ namespace {
 volatile LONG g_actionCount = 0;
 volatile LONG g_actionThread = 0;
 
-void CountingAction(TrayClickState)
+void CountingAction()
 {
     InterlockedExchange(&g_actionThread, static_cast<LONG>(GetCurrentThreadId()));
     InterlockedIncrement(&g_actionCount);
@@ -25,12 +25,6 @@ HWND MakeMainWindow()
 {
     RegisterMainWindowClass(GetModuleHandleW(nullptr));
     return CreateMainWindow(GetModuleHandleW(nullptr));
-}
-
-DWORD WINAPI RunSingleClickAction(LPVOID state)
-{
-    SingleClickAction(*static_cast<TrayClickState*>(state));
-    return 0;
 }
 
 void UseCountingAction()
@@ -125,7 +119,8 @@ TEST(TrayIcon, SingleClickRunsTheActionOnceAfterTheDoubleClickTime)
     EXPECT_GE(GetTickCount() - start, t - 20);
     PumpMessagesFor(t + 200);
     EXPECT_EQ(1, g_actionCount);
-    EXPECT_NE(static_cast<LONG>(GetCurrentThreadId()), g_actionThread);
+    // A one-shot timer of the main thread, not a thread per click.
+    EXPECT_EQ(static_cast<LONG>(GetCurrentThreadId()), g_actionThread);
 }
 
 TEST(TrayIcon, SecondButtonUpOfADoubleClickIsIgnored)
@@ -161,27 +156,23 @@ TEST(TrayIcon, TwoClicksFurtherApartThanTheDoubleClickTimeRunTwice)
     EXPECT_EQ(2, g_actionCount);
 }
 
-TEST(TrayIcon, SingleClickActionHandsTheRestoreToTheMainWindow)
+TEST(TrayIcon, SingleClickActionRunsOnTheMainThreadAndNeverAfterTheWindowIsGone)
 {
     HWND window = MakeMainWindow();
     ASSERT_NE(nullptr, window);
-    TrayClickState state = g_app.TrayClicks;
-    HANDLE thread = CreateThread(nullptr, 0, RunSingleClickAction, &state, 0, nullptr);
-    WaitForSingleObject(thread, 5000);
-    CloseHandle(thread);
-    MSG message;
-    EXPECT_TRUE(PeekMessageW(&message, window, kSingleClickRestoreMessage, kSingleClickRestoreMessage, PM_REMOVE));
+    UseCountingAction();
+    OnTrayLeftButtonUp();
+    PumpMessagesFor(GetDoubleClickTime() * 2 + 300);
+    EXPECT_EQ(1, g_actionCount);
+    EXPECT_EQ(static_cast<LONG>(GetCurrentThreadId()), g_actionThread) << "the table is the main thread's";
 
-    // Once the window is gone nothing is handed over any more.
+    // A click whose time runs out after the window is gone does nothing.
+    PumpMessagesFor(GetDoubleClickTime() + 150);
+    OnTrayLeftButtonUp();
     DestroyWindow(window);
     ASSERT_FALSE(IsWindow(window));
-    SingleClickAction(state);
-    // (The quit message of WM_DESTROY is in the queue too.)
-    bool handedOver = false;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        handedOver = handedOver || message.message == kSingleClickRestoreMessage;
-    }
-    EXPECT_FALSE(handedOver);
+    PumpMessagesFor(GetDoubleClickTime() * 2 + 300);
+    EXPECT_EQ(1, g_actionCount);
 }
 
 TEST(TrayIcon, TaskbarCreatedAddsTheIconAgain)

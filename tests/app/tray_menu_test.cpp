@@ -92,7 +92,7 @@ protected:
     {
         UseProgramFolder(folder.path());
         // Keeps names in any script (see the keyword-set tests).
-        ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, std::string("\xFF\xFE")));
+        ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, std::string("\xFF\xFE")));
     }
     ScratchFolder folder;
 };
@@ -121,7 +121,7 @@ HWND CreatePlainWindow(const std::wstring& title)
 void FillRegisteredTable(std::vector<HWND> windows, int capacity)
 {
     std::sort(windows.begin(), windows.end());
-    RegisteredWindowTable& table = g_app.Registered;
+    RegisteredWindowTable& table = g_app.Pinning.Registered;
     table.entries = static_cast<RegisteredWindow*>(
         HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(RegisteredWindow) * capacity));
     table.capacity = capacity;
@@ -203,9 +203,9 @@ TEST_F(TrayMenu, KeywordSubmenuWithoutSettingsListsTheDefaultNames)
 
 TEST_F(TrayMenu, CurrentSetFourWithoutANameShowsItsDefaultNameAndTheRadioCheck)
 {
-    g_app.Settings.CURRENT = 4;
-    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", L"仕事", g_app.SettingsFilePath);
-    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_3", L"", g_app.SettingsFilePath);
+    g_app.System.Settings.CURRENT = 4;
+    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", L"仕事", g_app.System.SettingsFilePath);
+    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_3", L"", g_app.System.SettingsFilePath);
     BuiltMenu menu;
     const std::vector<MenuItem> keywords = menu.submenu(kKeywordMenu);
     ASSERT_EQ(7u, keywords.size());
@@ -222,17 +222,17 @@ TEST_F(TrayMenu, CurrentSetFourWithoutANameShowsItsDefaultNameAndTheRadioCheck)
 
 TEST_F(TrayMenu, NamedCurrentSetCaptionsItsSubmenu)
 {
-    g_app.Settings.CURRENT = 9;
-    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_9", L"ゲーム&動画", g_app.SettingsFilePath);
+    g_app.System.Settings.CURRENT = 9;
+    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_9", L"ゲーム&動画", g_app.System.SettingsFilePath);
     BuiltMenu menu;
     EXPECT_EQ(L"ゲーム&動画(&S)", menu.submenu(kKeywordMenu)[2].text) << "a set name's & is not doubled";
 }
 
 TEST_F(TrayMenu, LongSetNameShowsAsItsFirst507Characters)
 {
-    g_app.Settings.CURRENT = 2;
+    g_app.System.Settings.CURRENT = 2;
     const std::wstring name(600, L'名');
-    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_2", name.c_str(), g_app.SettingsFilePath);
+    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_2", name.c_str(), g_app.System.SettingsFilePath);
     BuiltMenu menu;
     const std::vector<MenuItem> keywords = menu.submenu(kKeywordMenu);
     EXPECT_EQ(name.substr(0, 507) + L"(&S)", keywords[2].text);
@@ -258,8 +258,8 @@ class TraySettingsMenu : public TrayMenu, public testing::WithParamInterface<Set
 TEST_P(TraySettingsMenu, ListsTheOptionsWithTheirCheckMarks)
 {
     const SettingsCase& c = GetParam();
-    g_app.Windows10OrLater = c.windows10OrLater;
-    g_app.Settings = c.settings;
+    g_app.System.Windows10OrLater = c.windows10OrLater;
+    g_app.System.Settings = c.settings;
     BuiltMenu menu;
     const std::vector<MenuItem> items = menu.submenu(kSettingsMenu);
     ASSERT_EQ(c.ids, IdsOf(items));
@@ -310,11 +310,11 @@ TEST_F(TrayMenu, PinHotkeyItemIsCheckedExactlyWhileTheKeyIsHeld)
     EXPECT_FALSE(hotkeyChecked());
     DispatchCommand(main.window(), kCmdTogglePinHotkey);
     ASSERT_TRUE(PinHotkeyHeld());
-    EXPECT_EQ(1, g_app.Settings.PIN_HOTKEY);
+    EXPECT_EQ(1, g_app.System.Settings.PIN_HOTKEY);
     EXPECT_TRUE(hotkeyChecked());
     DispatchCommand(main.window(), kCmdTogglePinHotkey);
     EXPECT_FALSE(PinHotkeyHeld());
-    EXPECT_EQ(0, g_app.Settings.PIN_HOTKEY);
+    EXPECT_EQ(0, g_app.System.Settings.PIN_HOTKEY);
     EXPECT_FALSE(hotkeyChecked());
 }
 
@@ -328,10 +328,10 @@ TEST_F(TrayMenu, CandidatesAreListedWithTheirLabelsInListOrder)
     ASSERT_NE(nullptr, second);
     BuiltMenu menu;
     const std::vector<MenuItem> items = menu.submenu(kRegisterMenu);
-    ASSERT_EQ(static_cast<size_t>(g_app.Candidates.count), items.size());
+    ASSERT_EQ(static_cast<size_t>(g_app.Pinning.Candidates.count), items.size());
     int firstAt = -1, secondAt = -1;
-    for (int i = 0; i < g_app.Candidates.count; ++i) {
-        const CandidateWindow& candidate = g_app.Candidates.candidates[i];
+    for (int i = 0; i < g_app.Pinning.Candidates.count; ++i) {
+        const CandidateWindow& candidate = g_app.Pinning.Candidates.candidates[i];
         wchar_t label[kWindowLabelCapacity] = {};
         FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
         ExpectCommand(items[i], kCmdCandidateBase + i, label);
@@ -356,7 +356,7 @@ TEST_F(TrayMenu, ClosedRegisteredWindowsAreDroppedAndTheOthersNumberedAfterThePa
     }
     FillRegisteredTable(windows, kRegisteredWindowGrowth);
     std::vector<HWND> sorted(4);
-    std::transform(g_app.Registered.entries, g_app.Registered.entries + 4, sorted.begin(),
+    std::transform(g_app.Pinning.Registered.entries, g_app.Pinning.Registered.entries + 4, sorted.begin(),
                    [](const RegisteredWindow& entry) { return entry.handle; });
     const HWND a = sorted[0], b = sorted[1], c = sorted[2], d = sorted[3];
     host.Destroy(a);
@@ -378,12 +378,12 @@ TEST_F(TrayMenu, ClosedRegisteredWindowsAreDroppedAndTheOthersNumberedAfterThePa
         ExpectCommand(minimize[1], kCmdRegisteredBase + capacity + 1, LabelOf(d));
         EXPECT_EQ(L"窓D（改名後）（LowpaneForeignWindow）", release[1].text);
     }
-    ASSERT_EQ(2, g_app.Registered.count);
+    ASSERT_EQ(2, g_app.Pinning.Registered.count);
 
     // Choosing D's release item releases D.
     DispatchCommand(nullptr, kCmdRegisteredBase + 1);
-    ASSERT_EQ(1, g_app.Registered.count);
-    EXPECT_EQ(b, g_app.Registered.entries[0].handle);
+    ASSERT_EQ(1, g_app.Pinning.Registered.count);
+    EXPECT_EQ(b, g_app.Pinning.Registered.entries[0].handle);
 }
 
 TEST_F(TrayMenu, SixHundredRegisteredWindowsPutMinimizeItemsAfterACapacityOf1024)
@@ -404,7 +404,7 @@ TEST_F(TrayMenu, SixHundredRegisteredWindowsPutMinimizeItemsAfterACapacityOf1024
         EXPECT_EQ(kCmdRegisteredBase + 599, release.back().id);
         EXPECT_EQ(kCmdRegisteredBase + 1024, minimize.front().id);
         EXPECT_EQ(kCmdRegisteredBase + 1024 + 599, minimize.back().id);
-        EXPECT_EQ(LabelOf(g_app.Registered.entries[0].handle), minimize.front().text);
+        EXPECT_EQ(LabelOf(g_app.Pinning.Registered.entries[0].handle), minimize.front().text);
     }
     // Table entries are handed back before the windows go.
     ResetAppState();

@@ -15,8 +15,8 @@ namespace {
 
 bool IsRegistered(HWND window)
 {
-    for (int i = 0; i < g_app.Registered.count; ++i) {
-        if (g_app.Registered.entries[i].handle == window) {
+    for (int i = 0; i < g_app.Pinning.Registered.count; ++i) {
+        if (g_app.Pinning.Registered.entries[i].handle == window) {
             return true;
         }
     }
@@ -126,8 +126,8 @@ TEST_F(ApplyKeywordsTest, WithoutKeywordFilesNothingIsRegisteredAndNothingShown)
 {
     HWND windows[] = {host.Create(L"Notepad"), host.Create(L"メモ帳"), host.Create(L"")};
     ApplyKeywords();
-    EXPECT_GE(g_app.Candidates.count, 2) << "the candidates were collected";
-    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_GE(g_app.Pinning.Candidates.count, 2) << "the candidates were collected";
+    EXPECT_EQ(0, g_app.Pinning.Registered.count);
     EXPECT_FALSE(AnyMessageBoxOfOurs());
     for (HWND window : windows) {
         EXPECT_EQ(GetDesktopWindow(), GetAncestor(window, GA_PARENT));
@@ -148,7 +148,7 @@ TEST_F(ApplyKeywordsTest, EachKindHitsAndOnlyHitsAreRegistered)
     EXPECT_TRUE(IsRegistered(wildcard));
     EXPECT_TRUE(IsRegistered(regex));
     EXPECT_FALSE(IsRegistered(none));
-    EXPECT_EQ(3, g_app.Registered.count);
+    EXPECT_EQ(3, g_app.Pinning.Registered.count);
     EXPECT_FALSE(AnyMessageBoxOfOurs());
 }
 
@@ -186,9 +186,9 @@ TEST_F(ApplyKeywordsTest, KeywordFilesThatArePipesAreNeverRead)
 {
     // A pipe (or a device) in a keyword file's place could block the read
     // for as long as its other end likes: it counts as no file.
-    g_app.ProgramDirectory[0] = L'\0';
-    wcscpy_s(g_app.ProgramDirectory, kPathCapacity, L"\\\\.\\pipe\\");
-    _snwprintf_s(g_app.UserName, kUserNameCapacity, _TRUNCATE, L"lowpane-keywords-%lu", GetCurrentProcessId());
+    g_app.System.ProgramDirectory[0] = L'\0';
+    wcscpy_s(g_app.System.ProgramDirectory, kPathCapacity, L"\\\\.\\pipe\\");
+    _snwprintf_s(g_app.System.UserName, kUserNameCapacity, _TRUNCATE, L"lowpane-keywords-%lu", GetCurrentProcessId());
     KeywordPipe plain(CurrentKeywordFilePath(KeywordKind::Plain));
     KeywordPipe wildcard(CurrentKeywordFilePath(KeywordKind::Wildcard));
     KeywordPipe regex(CurrentKeywordFilePath(KeywordKind::Regex));
@@ -199,7 +199,7 @@ TEST_F(ApplyKeywordsTest, KeywordFilesThatArePipesAreNeverRead)
     HWND first = host.Create(L"First");
     ApplyKeywords();
     EXPECT_FALSE(IsRegistered(first));
-    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(0, g_app.Pinning.Registered.count);
 
     TestKeywordBuffer buffer;
     EXPECT_EQ(0, ReadKeywordFile(CurrentKeywordFilePath(KeywordKind::Plain).c_str(), buffer.get()));
@@ -215,10 +215,10 @@ TEST_F(ApplyKeywordsTest, ApplyingTwiceRegistersNothingTheSecondTime)
     ApplyKeywords();
     EXPECT_TRUE(IsRegistered(a));
     EXPECT_TRUE(IsRegistered(b));
-    const int count = g_app.Registered.count;
+    const int count = g_app.Pinning.Registered.count;
     EXPECT_EQ(2, count);
     ApplyKeywords();
-    EXPECT_EQ(count, g_app.Registered.count);
+    EXPECT_EQ(count, g_app.Pinning.Registered.count);
 }
 
 TEST_F(ApplyKeywordsTest, WithNoTitleAnUntitledWindowIsNeverRegistered)
@@ -226,12 +226,12 @@ TEST_F(ApplyKeywordsTest, WithNoTitleAnUntitledWindowIsNeverRegistered)
     ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, Utf16LeBytes(L"*（LowpaneForeignWindow）")));
     HWND titled = host.Create(L"Titled");
     HWND untitled = host.Create(L"");
-    g_app.Settings.NO_TITLE = 1;
+    g_app.System.Settings.NO_TITLE = 1;
     ApplyKeywords();
     EXPECT_TRUE(IsRegistered(titled));
     EXPECT_FALSE(IsRegistered(untitled));
 
-    g_app.Settings.NO_TITLE = 0;
+    g_app.System.Settings.NO_TITLE = 0;
     ApplyKeywords();
     EXPECT_TRUE(IsRegistered(untitled));
 }
@@ -259,7 +259,7 @@ TEST_F(ApplyKeywordsTest, OnlyTheFirst256EligibleWindowsAreTested)
     }
     ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(keywords)));
     ApplyKeywords();
-    EXPECT_EQ(256, g_app.Candidates.count);
+    EXPECT_EQ(256, g_app.Pinning.Candidates.count);
     int before = 0;
     int after = 0;
     for (size_t place : places) {
@@ -274,12 +274,12 @@ TEST_F(ApplyKeywordsTest, ANestedPassIsRefused)
 {
     ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, Utf16LeBytes(L"*")));
     HWND window = host.Create(L"Nested");
-    g_app.ApplyingKeywords = 1;
+    g_app.Keywords.ApplyingKeywords = 1;
     ApplyKeywords();
-    EXPECT_EQ(0, g_app.Candidates.count);
+    EXPECT_EQ(0, g_app.Pinning.Candidates.count);
     EXPECT_FALSE(IsRegistered(window));
-    g_app.ApplyingKeywords = 0;
+    g_app.Keywords.ApplyingKeywords = 0;
     ApplyKeywords();
     EXPECT_TRUE(IsRegistered(window));
-    EXPECT_EQ(0, g_app.ApplyingKeywords);
+    EXPECT_EQ(0, g_app.Keywords.ApplyingKeywords);
 }

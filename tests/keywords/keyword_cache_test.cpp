@@ -101,7 +101,7 @@ TEST(KeywordCache, AnotherSetOrADeletedFileIsSeenByTheNextPass)
         PassHolder pass;
         EXPECT_EQ(1, pass.Match(L"zero one"));
     }
-    g_app.Settings.CURRENT = 7;
+    g_app.System.Settings.CURRENT = 7;
     {
         PassHolder pass;
         EXPECT_EQ(0, pass.Match(L"zero one"));

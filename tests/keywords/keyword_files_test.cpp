@@ -8,7 +8,7 @@ using Entries = std::vector<std::wstring>;
 TEST(KeywordFilePath, NamesTheFileByFolderUserSetAndKind)
 {
     UseProgramFolder(L"C:\\apps\\lowpane\\", L"alice");
-    g_app.Settings.CURRENT = 3;
+    g_app.System.Settings.CURRENT = 3;
     EXPECT_EQ(L"C:\\apps\\lowpane\\alice_3_keyword.txt", CurrentKeywordFilePath(KeywordKind::Plain));
     EXPECT_EQ(L"C:\\apps\\lowpane\\alice_3_keyword_wc.txt", CurrentKeywordFilePath(KeywordKind::Wildcard));
     EXPECT_EQ(L"C:\\apps\\lowpane\\alice_3_keyword_re.txt", CurrentKeywordFilePath(KeywordKind::Regex));

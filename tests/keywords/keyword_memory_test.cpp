@@ -114,18 +114,18 @@ TEST(KeywordBufferShortage, EachCandidateShowsTheMessageAndIsSkipped)
     done = true;
     answerer.join();
 
-    EXPECT_GE(g_app.Candidates.count, 2);
-    EXPECT_EQ(static_cast<size_t>(g_app.Candidates.count), boxes.size());
+    EXPECT_GE(g_app.Pinning.Candidates.count, 2);
+    EXPECT_EQ(static_cast<size_t>(g_app.Pinning.Candidates.count), boxes.size());
     for (const SeenBox& box : boxes) {
         EXPECT_EQ(L"メモリの確保に失敗しました", box.text);
         EXPECT_EQ(L"エラー", box.caption);
         EXPECT_TRUE(box.hasIcon);
     }
-    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(0, g_app.Pinning.Registered.count);
 
     // With memory back, the next pass registers them.
     ApplyKeywords();
-    EXPECT_EQ(2, g_app.Registered.count);
+    EXPECT_EQ(2, g_app.Pinning.Registered.count);
     UnregisterAll();
     (void)first;
     (void)second;

@@ -20,7 +20,7 @@ std::wstring StoredName(int set)
     wchar_t key[32];
     _snwprintf_s(key, 32, _TRUNCATE, L"NAME_%d", set);
     wchar_t value[2048] = {};
-    GetPrivateProfileStringW(L"KEYWORD_SET", key, kAbsent, value, 2048, g_app.SettingsFilePath);
+    GetPrivateProfileStringW(L"KEYWORD_SET", key, kAbsent, value, 2048, g_app.System.SettingsFilePath);
     return value;
 }
 
@@ -28,7 +28,7 @@ void StoreName(int set, const std::wstring& name)
 {
     wchar_t key[32];
     _snwprintf_s(key, 32, _TRUNCATE, L"NAME_%d", set);
-    WritePrivateProfileStringW(L"KEYWORD_SET", key, name.c_str(), g_app.SettingsFilePath);
+    WritePrivateProfileStringW(L"KEYWORD_SET", key, name.c_str(), g_app.System.SettingsFilePath);
 }
 
 std::wstring NameOf(int set, int size)
@@ -46,7 +46,7 @@ protected:
         // A settings file that starts with the UTF-16LE mark keeps any
         // name; one made by the first profile write holds only the ANSI
         // code page.
-        ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, std::string("\xFF\xFE")));
+        ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, std::string("\xFF\xFE")));
         g_app.Instance = LowpaneResources();
         ASSERT_NE(nullptr, g_app.Instance);
         ASSERT_NE(nullptr, main.window());
@@ -98,14 +98,14 @@ TEST_F(KeywordSets, LongNameIsCutToSizeLessOne)
 TEST_F(KeywordSets, SelectingASetMakesItCurrentAndSavesIt)
 {
     SelectKeywordSet(7);
-    EXPECT_EQ(7, g_app.Settings.CURRENT);
-    EXPECT_EQ(7u, GetPrivateProfileIntW(L"KEYWORD_SET", L"CURRENT", 99, g_app.SettingsFilePath));
+    EXPECT_EQ(7, g_app.System.Settings.CURRENT);
+    EXPECT_EQ(7u, GetPrivateProfileIntW(L"KEYWORD_SET", L"CURRENT", 99, g_app.System.SettingsFilePath));
     EXPECT_EQ(L"<absent>", StoredName(7)) << "selecting writes no name";
 }
 
 TEST_F(KeywordSets, RenameDialogShowsItsControlsAndTheCurrentName)
 {
-    g_app.Settings.CURRENT = 2;
+    g_app.System.Settings.CURRENT = 2;
     StoreName(2, L"仕事用");
     std::wstring caption, edit, ok, cancel;
     HICON smallIcon = nullptr;
@@ -129,7 +129,7 @@ TEST_F(KeywordSets, RenameDialogShowsItsControlsAndTheCurrentName)
 
 TEST_F(KeywordSets, RenameDialogShowsTheDefaultNameForAnEmptyOne)
 {
-    g_app.Settings.CURRENT = 3;
+    g_app.System.Settings.CURRENT = 3;
     StoreName(3, L"");
     std::wstring edit;
     DialogScript script;
@@ -172,7 +172,7 @@ class RenameOk : public KeywordSets, public testing::WithParamInterface<RenameCa
 
 TEST_P(RenameOk, OkStoresTheTypedNameOfTheCurrentSet)
 {
-    g_app.Settings.CURRENT = 6;
+    g_app.System.Settings.CURRENT = 6;
     DialogScript script;
     script.steps.push_back([&](HWND dialog) { SetWindowTextW(GetDlgItem(dialog, IDC_RENAME_EDIT), GetParam().typed.c_str()); });
     script.steps.push_back([&](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDOK, 0); });
@@ -235,7 +235,7 @@ TEST_P(RenameDismissed, WritesNothing)
     EXPECT_EQ(0, RunRename(script));
     EXPECT_FALSE(script.timedOut);
     EXPECT_EQ(L"<absent>", StoredName(0));
-    EXPECT_EQ(2u, ReadFileBytes(g_app.SettingsFilePath).size()) << "the file is left as it was";
+    EXPECT_EQ(2u, ReadFileBytes(g_app.System.SettingsFilePath).size()) << "the file is left as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KeywordSets, OkNamesTheSetCurrentWhenPressedNotWhenOpened)
 {
-    g_app.Settings.CURRENT = 1;
+    g_app.System.Settings.CURRENT = 1;
     DialogScript script;
     script.steps.push_back([&](HWND dialog) {
         SetWindowTextW(GetDlgItem(dialog, IDC_RENAME_EDIT), L"後から選んだセット");
@@ -256,14 +256,14 @@ TEST_F(KeywordSets, OkNamesTheSetCurrentWhenPressedNotWhenOpened)
     });
     script.steps.push_back([&](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDOK, 0); });
     RunRename(script);
-    EXPECT_EQ(5, g_app.Settings.CURRENT);
+    EXPECT_EQ(5, g_app.System.Settings.CURRENT);
     EXPECT_EQ(L"後から選んだセット", StoredName(5));
     EXPECT_EQ(L"<absent>", StoredName(1));
 }
 
 TEST_F(KeywordSets, RenameCommandRunsTheDialogWithTheGuardSet)
 {
-    g_app.Settings.CURRENT = 4;
+    g_app.System.Settings.CURRENT = 4;
     int guardWhileOpen = -1;
     size_t dialogsWhileOpen = 0;
     DialogScript script;

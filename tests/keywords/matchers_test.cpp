@@ -117,13 +117,13 @@ TEST(MatchKeywords, FilesOfTheCurrentSetAreUsed)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path(), L"tester");
-    g_app.Settings.CURRENT = 4;
+    g_app.System.Settings.CURRENT = 4;
     ASSERT_TRUE(WriteFileBytes(folder.file(L"tester_4_keyword.txt"), Utf16LeBytes(L"four")));
     ASSERT_TRUE(WriteFileBytes(folder.file(L"tester_5_keyword_wc.txt"), Utf16LeBytes(L"*")));
     TestKeywordBuffer buffer;
     EXPECT_EQ(1, MatchPlainKeywords(L"set four", buffer.get()));
     EXPECT_EQ(0, MatchWildcardKeywords(L"set four", buffer.get()));
-    g_app.Settings.CURRENT = 5;
+    g_app.System.Settings.CURRENT = 5;
     EXPECT_EQ(0, MatchPlainKeywords(L"set four", buffer.get()));
     EXPECT_EQ(1, MatchWildcardKeywords(L"set four", buffer.get()));
 }
@@ -167,7 +167,7 @@ TEST(KeywordPass, ASavedEditIsUsedByTheNextPass)
     EXPECT_EQ(1, MatchKeywordPass(&pass, L"the second"));
     EndKeywordPass(&pass);
 
-    g_app.Settings.CURRENT = 1;
+    g_app.System.Settings.CURRENT = 1;
     BeginKeywordPass(&pass);
     EXPECT_EQ(0, MatchKeywordPass(&pass, L"the second"));
     EndKeywordPass(&pass);

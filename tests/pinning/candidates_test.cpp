@@ -16,17 +16,17 @@ namespace {
 std::vector<HWND> CandidateHandles()
 {
     std::vector<HWND> handles;
-    for (int i = 0; i < g_app.Candidates.count; ++i) {
-        handles.push_back(g_app.Candidates.candidates[i].handle);
+    for (int i = 0; i < g_app.Pinning.Candidates.count; ++i) {
+        handles.push_back(g_app.Pinning.Candidates.candidates[i].handle);
     }
     return handles;
 }
 
 const CandidateWindow* FindCandidate(HWND window)
 {
-    for (int i = 0; i < g_app.Candidates.count; ++i) {
-        if (g_app.Candidates.candidates[i].handle == window) {
-            return &g_app.Candidates.candidates[i];
+    for (int i = 0; i < g_app.Pinning.Candidates.count; ++i) {
+        if (g_app.Pinning.Candidates.candidates[i].handle == window) {
+            return &g_app.Pinning.Candidates.candidates[i];
         }
     }
     return nullptr;
@@ -57,7 +57,7 @@ TEST(Candidates, Only256EligibleWindowsAreCollectedInEnumerationOrder)
 
     EXPECT_EQ(256, CollectCandidates());
 
-    EXPECT_EQ(256, g_app.Candidates.count);
+    EXPECT_EQ(256, g_app.Pinning.Candidates.count);
     EXPECT_EQ(expected, CandidateHandles());
 }
 
@@ -80,7 +80,7 @@ TEST_P(UntitledWindow, IsListedByItsClassAloneUnlessNoTitleIsSet)
     HWND untitled = foreign.Create(L"", L"LowpaneUntitled");
     HWND titled = foreign.Create(L"titled");
     ASSERT_NE(nullptr, untitled);
-    g_app.Settings.NO_TITLE = GetParam().noTitle;
+    g_app.System.Settings.NO_TITLE = GetParam().noTitle;
 
     CollectCandidates();
 
@@ -108,7 +108,7 @@ TEST(Candidates, RegisteredWindowIsNeverListed)
     ASSERT_TRUE(IsWindowVisible(pinned));
 
     for (int noTitle : {0, 1}) {
-        g_app.Settings.NO_TITLE = noTitle;
+        g_app.System.Settings.NO_TITLE = noTitle;
         CollectCandidates();
         EXPECT_EQ(nullptr, FindCandidate(pinned));
         EXPECT_NE(nullptr, FindCandidate(free));
@@ -204,7 +204,7 @@ TEST_P(NeverCandidate, IsLeftOutWhileAnOrdinaryWindowBesideItIsListed)
     ASSERT_TRUE(IsWindowVisible(never));
 
     for (int noTitle : {0, 1}) {
-        g_app.Settings.NO_TITLE = noTitle;
+        g_app.System.Settings.NO_TITLE = noTitle;
         CollectCandidates();
         EXPECT_EQ(nullptr, FindCandidate(never));
         EXPECT_NE(nullptr, FindCandidate(ordinary));
@@ -236,7 +236,7 @@ TEST(Candidates, EachCollectionStartsTheListAfresh)
 
     const int count = CollectCandidates();
 
-    EXPECT_EQ(g_app.Candidates.count, count);
+    EXPECT_EQ(g_app.Pinning.Candidates.count, count);
     EXPECT_EQ(nullptr, FindCandidate(first));
 }
 

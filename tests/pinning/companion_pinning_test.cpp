@@ -33,8 +33,8 @@ protected:
         companionExe_ = InstallCompanion(folder_.path());
         ASSERT_TRUE(host_.running());
         ASSERT_NE(nullptr, desktop_.window());
-        g_app.Windows10OrLater = 1;
-        g_app.Settings.VIRTUAL_DESKTOP = 1;
+        g_app.System.Windows10OrLater = 1;
+        g_app.System.Settings.VIRTUAL_DESKTOP = 1;
     }
 
     void TearDown() override
@@ -84,7 +84,7 @@ TEST_F(CompanionOfPinnedWindows, PinningStartsOneAndReleasingClosesIt)
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ(L"pinned by hand", records[0].arguments[3]);
 
-    UnregisterWindow(0);
+    UnregisterWindow(PinnedWindowAt(0));
     EXPECT_TRUE(WaitForCompanionClosed(companionExe_, CompanionProcessOf(window)));
 }
 
@@ -123,14 +123,14 @@ TEST_F(CompanionOfPinnedWindows, ReleasingWithTheOptionOffStillClosesTheCompanio
 {
     HWND window = Pin(L"option goes off");
     ASSERT_TRUE(WaitForCompanionOf(window));
-    g_app.Settings.VIRTUAL_DESKTOP = 0;
-    UnregisterWindow(0);
+    g_app.System.Settings.VIRTUAL_DESKTOP = 0;
+    UnregisterWindow(PinnedWindowAt(0));
     EXPECT_TRUE(WaitForCompanionClosed(companionExe_, CompanionProcessOf(window)));
 }
 
 TEST_F(CompanionOfPinnedWindows, PinningWithTheOptionOffStartsNone)
 {
-    g_app.Settings.VIRTUAL_DESKTOP = 0;
+    g_app.System.Settings.VIRTUAL_DESKTOP = 0;
     Pin(L"no companion");
     PumpMessagesFor(1500);
     EXPECT_TRUE(CompanionRecords(companionExe_).empty());
@@ -146,14 +146,14 @@ TEST_F(CompanionOfPinnedWindows, MenuToggleClosesThemAllAndStartsThemAgain)
     }
 
     DispatchCommand(mainWindow, kCmdToggleVirtualDesktop);
-    EXPECT_EQ(0, g_app.Settings.VIRTUAL_DESKTOP);
+    EXPECT_EQ(0, g_app.System.Settings.VIRTUAL_DESKTOP);
     for (HWND window : windows) {
         EXPECT_TRUE(WaitForCompanionClosed(companionExe_, CompanionProcessOf(window)));
     }
     ASSERT_TRUE(WaitUntil([&] { return !FindCompanionWindow(windows[0]) && !FindCompanionWindow(windows[1]); }));
 
     DispatchCommand(mainWindow, kCmdToggleVirtualDesktop);
-    EXPECT_EQ(1, g_app.Settings.VIRTUAL_DESKTOP);
+    EXPECT_EQ(1, g_app.System.Settings.VIRTUAL_DESKTOP);
     EXPECT_TRUE(WaitForCompanionCount(companionExe_, 4));
     EXPECT_TRUE(WaitUntil([&] { return FindCompanionWindow(windows[0]) && FindCompanionWindow(windows[1]); }));
     DestroyWindow(mainWindow);

@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "pinning/companion.h"
+#include "pinning/registered_windows.h"
 #include "support/foreign_windows.h"
 #include "support/standins.h"
 #include "support/test_support.h"
@@ -43,16 +44,16 @@ std::vector<std::wstring> ParseArguments(const wchar_t* commandLine)
 // Pins by hand: the table as RegisterWindow leaves it, without attaching.
 void SetPinnedWindows(const std::vector<HWND>& windows)
 {
-    g_app.Registered.capacity = kRegisteredWindowGrowth;
-    g_app.Registered.entries = static_cast<RegisteredWindow*>(
+    g_app.Pinning.Registered.capacity = kRegisteredWindowGrowth;
+    g_app.Pinning.Registered.entries = static_cast<RegisteredWindow*>(
         HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(RegisteredWindow) * kRegisteredWindowGrowth));
     // The table stands in ascending handle order, as registration leaves it.
     std::vector<HWND> sorted = windows;
     std::sort(sorted.begin(), sorted.end(),
               [](HWND a, HWND b) { return reinterpret_cast<UINT_PTR>(a) < reinterpret_cast<UINT_PTR>(b); });
-    g_app.Registered.count = static_cast<int>(sorted.size());
+    g_app.Pinning.Registered.count = static_cast<int>(sorted.size());
     for (size_t i = 0; i < sorted.size(); ++i) {
-        g_app.Registered.entries[i].handle = sorted[i];
+        g_app.Pinning.Registered.entries[i].handle = sorted[i];
     }
 }
 
@@ -64,8 +65,8 @@ protected:
         companionExe_ = InstallCompanion(folder_.path());
         ASSERT_TRUE(FileExists(companionExe_));
         ASSERT_TRUE(host_.running());
-        g_app.Windows10OrLater = 1;
-        g_app.Settings.VIRTUAL_DESKTOP = 1;
+        g_app.System.Windows10OrLater = 1;
+        g_app.System.Settings.VIRTUAL_DESKTOP = 1;
     }
 
     void TearDown() override { EndAllCompanions(); }
@@ -110,7 +111,7 @@ TEST_F(Companion, StartsWithPathHandleProcessIdAndTitle)
     const std::vector<std::wstring> expected = {companionExe_, HandleText(window), Decimal(host_.processId()),
                                                 L"Meeting notes"};
     EXPECT_EQ(expected, records[0].arguments);
-    EXPECT_EQ(companionExe_, std::wstring(g_app.CompanionPath));
+    EXPECT_EQ(companionExe_, std::wstring(g_app.Pinning.CompanionPath));
     EXPECT_TRUE(WaitUntil([&] { return FindCompanionWindow(window) != nullptr; }));
 }
 
@@ -136,7 +137,7 @@ TEST_F(Companion, CloseReachesOnlyThatWindowsCompanionEvenWithTheOptionOff)
     ASSERT_TRUE(WaitForCompanionCount(companionExe_, 2));
     ASSERT_TRUE(WaitUntil([&] { return FindCompanionWindow(first) && FindCompanionWindow(second); }));
 
-    g_app.Settings.VIRTUAL_DESKTOP = 0;
+    g_app.System.Settings.VIRTUAL_DESKTOP = 0;
     CloseCompanion(first);
     ASSERT_EQ(1u, RecordsFor(first).size());
     EXPECT_TRUE(WaitForCompanionClosed(companionExe_, RecordsFor(first)[0].processId));
@@ -163,7 +164,7 @@ TEST_F(Companion, SyncWithTheOptionOffClosesTheCompanionOfEveryPinnedWindow)
     ASSERT_TRUE(WaitForCompanionCount(companionExe_, 2));
     ASSERT_TRUE(WaitUntil([&] { return FindCompanionWindow(windows[0]) && FindCompanionWindow(windows[1]); }));
 
-    g_app.Settings.VIRTUAL_DESKTOP = 0;
+    g_app.System.Settings.VIRTUAL_DESKTOP = 0;
     SyncCompanions();
     for (const CompanionRecord& record : Records()) {
         EXPECT_TRUE(WaitForCompanionClosed(companionExe_, record.processId));
@@ -191,11 +192,11 @@ TEST_F(Companion, SyncWithTheOptionOnStartsOneForEveryPinnedWindowThatLacksOne)
 
 TEST_F(Companion, NothingActsWhileWindows10OrLaterIsClearEvenWithTheOptionInTheFile)
 {
-    WriteFileBytes(g_app.SettingsFilePath, std::string("[OPTION]\r\nVIRTUAL_DESKTOP=1\r\n"));
-    g_app.Settings.VIRTUAL_DESKTOP = 0;
+    WriteFileBytes(g_app.System.SettingsFilePath, std::string("[OPTION]\r\nVIRTUAL_DESKTOP=1\r\n"));
+    g_app.System.Settings.VIRTUAL_DESKTOP = 0;
     ReadSettings();
-    ASSERT_EQ(1, g_app.Settings.VIRTUAL_DESKTOP);
-    g_app.Windows10OrLater = 0;
+    ASSERT_EQ(1, g_app.System.Settings.VIRTUAL_DESKTOP);
+    g_app.System.Windows10OrLater = 0;
 
     HWND window = Pinned(L"old windows");
     LaunchCompanion(window);
@@ -203,7 +204,7 @@ TEST_F(Companion, NothingActsWhileWindows10OrLaterIsClearEvenWithTheOptionInTheF
     SyncCompanions();
     Settle();
     EXPECT_TRUE(Records().empty());
-    EXPECT_EQ(L'\0', g_app.CompanionPath[0]);
+    EXPECT_EQ(L'\0', g_app.Pinning.CompanionPath[0]);
 
     // A companion that runs anyway is left alone.
     DWORD running = StartCompanionDirectly(companionExe_, L"\"" + HandleText(window) + L"\" \"1\" \"x\"");
@@ -211,7 +212,7 @@ TEST_F(Companion, NothingActsWhileWindows10OrLaterIsClearEvenWithTheOptionInTheF
     ASSERT_TRUE(WaitForCompanionCount(companionExe_, 1));
     ASSERT_TRUE(WaitUntil([&] { return FindCompanionWindow(window) != nullptr; }));
     CloseCompanion(window);
-    g_app.Settings.VIRTUAL_DESKTOP = 0;
+    g_app.System.Settings.VIRTUAL_DESKTOP = 0;
     SyncCompanions();
     Settle();
     ASSERT_EQ(1u, Records().size());
@@ -225,21 +226,21 @@ TEST_F(Companion, MissingFileStartsNothingAndThePathIsBuiltOnce)
     LaunchCompanion(window);
     Settle();
     EXPECT_TRUE(Records().empty());
-    EXPECT_EQ(companionExe_, std::wstring(g_app.CompanionPath));
+    EXPECT_EQ(companionExe_, std::wstring(g_app.Pinning.CompanionPath));
 
     // Built once: a later attempt keeps the first path, and finds the file
     // that has come since under it.
     ScratchFolder elsewhere;
-    wcscpy_s(g_app.ProgramDirectory, kPathCapacity, elsewhere.path().c_str());
+    wcscpy_s(g_app.System.ProgramDirectory, kPathCapacity, elsewhere.path().c_str());
     LaunchCompanion(window);
     Settle();
     EXPECT_TRUE(Records().empty());
-    EXPECT_EQ(companionExe_, std::wstring(g_app.CompanionPath));
+    EXPECT_EQ(companionExe_, std::wstring(g_app.Pinning.CompanionPath));
 
     InstallCompanion(folder_.path());
     LaunchCompanion(window);
     EXPECT_TRUE(WaitForCompanionCount(companionExe_, 1));
-    EXPECT_EQ(companionExe_, std::wstring(g_app.CompanionPath));
+    EXPECT_EQ(companionExe_, std::wstring(g_app.Pinning.CompanionPath));
 }
 
 TEST_F(Companion, ImageNameDifferingOnlyInCaseIsNoCompanion)

@@ -137,13 +137,13 @@ TEST_P(Detach, PutsBackTheParentAndTheStylesReadAtRegistrationAndShowsTheWindow)
 
     ASSERT_EQ(1, RegisterWindow(window));
     ASSERT_EQ(host.window(), ParentOf(window));
-    EXPECT_EQ(exStyleBefore, g_app.Registered.entries[0].savedExStyle);
-    EXPECT_EQ(styleBefore, g_app.Registered.entries[0].savedStyle);
+    EXPECT_EQ(exStyleBefore, g_app.Pinning.Registered.entries[0].savedExStyle);
+    EXPECT_EQ(styleBefore, g_app.Pinning.Registered.entries[0].savedStyle);
     // Changes the window makes to itself while pinned are not kept.
     SetWindowLongW(window, GWL_EXSTYLE, ExStyleOf(window) | WS_EX_CLIENTEDGE);
     ShowWindow(window, SW_HIDE);
 
-    UnregisterWindow(0);
+    UnregisterWindow(PinnedWindowAt(0));
 
     EXPECT_EQ(GetDesktopWindow(), ParentOf(window));
     EXPECT_EQ(exStyleBefore, ExStyleOf(window));
@@ -159,14 +159,14 @@ INSTANTIATE_TEST_SUITE_P(DetachFromDesktop, Detach,
 TEST(ShowCommands, RestoreAllOnAnEmptyTableTouchesNoWindow)
 {
     RestoreAll();
-    EXPECT_EQ(nullptr, g_app.Registered.entries);
+    EXPECT_EQ(nullptr, g_app.Pinning.Registered.entries);
 
     // A released entry still sits in the block past count.
     HWND window = CreateRecordingWindow();
     ASSERT_EQ(1, RegisterWindow(window));
-    UnregisterWindow(0);
-    ASSERT_EQ(0, g_app.Registered.count);
-    ASSERT_EQ(window, g_app.Registered.entries[0].handle);
+    UnregisterWindow(PinnedWindowAt(0));
+    ASSERT_EQ(0, g_app.Pinning.Registered.count);
+    ASSERT_EQ(window, g_app.Pinning.Registered.entries[0].handle);
     ShowWindow(window, SW_MINIMIZE);
     ClearLog(window);
 
@@ -236,7 +236,7 @@ TEST_P(Toggle, RestoresAMinimizedWindowAndMinimizesAnyOther)
     ShowWindow(window, GetParam().showBefore);
     ASSERT_EQ(GetParam().showBefore == SW_MINIMIZE, IsIconic(window) != FALSE);
 
-    ToggleMinimize(0);
+    ToggleMinimize(PinnedWindowAt(0));
 
     // Handed to the window's program without waiting for it.
     EXPECT_TRUE(WaitUntil([&] { return GetParam().iconicAfter == (IsIconic(window) != FALSE); }, 5000));

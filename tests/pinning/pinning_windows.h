@@ -99,8 +99,8 @@ inline std::vector<HWND> CreateSortedWindows(int count, DWORD style = WS_OVERLAP
 inline std::vector<HWND> TableHandles()
 {
     std::vector<HWND> handles;
-    for (int i = 0; i < g_app.Registered.count; ++i) {
-        handles.push_back(g_app.Registered.entries[i].handle);
+    for (int i = 0; i < g_app.Pinning.Registered.count; ++i) {
+        handles.push_back(g_app.Pinning.Registered.entries[i].handle);
     }
     return handles;
 }

@@ -41,13 +41,13 @@ TEST(RegisteredWindows, EntriesStandInAscendingHandleOrder)
     }
 
     EXPECT_EQ(sorted, TableHandles());
-    EXPECT_EQ(3, g_app.Registered.count);
-    EXPECT_EQ(512, g_app.Registered.capacity);
+    EXPECT_EQ(3, g_app.Pinning.Registered.count);
+    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
     // The saved styles travel with their handle through the sorting.
-    EXPECT_EQ(middleStyle, g_app.Registered.entries[1].savedStyle);
+    EXPECT_EQ(middleStyle, g_app.Pinning.Registered.entries[1].savedStyle);
     EXPECT_NE(0, middleStyle & WS_MINIMIZE);
-    EXPECT_EQ(0, g_app.Registered.entries[0].savedStyle & WS_MINIMIZE);
-    EXPECT_EQ(0, g_app.Registered.entries[2].savedStyle & WS_MINIMIZE);
+    EXPECT_EQ(0, g_app.Pinning.Registered.entries[0].savedStyle & WS_MINIMIZE);
+    EXPECT_EQ(0, g_app.Pinning.Registered.entries[2].savedStyle & WS_MINIMIZE);
     for (HWND window : sorted) {
         EXPECT_TRUE(IsAttachedTo(window, host.window()));
     }
@@ -61,11 +61,11 @@ TEST(RegisteredWindows, ReleasingIndexOneOfThreeLeavesTheOtherTwoInOrder)
         ASSERT_EQ(1, RegisterWindow(window));
     }
 
-    UnregisterWindow(1);
+    UnregisterWindow(PinnedWindowAt(1));
 
     EXPECT_EQ((std::vector<HWND>{windows[0], windows[2]}), TableHandles());
-    EXPECT_EQ(2, g_app.Registered.count);
-    EXPECT_EQ(512, g_app.Registered.capacity);
+    EXPECT_EQ(2, g_app.Pinning.Registered.count);
+    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
     EXPECT_TRUE(IsReleased(windows[1]));
     EXPECT_TRUE(IsAttachedTo(windows[0], host.window()));
     EXPECT_TRUE(IsAttachedTo(windows[2], host.window()));
@@ -86,7 +86,7 @@ TEST(RegisteredWindows, ASecondRegistrationOfAHandleIsRefusedAndKeepsTheFirstSty
 
     EXPECT_EQ(windows, TableHandles());
     EXPECT_EQ(0, LogOf(twice).total()) << "a refused registration touches nothing";
-    UnregisterWindow(0);
+    UnregisterWindow(PinnedWindowAt(0));
     EXPECT_EQ((std::vector<HWND>{other}), TableHandles());
     EXPECT_EQ(GetDesktopWindow(), ParentOf(twice));
     EXPECT_EQ(exStyleBefore, GetWindowLongW(twice, GWL_EXSTYLE));
@@ -106,7 +106,7 @@ TEST(RegisteredWindows, HiddenGoneAndChildWindowsAreRefused)
     for (HWND window : {hidden, gone, child, static_cast<HWND>(nullptr)}) {
         EXPECT_EQ(0, RegisterWindow(window));
     }
-    EXPECT_EQ(0, g_app.Registered.count);
+    EXPECT_EQ(0, g_app.Pinning.Registered.count);
     EXPECT_EQ(parent, ParentOf(child));
     EXPECT_EQ(GetDesktopWindow(), ParentOf(hidden));
     EXPECT_EQ(0, GetWindowLongW(hidden, GWL_EXSTYLE) & WS_EX_LAYERED);
@@ -118,10 +118,10 @@ TEST(RegisteredWindows, NothingIsRegisteredOnceTheProgramIsClosing)
 {
     FakeDesktopHost host(L"WorkerW", true);
     HWND window = CreateRecordingWindow(L"too late");
-    g_app.Closing = 1;
+    g_app.Pinning.Closing = 1;
     EXPECT_EQ(0, RegisterWindow(window));
-    g_app.Closing = 0;
-    EXPECT_EQ(0, g_app.Registered.count);
+    g_app.Pinning.Closing = 0;
+    EXPECT_EQ(0, g_app.Pinning.Registered.count);
     EXPECT_EQ(GetDesktopWindow(), ParentOf(window));
     EXPECT_EQ(0, GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED);
 }
@@ -133,16 +133,16 @@ TEST(RegisteredWindows, UnregisterAllReleasesEveryWindowOnceAndKeepsTheBlock)
     for (HWND window : {windows[2], windows[0], windows[1]}) {
         ASSERT_EQ(1, RegisterWindow(window));
     }
-    const RegisteredWindow* block = g_app.Registered.entries;
+    const RegisteredWindow* block = g_app.Pinning.Registered.entries;
     for (HWND window : windows) {
         ClearLog(window);
     }
 
     UnregisterAll();
 
-    EXPECT_EQ(0, g_app.Registered.count);
-    EXPECT_EQ(512, g_app.Registered.capacity);
-    EXPECT_EQ(block, g_app.Registered.entries);
+    EXPECT_EQ(0, g_app.Pinning.Registered.count);
+    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
+    EXPECT_EQ(block, g_app.Pinning.Registered.entries);
     for (HWND window : windows) {
         EXPECT_TRUE(IsReleased(window));
         EXPECT_EQ(1, LogOf(window).exStyleChanges);
@@ -152,17 +152,17 @@ TEST(RegisteredWindows, UnregisterAllReleasesEveryWindowOnceAndKeepsTheBlock)
 TEST(RegisteredWindows, UnregisterAllOnAnEmptyTableTouchesNoWindow)
 {
     UnregisterAll();
-    EXPECT_EQ(nullptr, g_app.Registered.entries);
-    EXPECT_EQ(0, g_app.Registered.capacity);
+    EXPECT_EQ(nullptr, g_app.Pinning.Registered.entries);
+    EXPECT_EQ(0, g_app.Pinning.Registered.capacity);
 
     // A released entry still sits in the block past count; pin its window
     // again by hand and see that nothing releases it.
     FakeDesktopHost host(L"WorkerW", true);
     HWND window = CreateRecordingWindow(L"stale");
     ASSERT_EQ(1, RegisterWindow(window));
-    UnregisterWindow(0);
-    ASSERT_EQ(0, g_app.Registered.count);
-    ASSERT_EQ(window, g_app.Registered.entries[0].handle);
+    UnregisterWindow(PinnedWindowAt(0));
+    ASSERT_EQ(0, g_app.Pinning.Registered.count);
+    ASSERT_EQ(window, g_app.Pinning.Registered.entries[0].handle);
     ShowWindow(window, SW_HIDE);
     SetParent(window, host.window());
     ClearLog(window);
@@ -181,8 +181,8 @@ TEST(RegisteredWindows, AnIndexOutsideTheTableChangesNothing)
     ClearLog(window);
 
     for (int index : {-1, 1, 511, 512}) {
-        UnregisterWindow(index);
-        ToggleMinimize(index);
+        UnregisterWindow(PinnedWindowAt(index));
+        ToggleMinimize(PinnedWindowAt(index));
     }
 
     EXPECT_EQ((std::vector<HWND>{window}), TableHandles());
@@ -216,7 +216,7 @@ TEST(RegisteredWindows, PruneDropsClosedWindowsAndHandsOnTheNewIndices)
 
     EXPECT_EQ((std::vector<std::pair<int, HWND>>{{0, b}, {1, d}}), visits);
     EXPECT_EQ((std::vector<HWND>{b, d}), TableHandles());
-    EXPECT_EQ(512, g_app.Registered.capacity);
+    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
     EXPECT_TRUE(IsAttachedTo(b, host.window()));
     EXPECT_TRUE(IsAttachedTo(d, host.window()));
 }
@@ -242,13 +242,13 @@ TEST(RegisteredWindows, The513thRegistrationGrowsTheBlockTo1024)
     for (int i = 512; i >= 1; --i) {
         ASSERT_EQ(1, RegisterWindow(windows[i]));
     }
-    EXPECT_EQ(512, g_app.Registered.capacity);
-    EXPECT_EQ(512, g_app.Registered.count);
+    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
+    EXPECT_EQ(512, g_app.Pinning.Registered.count);
 
     EXPECT_EQ(1, RegisterWindow(windows[0]));
 
-    EXPECT_EQ(1024, g_app.Registered.capacity);
-    EXPECT_EQ(513, g_app.Registered.count);
+    EXPECT_EQ(1024, g_app.Pinning.Registered.capacity);
+    EXPECT_EQ(513, g_app.Pinning.Registered.count);
     EXPECT_EQ(windows, TableHandles());
     EXPECT_TRUE(IsAttachedTo(windows[0], host.window()));
 }
@@ -269,17 +269,17 @@ TEST_P(FailedGrowth, EmptiesTheTableAndTheNextRegistrationStartsAFreshBlock)
         FailingTableGrowth failing;
         EXPECT_EQ(0, RegisterWindow(refused));
     }
-    EXPECT_EQ(nullptr, g_app.Registered.entries);
-    EXPECT_EQ(0, g_app.Registered.count);
-    EXPECT_EQ(0, g_app.Registered.capacity);
+    EXPECT_EQ(nullptr, g_app.Pinning.Registered.entries);
+    EXPECT_EQ(0, g_app.Pinning.Registered.count);
+    EXPECT_EQ(0, g_app.Pinning.Registered.capacity);
     // Neither recorded nor attached.
     EXPECT_EQ(GetDesktopWindow(), ParentOf(refused));
     EXPECT_EQ(0, GetWindowLongW(refused, GWL_EXSTYLE) & WS_EX_LAYERED);
 
     EXPECT_EQ(1, RegisterWindow(next));
 
-    EXPECT_NE(nullptr, g_app.Registered.entries);
-    EXPECT_EQ(512, g_app.Registered.capacity);
+    EXPECT_NE(nullptr, g_app.Pinning.Registered.entries);
+    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
     EXPECT_EQ((std::vector<HWND>{next}), TableHandles());
     EXPECT_TRUE(IsAttachedTo(next, host.window()));
 }
@@ -295,9 +295,9 @@ TEST(RegisteredWindows, FreeingTheTableLeavesItAtItsStartValues)
 
     FreeRegisteredWindowTable();
 
-    EXPECT_EQ(nullptr, g_app.Registered.entries);
-    EXPECT_EQ(0, g_app.Registered.count);
-    EXPECT_EQ(0, g_app.Registered.capacity);
+    EXPECT_EQ(nullptr, g_app.Pinning.Registered.entries);
+    EXPECT_EQ(0, g_app.Pinning.Registered.count);
+    EXPECT_EQ(0, g_app.Pinning.Registered.capacity);
     EXPECT_EQ(1, RegisterWindow(window));
-    EXPECT_EQ(512, g_app.Registered.capacity);
+    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
 }

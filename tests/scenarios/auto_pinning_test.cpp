@@ -250,6 +250,21 @@ INSTANTIATE_TEST_SUITE_P(Ways, ReleasedByTheUser,
                                          ReleaseCase{"Hotkey", 2}),
                          [](const testing::TestParamInfo<ReleaseCase>& info) { return std::string(info.param.name); });
 
+TEST_F(AutoPinning, AWindowReleasedThroughTheMenuAfterScansHaveForgottenItStaysReleased)
+{
+    Start(kAutoApplyOn);
+    HWND window = host.Create(L"Notes - released by hand");
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(WaitPinned(window));
+    // Pinned, it is no top-level window any more: scans forget it, so once
+    // it is released it would look new to the next one.
+    PumpMessagesFor(3000);
+    ASSERT_TRUE(program.Choose(KeysForRelease(0)));
+    ASSERT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
+    PumpMessagesFor(2500);
+    EXPECT_TRUE(IsReleased(window)) << "the release is the user's: no scan pins it again";
+}
+
 TEST_F(AutoPinning, StarPinsNeitherTheTaskbarNorTheProgramsOwnDialog)
 {
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kWildcard), "*\r\n"));

@@ -51,13 +51,13 @@ bool OpenAndCancelTrayMenu(HWND mainWindow, DWORD processId)
 
 static std::vector<HWND> CandidateHandles(bool noTitle)
 {
-    const int saved = g_app.Settings.NO_TITLE;
-    g_app.Settings.NO_TITLE = noTitle ? 1 : 0;
+    const int saved = g_app.System.Settings.NO_TITLE;
+    g_app.System.Settings.NO_TITLE = noTitle ? 1 : 0;
     int count = CollectCandidates();
-    g_app.Settings.NO_TITLE = saved;
+    g_app.System.Settings.NO_TITLE = saved;
     std::vector<HWND> handles;
     for (int i = 0; i < count; ++i) {
-        handles.push_back(g_app.Candidates.candidates[i].handle);
+        handles.push_back(g_app.Pinning.Candidates.candidates[i].handle);
     }
     return handles;
 }

@@ -121,10 +121,10 @@ bool FileExists(const std::wstring& path)
 
 void UseProgramFolder(const std::wstring& folder, const std::wstring& userName)
 {
-    wcsncpy_s(g_app.ProgramDirectory, kPathCapacity, folder.c_str(), _TRUNCATE);
-    wcsncpy_s(g_app.UserName, kUserNameCapacity, userName.c_str(), _TRUNCATE);
-    _snwprintf_s(g_app.SettingsFilePath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane.ini", g_app.ProgramDirectory,
-                 g_app.UserName);
+    wcsncpy_s(g_app.System.ProgramDirectory, kPathCapacity, folder.c_str(), _TRUNCATE);
+    wcsncpy_s(g_app.System.UserName, kUserNameCapacity, userName.c_str(), _TRUNCATE);
+    _snwprintf_s(g_app.System.SettingsFilePath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane.ini", g_app.System.ProgramDirectory,
+                 g_app.System.UserName);
 }
 
 void PumpMessagesFor(DWORD milliseconds)

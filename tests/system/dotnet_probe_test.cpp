@@ -172,7 +172,7 @@ protected:
     void SetUp() override
     {
         UseProgramFolder(folder_.path());
-        g_app.Windows10OrLater = 1;
+        g_app.System.Windows10OrLater = 1;
         owner_ = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                  nullptr);
         ASSERT_NE(nullptr, owner_);
@@ -182,7 +182,7 @@ protected:
     std::wstring Switch() const
     {
         wchar_t value[32] = {};
-        GetPrivateProfileStringW(L"OTHERS", L"DOTNET_NOTIFICATION", L"absent", value, 32, g_app.SettingsFilePath);
+        GetPrivateProfileStringW(L"OTHERS", L"DOTNET_NOTIFICATION", L"absent", value, 32, g_app.System.SettingsFilePath);
         return value;
     }
 
@@ -232,7 +232,7 @@ TEST_F(DotNetNotice, OnlyNoTurnsTheNoticeOff)
     const Case cases[] = {{IDYES, L"absent"}, {IDCANCEL, L"absent"}, {IDNO, L"0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        DeleteFileW(g_app.SettingsFilePath);
+        DeleteFileW(g_app.System.SettingsFilePath);
         InstallDotNet(folder_.path(), "");
         BoxSeen seen = CheckAnswering(c.answer);
         EXPECT_EQ(1, seen.shown);
@@ -253,7 +253,7 @@ TEST_F(DotNetNotice, AfterNoNeitherTheProbeRunsNorTheQuestionComes)
 
 TEST_F(DotNetNotice, SwitchReadAsAnyNonzeroNumberStillAllowsTheQuestion)
 {
-    WriteFileBytes(g_app.SettingsFilePath, std::string("[OTHERS]\r\nDOTNET_NOTIFICATION=2\r\n"));
+    WriteFileBytes(g_app.System.SettingsFilePath, std::string("[OTHERS]\r\nDOTNET_NOTIFICATION=2\r\n"));
     InstallDotNet(folder_.path(), "");
     EXPECT_EQ(1, CheckAnswering(IDCANCEL).shown);
     EXPECT_EQ(L"2", Switch());
@@ -269,7 +269,7 @@ TEST_F(DotNetNotice, InstalledRuntimeAsksNothing)
 
 TEST_F(DotNetNotice, BelowWindows10NothingIsProbedOrAsked)
 {
-    g_app.Windows10OrLater = 0;
+    g_app.System.Windows10OrLater = 0;
     const std::wstring dotnet = InstallDotNet(folder_.path(), "");
     EXPECT_EQ(0, CheckAnswering(IDCANCEL).shown);
     EXPECT_TRUE(DotNetCalls(dotnet).empty());
@@ -332,8 +332,8 @@ TEST_F(DotNetNotice, SettingsFileIsReadOnlyFromWindows10On)
         SCOPED_TRACE(c.windows10OrLater);
         ReadWatch watch;
         ASSERT_TRUE(watch.valid());
-        wcscpy_s(g_app.SettingsFilePath, kPathCapacity, ReadWatch::kName);
-        g_app.Windows10OrLater = c.windows10OrLater;
+        wcscpy_s(g_app.System.SettingsFilePath, kPathCapacity, ReadWatch::kName);
+        g_app.System.Windows10OrLater = c.windows10OrLater;
         EXPECT_EQ(0, CheckAnswering(IDCANCEL).shown);
         EXPECT_EQ(c.read, watch.opened());
     }
@@ -343,7 +343,7 @@ TEST_F(DotNetNotice, SettingsFileIsReadOnlyFromWindows10On)
 
 TEST_F(DotNetNotice, SwitchOffMeansNoProbe)
 {
-    WriteFileBytes(g_app.SettingsFilePath, std::string("[OTHERS]\r\nDOTNET_NOTIFICATION=0\r\n"));
+    WriteFileBytes(g_app.System.SettingsFilePath, std::string("[OTHERS]\r\nDOTNET_NOTIFICATION=0\r\n"));
     const std::wstring dotnet = InstallDotNet(folder_.path(), "");
     EXPECT_EQ(0, CheckAnswering(IDCANCEL).shown);
     EXPECT_TRUE(DotNetCalls(dotnet).empty());

@@ -12,7 +12,7 @@ namespace {
 // The file's text as UTF-8, whether it is UTF-16LE (a new file) or 8-bit.
 std::string SettingsFileText()
 {
-    std::vector<unsigned char> bytes = ReadFileBytes(g_app.SettingsFilePath);
+    std::vector<unsigned char> bytes = ReadFileBytes(g_app.System.SettingsFilePath);
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
         std::wstring text;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
@@ -25,7 +25,7 @@ std::string SettingsFileText()
 
 int StoredInt(const wchar_t* section, const wchar_t* key)
 {
-    return static_cast<int>(GetPrivateProfileIntW(section, key, -12345, g_app.SettingsFilePath));
+    return static_cast<int>(GetPrivateProfileIntW(section, key, -12345, g_app.System.SettingsFilePath));
 }
 
 }  // namespace
@@ -34,17 +34,17 @@ TEST(Settings, DefaultsWithoutFile)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    g_app.Settings = AppSettings{7, 7, 7, 7, 7, 7, 7};
+    g_app.System.Settings = AppSettings{7, 7, 7, 7, 7, 7, 7};
     ReadSettings();
-    EXPECT_EQ(0, g_app.Settings.NO_TITLE);
-    EXPECT_EQ(0, g_app.Settings.APPLY_AT_STARTUP);
-    EXPECT_EQ(0, g_app.Settings.VIRTUAL_DESKTOP);
-    EXPECT_EQ(1, g_app.Settings.MULTIPLE_STARTUP);
-    EXPECT_EQ(0, g_app.Settings.CURRENT);
-    EXPECT_EQ(0, g_app.Settings.AUTO_APPLY);
-    EXPECT_EQ(0, g_app.Settings.PIN_HOTKEY);
+    EXPECT_EQ(0, g_app.System.Settings.NO_TITLE);
+    EXPECT_EQ(0, g_app.System.Settings.APPLY_AT_STARTUP);
+    EXPECT_EQ(0, g_app.System.Settings.VIRTUAL_DESKTOP);
+    EXPECT_EQ(1, g_app.System.Settings.MULTIPLE_STARTUP);
+    EXPECT_EQ(0, g_app.System.Settings.CURRENT);
+    EXPECT_EQ(0, g_app.System.Settings.AUTO_APPLY);
+    EXPECT_EQ(0, g_app.System.Settings.PIN_HOTKEY);
     // Reading writes nothing.
-    EXPECT_FALSE(FileExists(g_app.SettingsFilePath));
+    EXPECT_FALSE(FileExists(g_app.System.SettingsFilePath));
 }
 
 struct CurrentCase {
@@ -58,10 +58,10 @@ TEST_P(SettingsCurrentValues, OutOfRangeSetLoadsAsZero)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, std::string("[KEYWORD_SET]\r\nCURRENT=") + GetParam().stored +
+    ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, std::string("[KEYWORD_SET]\r\nCURRENT=") + GetParam().stored +
                                                            "\r\n"));
     ReadSettings();
-    EXPECT_EQ(GetParam().loaded, g_app.Settings.CURRENT);
+    EXPECT_EQ(GetParam().loaded, g_app.System.Settings.CURRENT);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SettingsCurrentValues,
@@ -73,18 +73,18 @@ TEST(Settings, FlagsKeepTheirValueAndAnyNonzeroIsOn)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath,
+    ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath,
                                "[OPTION]\r\nNO_TITLE=5\r\nAPPLY_AT_STARTUP=-2\r\nMULTIPLE_STARTUP=0\r\n"
                                "AUTO_APPLY=1\r\nPIN_HOTKEY=3\r\n"));
     ReadSettings();
-    EXPECT_EQ(5, g_app.Settings.NO_TITLE);
-    EXPECT_EQ(-2, g_app.Settings.APPLY_AT_STARTUP);
-    EXPECT_EQ(0, g_app.Settings.MULTIPLE_STARTUP);
-    EXPECT_EQ(1, g_app.Settings.AUTO_APPLY);
-    EXPECT_EQ(3, g_app.Settings.PIN_HOTKEY);
+    EXPECT_EQ(5, g_app.System.Settings.NO_TITLE);
+    EXPECT_EQ(-2, g_app.System.Settings.APPLY_AT_STARTUP);
+    EXPECT_EQ(0, g_app.System.Settings.MULTIPLE_STARTUP);
+    EXPECT_EQ(1, g_app.System.Settings.AUTO_APPLY);
+    EXPECT_EQ(3, g_app.System.Settings.PIN_HOTKEY);
 
     // Saving writes back exactly what is in memory, minus sign included.
-    g_app.Settings.NO_TITLE = 0;
+    g_app.System.Settings.NO_TITLE = 0;
     SaveSettings();
     EXPECT_EQ(0, StoredInt(L"OPTION", L"NO_TITLE"));
     EXPECT_EQ(-2, StoredInt(L"OPTION", L"APPLY_AT_STARTUP"));
@@ -96,7 +96,7 @@ TEST(Settings, NewFileHoldsTheKeysInOrder)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    g_app.Settings = AppSettings{1, 0, 1, 1, 3, 1, 0};
+    g_app.System.Settings = AppSettings{1, 0, 1, 1, 3, 1, 0};
     SaveSettings();
     const std::string text = SettingsFileText();
     size_t positions[] = {text.find("[OPTION]"),         text.find("NO_TITLE=1"),
@@ -116,13 +116,13 @@ TEST(Settings, SaveKeepsOtherKeysOfTheFile)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath,
+    ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath,
                                "[KEYWORD_SET]\r\nNAME_2=work\r\nCURRENT=2\r\n[OTHERS]\r\nDOTNET_NOTIFICATION=0\r\n"));
     ReadSettings();
-    g_app.Settings.CURRENT = 5;
+    g_app.System.Settings.CURRENT = 5;
     SaveSettings();
     wchar_t name[64] = {};
-    GetPrivateProfileStringW(L"KEYWORD_SET", L"NAME_2", L"", name, 64, g_app.SettingsFilePath);
+    GetPrivateProfileStringW(L"KEYWORD_SET", L"NAME_2", L"", name, 64, g_app.System.SettingsFilePath);
     EXPECT_STREQ(L"work", name);
     EXPECT_EQ(0, StoredInt(L"OTHERS", L"DOTNET_NOTIFICATION"));
     EXPECT_EQ(5, StoredInt(L"KEYWORD_SET", L"CURRENT"));
@@ -133,29 +133,29 @@ TEST(Settings, UnwritableFileShowsOneBoxPerSaveWithThePath)
     ScratchFolder folder;
     UseProgramFolder(folder.path());
     // A folder where the file should be: the write fails for real, even as root.
-    ASSERT_TRUE(CreateDirectoryW(g_app.SettingsFilePath, nullptr));
+    ASSERT_TRUE(CreateDirectoryW(g_app.System.SettingsFilePath, nullptr));
 
-    g_app.Settings = AppSettings{1, 1, 0, 1, 4, 0, 0};
+    g_app.System.Settings = AppSettings{1, 1, 0, 1, 4, 0, 0};
     DialogWatcher watcher(IDOK);
     SaveSettings();
     SaveSettings();
 
     std::vector<SeenDialog> boxes = watcher.seen();
     ASSERT_EQ(2u, boxes.size());
-    const std::wstring expected = std::wstring(L"設定ファイルの書き込みに失敗しました\n\n") + g_app.SettingsFilePath;
+    const std::wstring expected = std::wstring(L"設定ファイルの書き込みに失敗しました\n\n") + g_app.System.SettingsFilePath;
     for (const SeenDialog& box : boxes) {
         EXPECT_EQ(L"エラー", box.caption);
         EXPECT_EQ(expected, box.text) << Utf8(box.text);
     }
     // The new values stay in memory.
-    EXPECT_EQ(1, g_app.Settings.NO_TITLE);
-    EXPECT_EQ(4, g_app.Settings.CURRENT);
+    EXPECT_EQ(1, g_app.System.Settings.NO_TITLE);
+    EXPECT_EQ(4, g_app.System.Settings.CURRENT);
 }
 
 TEST(Settings, ProgramDirectoryIsTheExecutablesFolder)
 {
     ASSERT_TRUE(FindProgramDirectory());
-    EXPECT_EQ(BinaryFolder(), std::wstring(g_app.ProgramDirectory));
+    EXPECT_EQ(BinaryFolder(), std::wstring(g_app.System.ProgramDirectory));
 }
 
 TEST(Settings, LoadSettingsNamesTheFileAfterTheUser)
@@ -164,7 +164,7 @@ TEST(Settings, LoadSettingsNamesTheFileAfterTheUser)
     wchar_t user[128] = {};
     DWORD size = 128;
     GetUserNameW(user, &size);
-    EXPECT_EQ(BinaryFolder() + user + L"_lowpane.ini", std::wstring(g_app.SettingsFilePath));
+    EXPECT_EQ(BinaryFolder() + user + L"_lowpane.ini", std::wstring(g_app.System.SettingsFilePath));
 }
 
 TEST(Settings, NewFileKeepsNamesOutsideTheAnsiCodePage)
@@ -172,16 +172,16 @@ TEST(Settings, NewFileKeepsNamesOutsideTheAnsiCodePage)
     ScratchFolder folder;
     UseProgramFolder(folder.path());
     SaveSettings();
-    std::vector<unsigned char> bytes = ReadFileBytes(g_app.SettingsFilePath);
+    std::vector<unsigned char> bytes = ReadFileBytes(g_app.System.SettingsFilePath);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(0xFF, bytes[0]);
     EXPECT_EQ(0xFE, bytes[1]);
 
     // A set name in Japanese and beyond any one code page comes back whole.
     const wchar_t* name = L"仕事用セット ☃ 한국어";
-    ASSERT_TRUE(WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", name, g_app.SettingsFilePath));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", name, g_app.System.SettingsFilePath));
     wchar_t read[128] = {};
-    GetPrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", L"", read, 128, g_app.SettingsFilePath);
+    GetPrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", L"", read, 128, g_app.System.SettingsFilePath);
     EXPECT_STREQ(name, read);
     EXPECT_EQ(0, StoredInt(L"KEYWORD_SET", L"CURRENT"));
 }
@@ -190,10 +190,10 @@ TEST(Settings, AnExistingFileKeepsItsEncoding)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, "[OPTION]\r\nNO_TITLE=1\r\n"));
+    ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, "[OPTION]\r\nNO_TITLE=1\r\n"));
     ReadSettings();
     SaveSettings();
-    std::vector<unsigned char> bytes = ReadFileBytes(g_app.SettingsFilePath);
+    std::vector<unsigned char> bytes = ReadFileBytes(g_app.System.SettingsFilePath);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ('[', bytes[0]);
     EXPECT_EQ(1, StoredInt(L"OPTION", L"NO_TITLE"));
@@ -228,11 +228,11 @@ class ProgramDirectoryFromModulePaths : public testing::TestWithParam<ModulePath
 TEST_P(ProgramDirectoryFromModulePaths, OnlyAWholePathWithAFittingFolderIsUsed)
 {
     const ModulePathCase& c = GetParam();
-    wcscpy_s(g_app.ProgramDirectory, kPathCapacity, L"before");
+    wcscpy_s(g_app.System.ProgramDirectory, kPathCapacity, L"before");
     const bool found = ProgramDirectoryFromModulePath(c.path.c_str(), c.copied, c.capacity);
     EXPECT_EQ(c.used, found);
     // A refused path leaves the folder as it was.
-    EXPECT_EQ(c.used ? c.directory : std::wstring(L"before"), std::wstring(g_app.ProgramDirectory));
+    EXPECT_EQ(c.used ? c.directory : std::wstring(L"before"), std::wstring(g_app.System.ProgramDirectory));
 }
 
 // A path of 261 characters or more comes back cut to 260 with the whole

@@ -1,0 +1,3 @@
+#include "keywords/keyword_state.h"
+
+KeywordState* g_keywords = nullptr;

@@ -1,0 +1,3 @@
+#include "pinning/pinning_state.h"
+
+PinningState* g_pinning = nullptr;

@@ -1,0 +1,3 @@
+#include "system/system_state.h"
+
+SystemState* g_system = nullptr;
