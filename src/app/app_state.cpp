@@ -1,5 +1,7 @@
 #include "app/app_state.h"
 
+#include "pinning/registered_windows.h"
+
 AppState g_app;
 
 void BindRoomStates()
@@ -11,9 +13,7 @@ void BindRoomStates()
 
 void ResetAppState()
 {
-    if (g_app.Pinning.Registered.entries) {
-        HeapFree(GetProcessHeap(), 0, g_app.Pinning.Registered.entries);
-    }
-    g_app = AppState{};
     BindRoomStates();
+    FreeRegisteredWindowTable();
+    g_app = AppState{};
 }
