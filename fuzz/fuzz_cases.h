@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "keywords/keyword_files.h"
-#include "keywords/keyword_regex.h"
+#include "regex/regex.h"
 #include "keywords/wildcard.h"
 
 namespace fuzzcases {

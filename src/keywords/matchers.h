@@ -4,7 +4,7 @@
 #include <stddef.h>
 
 #include "keywords/keyword_files.h"
-#include "keywords/keyword_regex.h"
+#include "regex/regex.h"
 
 // Each reads its kind's file of the current set into buffer (a
 // KeywordBuffer the caller owns) and returns 1 at the first keyword that
