@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "keywords/keyword_files.h"
+#include "keywords/keyword_decode.h"
 #include "regex/regex.h"
 #include "keywords/wildcard.h"
 
