@@ -11,7 +11,7 @@
 
 #include "app/app_state.h"
 #include "keywords/keyword_files.h"
-#include "keywords/keyword_regex.h"
+#include "regex/regex.h"
 #include "keywords/matchers.h"
 
 namespace {

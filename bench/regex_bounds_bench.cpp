@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "keywords/keyword_regex.h"
+#include "regex/regex.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "keywords/keyword_files.h"
-#include "keywords/keyword_regex.h"
+#include "keywords/keyword_decode.h"
+#include "regex/regex.h"
 #include "keywords/wildcard.h"
 
 namespace fuzzcases {

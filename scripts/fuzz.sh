@@ -10,8 +10,7 @@ cd "$(dirname "$0")/.."
 out=build/fuzz
 mkdir -p "$out"
 
-engine=(src/keywords/keyword_regex.cpp src/keywords/keyword_regex_compile.cpp src/keywords/wildcard.cpp
-        src/keywords/keyword_decode.cpp)
+engine=(src/regex/*.cpp src/keywords/wildcard.cpp src/keywords/keyword_decode.cpp)
 flags=(-std=c++17 -O2 -g -Isrc -Ifuzz -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 pids=()
 for target in regex wildcard decoder; do

@@ -6,55 +6,22 @@
 
 namespace {
 
-// Where the bytes come from: an open file read in chunks, or a block in
-// memory. One byte of look-ahead is all the decoders need.
+// The bytes of a block in memory, read one at a time. One byte of
+// look-ahead is all the decoders need.
 struct ByteSource {
-    KeywordByteRefill refill;  // null for a block in memory
-    void* context;
     const unsigned char* bytes;
     size_t size;
     size_t position;
-    bool exhausted;  // the last chunk was given (or a read failed)
-    // The first bytes, taken out to look for a mark; given back first.
-    unsigned char head[3];
-    size_t headSize;
-    size_t headPosition;
 };
 
-bool FillSource(ByteSource& source)
+int PeekByte(const ByteSource& source)
 {
-    if (source.position < source.size) {
-        return true;
-    }
-    if (source.exhausted || !source.refill) {
-        return false;
-    }
-    const unsigned char* bytes = nullptr;
-    size_t size = 0;
-    if (!source.refill(source.context, &bytes, &size) || size == 0) {
-        source.exhausted = true;
-        return false;
-    }
-    source.bytes = bytes;
-    source.size = size;
-    source.position = 0;
-    return true;
-}
-
-int PeekByte(ByteSource& source)
-{
-    if (source.headPosition < source.headSize) {
-        return source.head[source.headPosition];
-    }
-    return FillSource(source) ? source.bytes[source.position] : -1;
+    return source.position < source.size ? source.bytes[source.position] : -1;
 }
 
 int NextByte(ByteSource& source)
 {
-    if (source.headPosition < source.headSize) {
-        return source.head[source.headPosition++];
-    }
-    return FillSource(source) ? source.bytes[source.position++] : -1;
+    return source.position < source.size ? source.bytes[source.position++] : -1;
 }
 
 enum class TextEncoding { Bytes, Utf16Le, Utf8 };
@@ -171,23 +138,18 @@ int NextCharacter(TextReader& reader)
 
 int ReadEntries(ByteSource& source, wchar_t* buffer)
 {
-    // Take up to three bytes aside to look for a mark; without one they are text.
-    source.headSize = 0;
-    source.headPosition = 0;
-    while (source.headSize < 3 && FillSource(source)) {
-        source.head[source.headSize++] = source.bytes[source.position++];
-    }
-    const unsigned char* head = source.head;
+    // Without a mark the first bytes are text.
+    const unsigned char* head = source.bytes;
     TextReader reader = {&source, TextEncoding::Bytes, -1, -1, false};
-    if (source.headSize >= 2 && head[0] == 0xFF && head[1] == 0xFE) {
+    if (source.size >= 2 && head[0] == 0xFF && head[1] == 0xFE) {
         reader.encoding = TextEncoding::Utf16Le;
-        source.headPosition = 2;
-    } else if (source.headSize >= 2 && head[0] == 0xFE && head[1] == 0xFF) {
+        source.position = 2;
+    } else if (source.size >= 2 && head[0] == 0xFE && head[1] == 0xFF) {
         // A big-endian file is not read at all.
         return 0;
-    } else if (source.headSize == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+    } else if (source.size >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
         reader.encoding = TextEncoding::Utf8;
-        source.headPosition = 3;
+        source.position = 3;
     }
 
     int count = 0;
@@ -220,19 +182,8 @@ int ReadEntries(ByteSource& source, wchar_t* buffer)
 
 }  // namespace
 
-int DecodeKeywordStream(KeywordByteRefill refill, void* context, wchar_t* buffer)
-{
-    ByteSource source = {};
-    source.refill = refill;
-    source.context = context;
-    return ReadEntries(source, buffer);
-}
-
 int DecodeKeywordBytes(const unsigned char* bytes, size_t size, wchar_t* buffer)
 {
-    ByteSource source = {};
-    source.bytes = bytes;
-    source.size = size;
-    source.exhausted = true;
+    ByteSource source = {bytes, size, 0};
     return ReadEntries(source, buffer);
 }

@@ -1,10 +1,18 @@
-// Decoding a keyword file's bytes into entries (see ReadKeywordFile).
+// Decoding a keyword file's bytes into entries.
 #pragma once
 
 #include <stddef.h>
 
-// Gives the next chunk of bytes; false at the end (or on a read error).
-typedef bool (*KeywordByteRefill)(void* context, const unsigned char** bytes, size_t* size);
+#include "keywords/keyword_files.h"
 
-// The entries of the bytes that refill gives, into a KeywordBuffer.
-int DecodeKeywordStream(KeywordByteRefill refill, void* context, wchar_t* buffer);
+// The entries of the bytes, into buffer (kKeywordEntries entries of
+// kKeywordEntryLength characters, each NUL-terminated, line feed removed);
+// returns their number, 0..1024.
+//
+// The first bytes choose the encoding: FF FE UTF-16LE, EF BB BF UTF-8 (each
+// ill-formed sequence becomes one U+FFFD, maximal subparts as Unicode
+// recommends), FE FF a file that is not read at all, anything else bytes
+// taken as the characters 0..255. CR LF becomes LF, a lone CR stays, a
+// character 0x1A ends the text. A line longer than 1023 characters arrives
+// in pieces of 1023; blank lines are entries too.
+int DecodeKeywordBytes(const unsigned char* bytes, size_t size, wchar_t* buffer);

@@ -4,30 +4,6 @@
 #include <windows.h>
 
 #include "system/system_state.h"
-#include "keywords/keyword_decode.h"
-
-namespace {
-
-// Chunks of an open file for the decoder.
-struct FileChunks {
-    HANDLE file;
-    unsigned char chunk[64 * 1024];
-};
-
-bool NextFileChunk(void* context, const unsigned char** bytes, size_t* size)
-{
-    FileChunks* chunks = static_cast<FileChunks*>(context);
-    DWORD got = 0;
-    // A read error ends the text; what was read before it stays.
-    if (!ReadFile(chunks->file, chunks->chunk, sizeof chunks->chunk, &got, nullptr) || got == 0) {
-        return false;
-    }
-    *bytes = chunks->chunk;
-    *size = got;
-    return true;
-}
-
-}  // namespace
 
 int KeywordFilePath(KeywordKind kind, wchar_t* path, size_t capacity)
 {
@@ -47,34 +23,6 @@ int KeywordFilePath(KeywordKind kind, wchar_t* path, size_t capacity)
         return 0;
     }
     return 1;
-}
-
-int ReadKeywordFile(const wchar_t* path, wchar_t* buffer)
-{
-    if (!path[0]) {
-        return 0;
-    }
-    // Same sharing as the runtime's own open for reading: an editor may have it open.
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return 0;
-    }
-    // A pipe or a device in the file's place would block the read.
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
-        return 0;
-    }
-    // The chunk is too large for a comfortable stack frame.
-    FileChunks* chunks = static_cast<FileChunks*>(HeapAlloc(GetProcessHeap(), 0, sizeof(FileChunks)));
-    int count = 0;
-    if (chunks) {
-        chunks->file = file;
-        count = DecodeKeywordStream(NextFileChunk, chunks, buffer);
-        HeapFree(GetProcessHeap(), 0, chunks);
-    }
-    CloseHandle(file);
-    return count;
 }
 
 int ReadKeywordFileContent(const wchar_t* path, KeywordFileContent* content)

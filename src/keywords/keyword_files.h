@@ -15,21 +15,6 @@ constexpr size_t kKeywordBufferBytes = sizeof(wchar_t) * kKeywordEntries * kKeyw
 // path does not fit into capacity characters (nothing usable is written then).
 int KeywordFilePath(KeywordKind kind, wchar_t* path, size_t capacity);
 
-// Reads the file into buffer (kKeywordEntries entries of kKeywordEntryLength
-// characters, each NUL-terminated, line feed removed) and returns the number
-// of entries, 0..1024; 0 also when the file cannot be opened.
-//
-// The first bytes choose the encoding: FF FE UTF-16LE, EF BB BF UTF-8 (each
-// ill-formed sequence becomes one U+FFFD, maximal subparts as Unicode
-// recommends), FE FF a file that is not read at all, anything else bytes
-// taken as the characters 0..255. CR LF becomes LF, a lone CR stays, a
-// character 0x1A ends the text. A line longer than 1023 characters arrives
-// in pieces of 1023; blank lines are entries too.
-int ReadKeywordFile(const wchar_t* path, wchar_t* buffer);
-
-// The same rules over bytes already in memory.
-int DecodeKeywordBytes(const unsigned char* bytes, size_t size, wchar_t* buffer);
-
 // A keyword file's first bytes, as many as decoding can ever use (1024
 // entries of 1023 characters at 4 bytes each at most, a mark and the
 // look-ahead), with its size and last write time.

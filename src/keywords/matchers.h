@@ -4,18 +4,6 @@
 #include <stddef.h>
 
 #include "keywords/keyword_files.h"
-#include "keywords/keyword_regex.h"
-
-// Each reads its kind's file of the current set into buffer (a
-// KeywordBuffer the caller owns) and returns 1 at the first keyword that
-// hits, in file order, else 0.
-int MatchPlainKeywords(const wchar_t* label, wchar_t* buffer);     // occurs in the label
-int MatchWildcardKeywords(const wchar_t* label, wchar_t* buffer);  // covers the whole label
-int MatchRegexKeywords(const wchar_t* label, wchar_t* buffer);     // matches some part of it
-
-// The same tests over entries already read.
-int MatchPlainEntries(const wchar_t* label, const wchar_t* entries, int count);
-int MatchWildcardEntries(const wchar_t* label, const wchar_t* entries, int count);
 
 // One keyword pass over one or many labels. The current set's three files
 // stay decoded and compiled between passes; the first label of a pass that

@@ -8,6 +8,7 @@
 #include "keyword_test_support.h"
 #include "keywords/apply_keywords.h"
 #include "keywords/matchers.h"
+#include "reference_matchers.h"
 #include "pinning/registered_windows.h"
 #include "support/foreign_windows.h"
 

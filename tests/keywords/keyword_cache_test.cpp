@@ -8,6 +8,7 @@
 
 #include "keyword_test_support.h"
 #include "keywords/matchers.h"
+#include "reference_matchers.h"
 
 namespace {
 

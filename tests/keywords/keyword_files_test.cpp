@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "keyword_test_support.h"
-#include "keywords/matchers.h"
+#include "keywords/keyword_decode.h"
+#include "reference_matchers.h"
 
 using Entries = std::vector<std::wstring>;
 

@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-#include "keywords/keyword_regex.h"
+#include "regex/regex.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "keywords/keyword_files.h"
+#include "reference_matchers.h"
 #include "support/test_support.h"
 
 // A KeywordBuffer on the heap for a test.

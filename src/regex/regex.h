@@ -1,5 +1,6 @@
 // Regular-expression keywords (ECMAScript grammar, case-sensitive), compiled
 // once and searched with bounded time, stack and memory, whatever the keyword.
+// This header is the library's one door: nothing else here is for its users.
 #pragma once
 
 #include <stddef.h>

@@ -1,0 +1,201 @@
+// Regular-expression keywords. The standard library's own search backtracks
+// without limit (a keyword such as "(a*)*b" never ends, a long one overflows
+// the stack), so a keyword is compiled into a small program of our own
+// (regex_parse.cpp, regex_emit.cpp) and searched by a breadth-first
+// simulation (regex_simulation.cpp); back-references cannot be simulated that
+// way and go to a backtracking search (regex_backtrack.cpp). Every unit of
+// work either search does is charged to a budget where it is done, and a
+// search that runs out gives up (-1) instead of running long.
+#include "regex/regex.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "regex/regex_program.h"
+#include "regex/regex_search_state.h"
+
+namespace {
+
+// One search's work: well under a millisecond, and far above what any
+// ordinary keyword needs on a window label.
+constexpr long long kSearchBudget = 100000;
+// Scratch space kept for the next search; a search that needed more gives
+// the rest back when it ends.
+constexpr size_t kKeptScratchBytes = 64 * 1024;
+// Lookahead results remembered per search (one byte each); lookaheads past
+// this are evaluated again when asked, each time at their cost.
+constexpr size_t kMemoCells = 64 * 1024;
+
+}  // namespace
+
+struct KeywordRegex {
+    RegexProgram program;
+    bool beyondEngine = false;  // valid, but not searchable here: every search gives up
+};
+
+namespace {
+
+bool ContainsLiteral(const wchar_t* text, size_t length, const std::wstring& literal)
+{
+    size_t k = literal.size();
+    if (k == 0) {
+        return true;
+    }
+    if (k > length) {
+        return false;
+    }
+    const wchar_t first = literal[0];
+    const wchar_t* last = text + (length - k);
+    for (const wchar_t* p = text; p <= last; ++p) {
+        p = std::char_traits<wchar_t>::find(p, static_cast<size_t>(last - p) + 1, first);
+        if (p == nullptr) {
+            return false;
+        }
+        if (std::char_traits<wchar_t>::compare(p + 1, literal.data() + 1, k - 1) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunSearch(const RegexProgram& program, RegexSearch& s)
+{
+    RegexScratch& scratch = s.scratch;
+    if (scratch.mark.size() < program.code.size()) {
+        scratch.mark.resize(program.code.size(), 0);
+    }
+    if (!program.hasBackrefs) {
+        const size_t cells = static_cast<size_t>(s.length) + 1;
+        scratch.memoLookaheads = std::min(static_cast<size_t>(program.lookaheads), kMemoCells / cells);
+        scratch.memo.assign(scratch.memoLookaheads * cells, -1);
+        return RunSimulation(s, 0, 0, program.anchoredStart, 0);
+    }
+    RegexBacktrackLevel& top = BacktrackLevelAt(scratch, 0);
+    int lastStart = program.anchoredStart ? 0 : s.length;
+    for (int start = 0; start <= lastStart; ++start) {
+        if (!ChargeSearch(s, program.captureSlots + program.loopRegisters)) {
+            return -1;
+        }
+        top.captures.assign(static_cast<size_t>(program.captureSlots), -1);
+        top.registers.assign(static_cast<size_t>(program.loopRegisters), -1);
+        int r = RunBacktrack(s, 0, start, 0);
+        if (r != 0) {
+            return r;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+KeywordRegex* CompileKeywordRegexWithin(const wchar_t* pattern, size_t length, size_t maxBytes)
+{
+    try {
+        std::unique_ptr<KeywordRegex> regex(new KeywordRegex());
+        const size_t room = maxBytes > sizeof(KeywordRegex) ? maxBytes - sizeof(KeywordRegex) : 0;
+        RegexBuild built = BuildRegexProgram(pattern, length, regex->program, room / sizeof(RegexInst));
+        if (built == RegexBuild::Invalid) {
+            return nullptr;
+        }
+        if (built == RegexBuild::Ok && KeywordRegexBytes(regex.get()) > maxBytes) {
+            built = RegexBuild::Unsupported;
+        }
+        if (built == RegexBuild::Unsupported) {
+            regex->beyondEngine = true;
+            regex->program = RegexProgram();
+        }
+        return regex.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+KeywordRegex* CompileKeywordRegex(const wchar_t* pattern, size_t length)
+{
+    return CompileKeywordRegexWithin(pattern, length, static_cast<size_t>(-1));
+}
+
+void FreeKeywordRegex(KeywordRegex* regex)
+{
+    delete regex;
+}
+
+long long KeywordRegexSearchBudget()
+{
+    return kSearchBudget;
+}
+
+int SearchKeywordRegexWithin(const KeywordRegex* regex, const wchar_t* text, size_t length, long long* budget)
+{
+    TheRegexScratch().lastSearchBytes = 0;
+    if (regex->beyondEngine || length > 0x7FFFFFF || *budget <= 0) {
+        return -1;
+    }
+    const RegexProgram& program = regex->program;
+    if (!ContainsLiteral(text, length, program.requiredLiteral)) {
+        return 0;
+    }
+    // A keyword of plain characters matches where its text occurs.
+    if (program.literalOnly) {
+        return 1;
+    }
+    const long long allowed = std::min(*budget, kSearchBudget);
+    RegexScratch& scratch = TheRegexScratch();
+    RegexSearch s{program, scratch, text, static_cast<int>(length), allowed};
+    int result;
+    try {
+        result = RunSearch(program, s);
+    } catch (const std::bad_alloc&) {
+        result = -1;
+    }
+    if (result < 0 || s.budget < 0) {
+        s.budget = std::min(s.budget, 0LL);
+    }
+    *budget -= allowed - s.budget;
+    scratch.lastSearchBytes = RegexScratchBytes(scratch);
+    if (scratch.lastSearchBytes > kKeptScratchBytes) {
+        ReleaseRegexScratch(scratch);
+    }
+    return result;
+}
+
+int SearchKeywordRegex(const KeywordRegex* regex, const wchar_t* text, size_t length)
+{
+    long long budget = kSearchBudget;
+    return SearchKeywordRegexWithin(regex, text, length, &budget);
+}
+
+const wchar_t* KeywordRegexRequiredText(const KeywordRegex* regex, size_t* length)
+{
+    *length = regex->program.requiredLiteral.size();
+    return regex->program.requiredLiteral.c_str();
+}
+
+size_t KeywordRegexBytes(const KeywordRegex* regex)
+{
+    const RegexProgram& p = regex->program;
+    size_t bytes = sizeof(KeywordRegex) + RegexVectorBytes(p.code) + RegexVectorBytes(p.classes) +
+                   p.requiredLiteral.capacity() * sizeof(wchar_t);
+    for (const RegexClass& cls : p.classes) {
+        bytes += RegexVectorBytes(cls.ranges);
+    }
+    return bytes;
+}
+
+size_t KeywordRegexScratchBytes()
+{
+    return RegexScratchBytes(TheRegexScratch());
+}
+
+size_t KeywordRegexLastSearchScratchBytes()
+{
+    return TheRegexScratch().lastSearchBytes;
+}
+
+bool KeywordRegexGivesUp(const KeywordRegex* regex)
+{
+    return regex->beyondEngine;
+}

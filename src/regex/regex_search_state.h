@@ -1,0 +1,124 @@
+// What one search of a compiled keyword works with: the program, the text,
+// the budget, and the scratch space kept between searches. Shared by the
+// simulation, the backtracker and the search door; users go through regex.h.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "regex/regex_classes.h"
+#include "regex/regex_program.h"
+
+// Units beyond the plain step for the costlier steps, so that a budget is
+// about the same time whatever the keyword spends it on.
+constexpr long long kRegexClassTestCost = 3;
+constexpr long long kRegexLookaheadEntryCost = 16;
+
+// Thread lists of one simulation depth (lookaheads run one depth further).
+struct RegexSimulationLevel {
+    std::vector<int> current;
+    std::vector<int> next;
+    std::vector<int> stack;
+    uint32_t generation = 0;
+};
+
+struct RegexBacktrackFrame {
+    enum Kind { Choice, RestoreCapture, RestoreRegister } kind;
+    int a;
+    int b;
+};
+
+struct RegexBacktrackLevel {
+    std::vector<RegexBacktrackFrame> frames;
+    std::vector<int> captures;
+    std::vector<int> registers;
+};
+
+// Shared by every search (one at a time): an expression keeps none of it.
+struct RegexScratch {
+    std::deque<RegexSimulationLevel> levels;
+    // Which instructions a level reached at this step. A lookahead body is a
+    // stretch of code no other level runs, so the levels can share one array;
+    // each step takes a new generation instead of clearing it.
+    std::vector<uint32_t> mark;
+    uint32_t generation = 0;
+    std::vector<signed char> memo;
+    size_t memoLookaheads = 0;
+    std::deque<RegexBacktrackLevel> backtrack;
+    size_t lastSearchBytes = 0;
+};
+
+RegexScratch& TheRegexScratch();
+size_t RegexScratchBytes(const RegexScratch& scratch);
+void ReleaseRegexScratch(RegexScratch& scratch);
+RegexSimulationLevel& SimulationLevelAt(RegexScratch& scratch, size_t depth);
+RegexBacktrackLevel& BacktrackLevelAt(RegexScratch& scratch, size_t depth);
+
+inline uint32_t NextRegexGeneration(RegexScratch& scratch)
+{
+    if (++scratch.generation == 0) {
+        std::fill(scratch.mark.begin(), scratch.mark.end(), 0);
+        scratch.generation = 1;
+    }
+    return scratch.generation;
+}
+
+struct RegexSearch {
+    const RegexProgram& program;
+    RegexScratch& scratch;
+    const wchar_t* text;
+    int length;
+    long long budget;
+};
+
+// Takes a step of this cost off the budget; a step the budget cannot pay
+// is not taken (so a search never overdraws by more than one unit).
+inline bool ChargeSearch(RegexSearch& s, long long cost)
+{
+    if (s.budget < cost) {
+        s.budget = -1;
+        return false;
+    }
+    s.budget -= cost;
+    return true;
+}
+
+inline bool IsLineTerminator(wchar_t c)
+{
+    return c == L'\n' || c == L'\r' || c == 0x2028 || c == 0x2029;
+}
+
+inline bool IsWordAt(const RegexSearch& s, int pos)
+{
+    return pos >= 0 && pos < s.length && RegexIsWordChar(s.text[pos]);
+}
+
+// Whether the instruction takes c; a class test is a binary search, charged as two.
+inline bool Consumes(RegexSearch& s, const RegexInst& inst, wchar_t c)
+{
+    switch (inst.op) {
+    case RegexOp::Char:
+        return c == static_cast<wchar_t>(inst.x);
+    case RegexOp::Any:
+        return !IsLineTerminator(c);
+    case RegexOp::Class:
+        s.budget -= kRegexClassTestCost;
+        return RegexClassHas(s.program.classes[inst.x], c);
+    default:
+        return false;
+    }
+}
+
+// Breadth-first run of the program from startPc, for programs without
+// back-references; a new thread starts at every position unless anchored.
+// 1 when some thread reaches the end, 0 when none does, -1 when the budget ran out.
+int RunSimulation(RegexSearch& s, int startPc, int startPos, bool anchored, size_t depth);
+
+// Depth-first search from pc at pos in the order the grammar prescribes,
+// for programs with back-references; the captures and loop registers of
+// this depth are set up by the caller. 1 match, 0 none, -1 budget exhausted.
+int RunBacktrack(RegexSearch& s, int pc, int pos, size_t depth);
