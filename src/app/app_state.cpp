@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 
+#include "keywords/matchers.h"
 #include "pinning/registered_windows.h"
 
 AppState g_app;
@@ -15,5 +16,6 @@ void ResetAppState()
 {
     BindRoomStates();
     FreeRegisteredWindowTable();
+    DropKeywordCache();
     g_app = AppState{};
 }

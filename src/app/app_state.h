@@ -71,6 +71,7 @@ extern AppState g_app;
 
 // Hands each room its part of g_app.
 void BindRoomStates();
-// Back to the start values (tests call it between cases). Frees the
-// registered-window block if there is one; touches no window.
+// Back to the start values (the test runner calls it before and after each
+// case). Frees the registered-window block and the kept keyword files;
+// touches no window.
 void ResetAppState();
