@@ -19,12 +19,6 @@
 
 namespace {
 
-// The window's real parent: GetParent gives a popup's owner instead.
-HWND RealParent(HWND window)
-{
-    return GetAncestor(window, GA_PARENT);
-}
-
 class Commands : public testing::Test {
 protected:
     void SetUp() override
@@ -196,7 +190,7 @@ TEST_P(CommandEditsKeywords, OfTheCurrentSet)
     DispatchCommand(main.window(), GetParam().id);
     PumpMessagesFor(300);
     EndProcessesNamed(L"notepad.exe");
-    EXPECT_EQ((std::vector<unsigned char>{0xFF, 0xFE}), ReadFileBytes(folder.file(GetParam().file)));
+    EXPECT_EQ(Utf16LeBytes(L""), ReadFileBytes(folder.file(GetParam().file)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CommandEditsKeywords,
@@ -285,11 +279,7 @@ TEST_F(WindowCommands, ReleaseItemBeyondTheTableIsIgnored)
 
 TEST_F(WindowCommands, ApplyKeywordsPinsTheWindowsThatMatch)
 {
-    const std::string bom = "\xFF\xFE";
-    const std::wstring keyword = L"固定される";
-    std::string bytes = bom;
-    bytes.append(reinterpret_cast<const char*>(keyword.c_str()), keyword.size() * sizeof(wchar_t));
-    ASSERT_TRUE(WriteFileBytes(folder.file(L"tester_0_keyword.txt"), bytes));
+    ASSERT_TRUE(WriteFileBytes(folder.file(L"tester_0_keyword.txt"), Utf16LeBytes(L"固定される")));
     DispatchCommand(main.window(), kCmdApplyKeywords);
     ASSERT_EQ(1, g_app.Registered.count);
     EXPECT_EQ(window, g_app.Registered.entries[0].handle);

@@ -48,7 +48,7 @@ TEST(Candidates, Only256EligibleWindowsAreCollectedInEnumerationOrder)
         ASSERT_NE(nullptr, foreign.Create(L"eligible " + std::to_wstring(i)));
     }
     std::vector<HWND> expected;
-    for (HWND window : EnumerationOrder()) {
+    for (HWND window : TopLevelWindows()) {
         if (IsWindowVisible(window) && expected.size() < 256) {
             expected.push_back(window);
         }
@@ -104,7 +104,7 @@ TEST(Candidates, RegisteredWindowIsNeverListed)
     ASSERT_EQ(1, RegisterWindow(pinned));
     // Without a desktop host the pinned window stays a visible top-level
     // window, so only the table keeps it off the list.
-    ASSERT_EQ(GetDesktopWindow(), ParentOf(pinned));
+    ASSERT_EQ(GetDesktopWindow(), RealParent(pinned));
     ASSERT_TRUE(IsWindowVisible(pinned));
 
     for (int noTitle : {0, 1}) {

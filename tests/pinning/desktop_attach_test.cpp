@@ -50,7 +50,7 @@ TEST_P(LaterHostWithView, WinsOverAnEarlierWorkerWWithoutIt)
     FakeDesktopHost host(GetParam(), true);
     FakeDesktopHost empty(L"WorkerW", false);
     SetWindowPos(empty.window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    const std::vector<HWND> order = EnumerationOrder();
+    const std::vector<HWND> order = TopLevelWindows();
     ASSERT_LT(PositionIn(order, empty.window()), PositionIn(order, host.window()));
     ASSERT_GE(PositionIn(order, empty.window()), 0);
 
@@ -65,7 +65,7 @@ TEST(DesktopHost, FirstQualifyingWindowInEnumerationOrderWins)
     FakeDesktopHost worker(L"WorkerW", true);
     for (HWND first : {progman.window(), worker.window()}) {
         SetWindowPos(first, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        const std::vector<HWND> order = EnumerationOrder();
+        const std::vector<HWND> order = TopLevelWindows();
         HWND second = first == progman.window() ? worker.window() : progman.window();
         ASSERT_LT(PositionIn(order, first), PositionIn(order, second));
         EXPECT_EQ(first, FindDesktopHost());
@@ -88,7 +88,7 @@ TEST(AttachToDesktop, TopmostWindowLosesTopmostKeepsItsPlaceAndBecomesALayeredCh
 
     EXPECT_EQ(0, ExStyleOf(window) & WS_EX_TOPMOST);
     EXPECT_NE(0, ExStyleOf(window) & WS_EX_LAYERED);
-    EXPECT_EQ(host.window(), ParentOf(window));
+    EXPECT_EQ(host.window(), RealParent(window));
     RECT after = {};
     GetWindowRect(window, &after);
     EXPECT_TRUE(SameRect(before, after)) << after.left << "," << after.top << "," << after.right << ","
@@ -105,12 +105,12 @@ TEST(AttachToDesktop, WithoutAHostTheDesktopWindowBecomesTheParent)
     // Start under some other parent, so the re-parenting shows.
     HWND elsewhere = CreateRecordingWindow(L"elsewhere");
     SetParent(window, elsewhere);
-    ASSERT_EQ(elsewhere, ParentOf(window));
+    ASSERT_EQ(elsewhere, RealParent(window));
     ASSERT_EQ(nullptr, FindDesktopHost());
 
     EXPECT_EQ(1, AttachToDesktop(window));
 
-    EXPECT_EQ(GetDesktopWindow(), ParentOf(window));
+    EXPECT_EQ(GetDesktopWindow(), RealParent(window));
     EXPECT_NE(0, ExStyleOf(window) & WS_EX_LAYERED);
 }
 
@@ -136,7 +136,7 @@ TEST_P(Detach, PutsBackTheParentAndTheStylesReadAtRegistrationAndShowsTheWindow)
     const LONG styleBefore = StyleOf(window);
 
     ASSERT_EQ(1, RegisterWindow(window));
-    ASSERT_EQ(host.window(), ParentOf(window));
+    ASSERT_EQ(host.window(), RealParent(window));
     EXPECT_EQ(exStyleBefore, g_app.Registered.entries[0].savedExStyle);
     EXPECT_EQ(styleBefore, g_app.Registered.entries[0].savedStyle);
     // Changes the window makes to itself while pinned are not kept.
@@ -145,7 +145,7 @@ TEST_P(Detach, PutsBackTheParentAndTheStylesReadAtRegistrationAndShowsTheWindow)
 
     UnregisterWindow(0);
 
-    EXPECT_EQ(GetDesktopWindow(), ParentOf(window));
+    EXPECT_EQ(GetDesktopWindow(), RealParent(window));
     EXPECT_EQ(exStyleBefore, ExStyleOf(window));
     EXPECT_EQ(styleBefore, StyleOf(window));
     EXPECT_TRUE(IsWindowVisible(window));

@@ -12,15 +12,16 @@ namespace {
 // The file's text as UTF-8, whether it is UTF-16LE (a new file) or 8-bit.
 std::string SettingsFileText()
 {
-    std::vector<unsigned char> bytes = ReadFileBytes(g_app.SettingsFilePath);
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    const std::string bytes = ReadFileBytes(g_app.SettingsFilePath);
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
         std::wstring text;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            text.push_back(static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8)));
+            text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                                (static_cast<unsigned char>(bytes[i + 1]) << 8)));
         }
         return Utf8(text);
     }
-    return std::string(bytes.begin(), bytes.end());
+    return bytes;
 }
 
 int StoredInt(const wchar_t* section, const wchar_t* key)
@@ -172,10 +173,10 @@ TEST(Settings, NewFileKeepsNamesOutsideTheAnsiCodePage)
     ScratchFolder folder;
     UseProgramFolder(folder.path());
     SaveSettings();
-    std::vector<unsigned char> bytes = ReadFileBytes(g_app.SettingsFilePath);
+    const std::string bytes = ReadFileBytes(g_app.SettingsFilePath);
     ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(0xFF, bytes[0]);
-    EXPECT_EQ(0xFE, bytes[1]);
+    EXPECT_EQ(0xFF, static_cast<unsigned char>(bytes[0]));
+    EXPECT_EQ(0xFE, static_cast<unsigned char>(bytes[1]));
 
     // A set name in Japanese and beyond any one code page comes back whole.
     const wchar_t* name = L"仕事用セット ☃ 한국어";
@@ -193,7 +194,7 @@ TEST(Settings, AnExistingFileKeepsItsEncoding)
     ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, "[OPTION]\r\nNO_TITLE=1\r\n"));
     ReadSettings();
     SaveSettings();
-    std::vector<unsigned char> bytes = ReadFileBytes(g_app.SettingsFilePath);
+    const std::string bytes = ReadFileBytes(g_app.SettingsFilePath);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ('[', bytes[0]);
     EXPECT_EQ(1, StoredInt(L"OPTION", L"NO_TITLE"));
