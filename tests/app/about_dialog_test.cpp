@@ -15,6 +15,7 @@
 #include "app/menu_texts.h"
 #include "resources/resource_ids.h"
 #include "support/dialog_driver.h"
+#include "support/named_case.h"
 #include "support/processes.h"
 #include "support/test_support.h"
 
@@ -130,17 +131,10 @@ TEST_F(AboutDialog, ShowsItsTemplateTextsInOrder)
 }
 
 struct CloseCase {
-    const char* what;
     std::function<void(HWND)> close;
 };
 
-// Test names show the case, not its bytes.
-void PrintTo(const CloseCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
-
-class AboutDialogCloses : public AboutDialog, public testing::WithParamInterface<CloseCase> {};
+class AboutDialogCloses : public AboutDialog, public testing::WithParamInterface<NamedCase<CloseCase>> {};
 
 TEST_P(AboutDialogCloses, WithResultOne)
 {
@@ -151,12 +145,13 @@ TEST_P(AboutDialogCloses, WithResultOne)
     EXPECT_TRUE(OpenDialogsOfThisProcess().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, AboutDialogCloses,
-    testing::Values(CloseCase{"OkButton", [](HWND d) { PostMessageW(GetDlgItem(d, IDOK), BM_CLICK, 0, 0); }},
-                    CloseCase{"Enter", [](HWND d) { PostMessageW(GetDlgItem(d, IDOK), WM_KEYDOWN, VK_RETURN, 1); }},
-                    CloseCase{"CloseBox", [](HWND d) { SendMessageW(d, WM_CLOSE, 0, 0); }}),
-    [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.what); });
+const NamedCase<CloseCase> kCloseCases[] = {
+    {"OkButton", {[](HWND d) { PostMessageW(GetDlgItem(d, IDOK), BM_CLICK, 0, 0); }}},
+    {"Enter", {[](HWND d) { PostMessageW(GetDlgItem(d, IDOK), WM_KEYDOWN, VK_RETURN, 1); }}},
+    {"CloseBox", {[](HWND d) { SendMessageW(d, WM_CLOSE, 0, 0); }}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, AboutDialogCloses, testing::ValuesIn(kCloseCases), CaseName());
 
 TEST_F(AboutDialog, EscapeAndCancelLeaveItOpen)
 {

@@ -5,6 +5,7 @@
 #include "pinning/registered_windows.h"
 #include "pinning_windows.h"
 #include "support/foreign_windows.h"
+#include "support/named_case.h"
 #include "support/test_support.h"
 
 namespace {
@@ -115,16 +116,10 @@ TEST(AttachToDesktop, WithoutAHostTheDesktopWindowBecomesTheParent)
 }
 
 struct DetachCase {
-    const char* name;
     DWORD exStyle;
 };
 
-void PrintTo(const DetachCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class Detach : public testing::TestWithParam<DetachCase> {};
+class Detach : public testing::TestWithParam<NamedCase<DetachCase>> {};
 
 TEST_P(Detach, PutsBackTheParentAndTheStylesReadAtRegistrationAndShowsTheWindow)
 {
@@ -151,10 +146,13 @@ TEST_P(Detach, PutsBackTheParentAndTheStylesReadAtRegistrationAndShowsTheWindow)
     EXPECT_TRUE(IsWindowVisible(window));
 }
 
-INSTANTIATE_TEST_SUITE_P(DetachFromDesktop, Detach,
-                         testing::Values(DetachCase{"Plain", 0}, DetachCase{"ToolWindow", WS_EX_TOOLWINDOW},
-                                         DetachCase{"LayeredBefore", WS_EX_LAYERED}),
-                         [](const testing::TestParamInfo<DetachCase>& info) { return std::string(info.param.name); });
+const NamedCase<DetachCase> kDetachCases[] = {
+    {"Plain", {0}},
+    {"ToolWindow", {WS_EX_TOOLWINDOW}},
+    {"LayeredBefore", {WS_EX_LAYERED}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DetachFromDesktop, Detach, testing::ValuesIn(kDetachCases), CaseName());
 
 TEST(ShowCommands, RestoreAllOnAnEmptyTableTouchesNoWindow)
 {
@@ -213,17 +211,11 @@ TEST(ShowCommands, MinimizeAllMinimizesEveryPinnedWindow)
 }
 
 struct ToggleCase {
-    const char* name;
     int showBefore;
     bool iconicAfter;
 };
 
-void PrintTo(const ToggleCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class Toggle : public testing::TestWithParam<ToggleCase> {};
+class Toggle : public testing::TestWithParam<NamedCase<ToggleCase>> {};
 
 TEST_P(Toggle, RestoresAMinimizedWindowAndMinimizesAnyOther)
 {
@@ -243,8 +235,10 @@ TEST_P(Toggle, RestoresAMinimizedWindowAndMinimizesAnyOther)
     EXPECT_TRUE(IsWindowVisible(window));
 }
 
-INSTANTIATE_TEST_SUITE_P(ToggleMinimize, Toggle,
-                         testing::Values(ToggleCase{"Minimized", SW_MINIMIZE, false},
-                                         ToggleCase{"Normal", SW_SHOWNORMAL, true},
-                                         ToggleCase{"Maximized", SW_MAXIMIZE, true}),
-                         [](const testing::TestParamInfo<ToggleCase>& info) { return std::string(info.param.name); });
+const NamedCase<ToggleCase> kToggleCases[] = {
+    {"Minimized", {SW_MINIMIZE, false}},
+    {"Normal", {SW_SHOWNORMAL, true}},
+    {"Maximized", {SW_MAXIMIZE, true}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ToggleMinimize, Toggle, testing::ValuesIn(kToggleCases), CaseName());

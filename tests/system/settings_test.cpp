@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "support/dialog_watcher.h"
+#include "support/named_case.h"
 #include "support/test_support.h"
 #include "system/settings.h"
 
@@ -203,18 +204,12 @@ TEST(Settings, AnExistingFileKeepsItsEncoding)
 namespace {
 
 struct ModulePathCase {
-    const char* name;
     std::wstring path;
     DWORD copied;        // what GetModuleFileNameW returned
     DWORD capacity;
     bool used;
     std::wstring directory;  // when used
 };
-
-void PrintTo(const ModulePathCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 // C:\ddd...\ with `folderLength` characters in all, then the file name.
 std::wstring PathWithFolderOf(size_t folderLength, const std::wstring& fileName)
@@ -224,7 +219,7 @@ std::wstring PathWithFolderOf(size_t folderLength, const std::wstring& fileName)
 
 }  // namespace
 
-class ProgramDirectoryFromModulePaths : public testing::TestWithParam<ModulePathCase> {};
+class ProgramDirectoryFromModulePaths : public testing::TestWithParam<NamedCase<ModulePathCase>> {};
 
 TEST_P(ProgramDirectoryFromModulePaths, OnlyAWholePathWithAFittingFolderIsUsed)
 {
@@ -238,20 +233,18 @@ TEST_P(ProgramDirectoryFromModulePaths, OnlyAWholePathWithAFittingFolderIsUsed)
 
 // A path of 261 characters or more comes back cut to 260 with the whole
 // buffer of 261 reported: the cut can fall inside a folder name, as here.
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ProgramDirectoryFromModulePaths,
-    testing::Values(ModulePathCase{"Plain", L"D:\\Apps\\lowpane.exe", 20, 261, true, L"D:\\Apps\\"},
-                    ModulePathCase{"NetworkShare", L"\\\\server\\tools\\lowpane.exe", 25, 261, true,
-                                   L"\\\\server\\tools\\"},
-                    ModulePathCase{"LongestThatFits", PathWithFolderOf(249, L"lowpane.exe"), 260, 261, true,
-                                   PathWithFolderOf(249, L"")},
-                    ModulePathCase{"CutInsideTheFolderName",
-                                   (L"C:\\Tools\\" + std::wstring(250, L'x')).substr(0, 260), 261, 261, false, L""},
-                    ModulePathCase{"CutInsideTheFileName", PathWithFolderOf(256, L"lowp"), 261, 261, false, L""},
-                    ModulePathCase{"NothingRead", L"", 0, 261, false, L""},
-                    ModulePathCase{"FolderTooLongForItsBuffer", PathWithFolderOf(259, L"l"), 260, 261, false, L""},
-                    ModulePathCase{"NoFolderAtAll", L"lowpane.exe", 11, 261, false, L""}),
-    [](const testing::TestParamInfo<ModulePathCase>& info) { return std::string(info.param.name); });
+const NamedCase<ModulePathCase> kModulePathCases[] = {
+    {"Plain", {L"D:\\Apps\\lowpane.exe", 20, 261, true, L"D:\\Apps\\"}},
+    {"NetworkShare", {L"\\\\server\\tools\\lowpane.exe", 25, 261, true, L"\\\\server\\tools\\"}},
+    {"LongestThatFits", {PathWithFolderOf(249, L"lowpane.exe"), 260, 261, true, PathWithFolderOf(249, L"")}},
+    {"CutInsideTheFolderName", {(L"C:\\Tools\\" + std::wstring(250, L'x')).substr(0, 260), 261, 261, false, L""}},
+    {"CutInsideTheFileName", {PathWithFolderOf(256, L"lowp"), 261, 261, false, L""}},
+    {"NothingRead", {L"", 0, 261, false, L""}},
+    {"FolderTooLongForItsBuffer", {PathWithFolderOf(259, L"l"), 260, 261, false, L""}},
+    {"NoFolderAtAll", {L"lowpane.exe", 11, 261, false, L""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ProgramDirectoryFromModulePaths, testing::ValuesIn(kModulePathCases), CaseName());
 
 TEST(Settings, ACutModulePathIsReportedAsTheWholeBuffer)
 {
