@@ -61,15 +61,6 @@ StaticColours ColoursFor(HWND dialog, HWND control)
     return colours;
 }
 
-std::vector<HWND> ChildrenOf(HWND dialog)
-{
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        children.push_back(child);
-    }
-    return children;
-}
-
 
 class AboutDialog : public testing::Test {
 protected:
@@ -372,19 +363,6 @@ TEST_F(AboutDialog, MissingReadmeShowsNoMessageOfItsOwn)
 }
 
 namespace {
-
-int IconWidth(HICON icon)
-{
-    ICONINFO info = {};
-    if (!GetIconInfo(icon, &info)) {
-        return 0;
-    }
-    BITMAP bitmap = {};
-    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    return bitmap.bmWidth;
-}
 
 HWND PictureOf(HWND dialog)
 {

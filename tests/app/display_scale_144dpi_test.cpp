@@ -23,19 +23,6 @@ namespace {
 
 constexpr int kScaledDpi = 144;
 
-int IconWidth(HICON icon)
-{
-    ICONINFO info = {};
-    if (!GetIconInfo(icon, &info)) {
-        return 0;
-    }
-    BITMAP bitmap = {};
-    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    return bitmap.bmWidth;
-}
-
 LOGFONTW FontOf(HWND window)
 {
     LOGFONTW logFont = {};
@@ -73,10 +60,7 @@ void ExpectNothingCutOrOverlapping(HWND dialog)
 {
     RECT client = {};
     GetClientRect(dialog, &client);
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        children.push_back(child);
-    }
+    const std::vector<HWND> children = ChildrenOf(dialog);
     ASSERT_FALSE(children.empty());
     for (size_t i = 0; i < children.size(); ++i) {
         const RECT rect = RectInDialog(dialog, children[i]);
@@ -114,7 +98,7 @@ protected:
     void SetUp() override
     {
         UseProgramFolder(folder.path());
-        ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, std::string("\xFF\xFE")));
+        ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, Utf16LeBytes(L"")));
         g_app.Instance = LowpaneResources();
         ASSERT_NE(nullptr, g_app.Instance);
     }
@@ -158,7 +142,7 @@ TEST_F(ScaledDialogs, AboutDialogShowsTheScaledPictureAndLinkFontsWhole)
     LOGFONTW dialogFont = {}, normalLink = {}, underlinedLink = {};
     DialogScript script;
     script.steps.push_back([&](HWND dialog) {
-        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        for (HWND child : ChildrenOf(dialog)) {
             if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
                 pictureWidth = IconWidth(reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0)));
                 pictureRect = RectInDialog(dialog, child);

@@ -93,7 +93,7 @@ protected:
     {
         UseProgramFolder(folder.path());
         // Keeps names in any script (see the keyword-set tests).
-        ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, std::string("\xFF\xFE")));
+        ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, Utf16LeBytes(L"")));
     }
     ScratchFolder folder;
 };

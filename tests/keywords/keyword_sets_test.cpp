@@ -47,7 +47,7 @@ protected:
         // A settings file that starts with the UTF-16LE mark keeps any
         // name; one made by the first profile write holds only the ANSI
         // code page.
-        ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, std::string("\xFF\xFE")));
+        ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, Utf16LeBytes(L"")));
         g_app.Instance = LowpaneResources();
         ASSERT_NE(nullptr, g_app.Instance);
         ASSERT_NE(nullptr, main.window());

@@ -44,6 +44,9 @@ INT_PTR RunDialogScript(DialogScript& script, const std::function<INT_PTR()>& op
 // Visible dialogs ("#32770") of this process.
 std::vector<HWND> OpenDialogsOfThisProcess();
 
+// The width of an icon's colour bitmap; 0 once the icon is destroyed.
+int IconWidth(HICON icon);
+
 // Presses Esc on the dialog's focused control; the modal loop turns it
 // into the dialog's cancel command.
 void PostEscape(HWND dialog);

@@ -49,6 +49,15 @@ std::vector<HWND> TopLevelWindowsOf(DWORD processId, const wchar_t* className)
     return found;
 }
 
+std::vector<HWND> ChildrenOf(HWND window)
+{
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        children.push_back(child);
+    }
+    return children;
+}
+
 std::vector<HWND> DescendantsOf(HWND window)
 {
     std::vector<HWND> windows;

@@ -16,5 +16,7 @@ std::vector<HWND> TopLevelWindows();
 // Top-level windows of a class that belong to a process (any when pid is 0,
 // any class when className is null).
 std::vector<HWND> TopLevelWindowsOf(DWORD processId, const wchar_t* className);
+// The windows directly below `window`, in their order (a dialog's tab order).
+std::vector<HWND> ChildrenOf(HWND window);
 // Every window below `window`, children of children too.
 std::vector<HWND> DescendantsOf(HWND window);
