@@ -62,24 +62,9 @@ StaticColours ColoursFor(HWND dialog, HWND control)
 }
 
 
-class AboutDialog : public testing::Test {
+class AboutDialog : public DialogTest {
 protected:
-    void SetUp() override
-    {
-        UseProgramFolder(folder.path());
-        g_app.Instance = LowpaneResources();
-        ASSERT_NE(nullptr, g_app.Instance);
-    }
-
-    INT_PTR RunAbout(DialogScript& script)
-    {
-        return RunDialogScript(script, [this] {
-            return DialogBoxParamW(g_app.Instance, MAKEINTRESOURCEW(IDD_ABOUT), main.window(), AboutDlgProc, 0);
-        });
-    }
-
-    ScratchFolder folder;
-    TestMainWindow main;
+    INT_PTR RunAbout(DialogScript& script) { return RunDialog(IDD_ABOUT, AboutDlgProc, script); }
 };
 
 }  // namespace

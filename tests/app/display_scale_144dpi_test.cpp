@@ -93,25 +93,13 @@ void ExpectNothingCutOrOverlapping(HWND dialog)
     }
 }
 
-class ScaledDialogs : public testing::Test {
+class ScaledDialogs : public DialogTest {
 protected:
     void SetUp() override
     {
-        UseProgramFolder(folder.path());
-        ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, Utf16LeBytes(L"")));
-        g_app.Instance = LowpaneResources();
-        ASSERT_NE(nullptr, g_app.Instance);
+        ASSERT_NO_FATAL_FAILURE(DialogTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(UseUnicodeSettingsFile());
     }
-
-    INT_PTR Run(int templateId, DLGPROC procedure, DialogScript& script)
-    {
-        return RunDialogScript(script, [&] {
-            return DialogBoxParamW(g_app.Instance, MAKEINTRESOURCEW(templateId), main.window(), procedure, 0);
-        });
-    }
-
-    ScratchFolder folder;
-    TestMainWindow main;
 };
 
 }  // namespace
@@ -154,7 +142,7 @@ TEST_F(ScaledDialogs, AboutDialogShowsTheScaledPictureAndLinkFontsWhole)
         ExpectNothingCutOrOverlapping(dialog);
         SendMessageW(dialog, WM_CLOSE, 0, 0);
     });
-    Run(IDD_ABOUT, AboutDlgProc, script);
+    RunDialog(IDD_ABOUT, AboutDlgProc, script);
     EXPECT_FALSE(script.timedOut);
     // 192 pixels at 150 %, unless the picture's place (65 dialog units high,
     // which follow the font rather than the DPI) is smaller: never cut.
@@ -183,7 +171,7 @@ TEST_F(ScaledDialogs, RenameDialogHoldsAJapaneseNameAndItsButtonsWhole)
         ExpectNothingCutOrOverlapping(dialog);
         SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     });
-    Run(IDD_RENAME_SET, RenameSetDlgProc, script);
+    RunDialog(IDD_RENAME_SET, RenameSetDlgProc, script);
     EXPECT_FALSE(script.timedOut);
     EXPECT_EQ(-MulDiv(10, kScaledDpi, 72), dialogFont.lfHeight);
     EXPECT_GT(nameExtent.cx, 0);

@@ -39,31 +39,16 @@ std::wstring NameOf(int set, int size)
     return buffer.c_str();
 }
 
-class KeywordSets : public testing::Test {
+class KeywordSets : public DialogTest {
 protected:
     void SetUp() override
     {
-        UseProgramFolder(folder.path());
-        // A settings file that starts with the UTF-16LE mark keeps any
-        // name; one made by the first profile write holds only the ANSI
-        // code page.
-        ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, Utf16LeBytes(L"")));
-        g_app.Instance = LowpaneResources();
-        ASSERT_NE(nullptr, g_app.Instance);
-        ASSERT_NE(nullptr, main.window());
+        ASSERT_NO_FATAL_FAILURE(DialogTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(UseUnicodeSettingsFile());
     }
 
     // Opens the rename dialog the way the menu command does.
-    INT_PTR RunRename(DialogScript& script)
-    {
-        return RunDialogScript(script, [this] {
-            return DialogBoxParamW(g_app.Instance, MAKEINTRESOURCEW(IDD_RENAME_SET), main.window(), RenameSetDlgProc,
-                                   0);
-        });
-    }
-
-    ScratchFolder folder;
-    TestMainWindow main;
+    INT_PTR RunRename(DialogScript& script) { return RunDialog(IDD_RENAME_SET, RenameSetDlgProc, script); }
 };
 
 std::wstring EditText(HWND dialog)

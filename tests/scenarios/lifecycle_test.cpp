@@ -104,9 +104,7 @@ TEST_F(Lifecycle, ClosingTheMainWindowFromOutsideReleasesToo)
 {
     UseDesktop(L"WorkerW");
     HWND window = host.Create(L"外から閉じる");
-    ASSERT_NE(nullptr, window);
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(Pin(window));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({window}));
     // What the session end or a task manager's polite close sends.
     PostMessageW(program.main(), WM_CLOSE, 0, 0);
     EXPECT_EQ(0, program.WaitForEnd());

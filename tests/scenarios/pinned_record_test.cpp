@@ -41,9 +41,7 @@ void PinnedRecord::PinTwoAndKill(PinnedPair* pair)
     pair->high = second;
     pair->lowBefore = StylesOf(first);
     pair->highBefore = StylesOf(second);
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(Pin(first));
-    ASSERT_TRUE(Pin(second));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({first, second}));
     // The menu opens only once the pinning command has run to its end.
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     ASSERT_TRUE(FileExists(program.pinnedRecordFile()));
@@ -77,9 +75,7 @@ TEST_F(PinnedRecord, ACleanExitLeavesNoRecordAndTheNextStartTakesNothing)
 {
     UseDesktop(L"WorkerW");
     HWND window = host.Create(L"普通の窓");
-    ASSERT_NE(nullptr, window);
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(Pin(window));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({window}));
     const std::string record = ReadFileBytes(program.pinnedRecordFile());
     EXPECT_NE(std::string::npos, record.find("W ")) << record;
     ASSERT_TRUE(program.ExitThroughMenu());
@@ -173,8 +169,7 @@ TEST_F(PinnedRecord, AnUnhandledExceptionInLowpaneGivesBackTheWindowsThatAnswer)
     HWND window = host.Create(L"落ちる前に返す窓");
     ASSERT_NE(nullptr, window);
     const WindowStyles before = StylesOf(window);
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(Pin(window));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({window}));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
 
     // A thread of its own that starts at an address holding no code: an

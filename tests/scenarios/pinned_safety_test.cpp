@@ -66,11 +66,7 @@ TEST_F(NestedMessages, APinnedWindowThatClosesLowpaneWhileARestoreRunsIsGivenBac
     ForeignWindowHost otherHost;
     HWND closer = host.Create(L"最小化で終了させる窓");
     HWND other = otherHost.Create(L"ほかの窓");
-    ASSERT_NE(nullptr, closer);
-    ASSERT_NE(nullptr, other);
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(Pin(closer));
-    ASSERT_TRUE(Pin(other));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({closer, other}));
     host.Behave(closer, "close-lowpane-when-minimized");
 
     // A single click: every pinned window is minimized and restored.
@@ -179,9 +175,7 @@ TEST_F(MenuChoices, AReleaseChosenAfterThatWindowWasReleasedLeavesTheOthersPinne
     if (reinterpret_cast<UINT_PTR>(high) < reinterpret_cast<UINT_PTR>(low)) {
         std::swap(low, high);
     }
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(Pin(low));
-    ASSERT_TRUE(Pin(high));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({low, high}));
 
     HWND menu = program.OpenMenu();
     ASSERT_NE(nullptr, menu);
@@ -228,11 +222,7 @@ TEST_F(HungPrograms, AProgramThatStopsAnsweringFreezesNeitherTheCommandsNorTheEx
     ForeignWindowHost liveHost;
     HWND hung = host.Create(L"応答しなくなる窓");
     HWND live = liveHost.Create(L"応答する窓");
-    ASSERT_NE(nullptr, hung);
-    ASSERT_NE(nullptr, live);
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(Pin(hung));
-    ASSERT_TRUE(Pin(live));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({hung, live}));
     WakeAtEnd wake(host);
     host.Behave(hung, "hang-now", 120000);
     PumpMessagesFor(300);
@@ -256,11 +246,7 @@ TEST_F(HungPrograms, AWindowThatHangsWhenMinimizedIsSkippedThenTriedAgain)
     ForeignWindowHost liveHost;
     HWND hanging = host.Create(L"最小化で止まる窓");
     HWND live = liveHost.Create(L"普通の窓");
-    ASSERT_NE(nullptr, hanging);
-    ASSERT_NE(nullptr, live);
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(Pin(hanging));
-    ASSERT_TRUE(Pin(live));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({hanging, live}));
     PumpMessagesFor(300);
     WakeAtEnd wake(host);
     host.Behave(hanging, "hang-when-minimized", 120000);

@@ -157,9 +157,7 @@ TEST_F(Robustness, WindowClosedWhileTheMenuIsOpenIsHarmless)
     HWND doomed = host.Create(L"すぐ消える窓");
     HWND keeper = host.Create(L"残る窓");
     ASSERT_NE(nullptr, doomed);
-    ASSERT_NE(nullptr, keeper);
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(Pin(keeper));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({keeper}));
 
     // Walk the open menu to the window's item, close the window, then choose it.
     const int index = CandidateIndexOf(doomed);

@@ -26,8 +26,7 @@ TEST_F(SessionEnd, TheQueryGivesEveryWindowBackACancelPinsThemAgainAndTheEndEnds
     HWND editor = host.Create(L"保存していない文書 - メモ帳");
     ASSERT_NE(nullptr, editor);
     const WindowStyles before = StylesOf(editor);
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(Pin(editor));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({editor}));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
 
     // Asked first: the window is top-level again before its own program is asked.
@@ -56,11 +55,7 @@ TEST_F(SessionEnd, AWindowClosedWhileTheSessionWasEndingIsNotPinnedAgain)
     UseDesktop(L"WorkerW");
     HWND kept = host.Create(L"残る窓");
     HWND closed = host.Create(L"保存して閉じた窓");
-    ASSERT_NE(nullptr, kept);
-    ASSERT_NE(nullptr, closed);
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(Pin(kept));
-    ASSERT_TRUE(Pin(closed));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({kept, closed}));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
 
     EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));

@@ -1,5 +1,6 @@
 #include "support/dialog_driver.h"
 
+#include "app/app_state.h"
 #include "support/test_support.h"
 
 namespace {
@@ -117,4 +118,24 @@ int IconWidth(HICON icon)
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
     return bitmap.bmWidth;
+}
+
+void DialogTest::SetUp()
+{
+    UseProgramFolder(folder.path());
+    g_app.Instance = LowpaneResources();
+    ASSERT_NE(nullptr, g_app.Instance);
+    ASSERT_NE(nullptr, main.window());
+}
+
+void DialogTest::UseUnicodeSettingsFile()
+{
+    ASSERT_TRUE(WriteFileBytes(g_app.SettingsFilePath, Utf16LeBytes(L"")));
+}
+
+INT_PTR DialogTest::RunDialog(int templateId, DLGPROC procedure, DialogScript& script)
+{
+    return RunDialogScript(script, [&] {
+        return DialogBoxParamW(g_app.Instance, MAKEINTRESOURCEW(templateId), main.window(), procedure, 0);
+    });
 }

@@ -17,6 +17,17 @@ void ScenarioTest::UseDesktop(const wchar_t* desktopClass)
     desktop_.reset(new FakeDesktopHost(desktopClass, true));
 }
 
+void ScenarioTest::StartAndPin(std::initializer_list<HWND> windows)
+{
+    for (HWND window : windows) {
+        ASSERT_NE(nullptr, window);
+    }
+    ASSERT_TRUE(program.Start());
+    for (HWND window : windows) {
+        ASSERT_TRUE(Pin(window)) << Utf8(WindowText(window));
+    }
+}
+
 bool ScenarioTest::WaitPinned(HWND window, DWORD timeoutMilliseconds)
 {
     return WaitUntil([&] { return Pinned(window); }, timeoutMilliseconds);

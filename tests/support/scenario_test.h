@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <memory>
 
 #include "support/foreign_windows.h"
@@ -31,6 +32,9 @@ protected:
     bool PinByMenu(HWND window) { return PinThroughMenu(program, window, desktop()); }
     bool Pinned(HWND window) const { return IsPinnedTo(window, desktop()); }
     bool WaitPinned(HWND window, DWORD timeoutMilliseconds = 10000);
+    // Starts the program and pins each window by its command; use it under
+    // ASSERT_NO_FATAL_FAILURE.
+    void StartAndPin(std::initializer_list<HWND> windows);
 
     // Declared in this order so that the program ends before the windows
     // it may hold go, and those before the desktop they are pinned to.
