@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "bench/bench_support.h"
 #include "keywords/auto_apply.h"
 #include "keywords/keyword_files.h"
 #include "pinning/registered_windows.h"
@@ -24,19 +25,9 @@ constexpr int kRenamed = 30;
 constexpr int kLatencyRounds = 5;
 constexpr double kTargetMilliseconds = 1000.0;
 
-LARGE_INTEGER g_frequency;
-
-double NowMilliseconds()
-{
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(g_frequency.QuadPart);
-}
-
 void Report(const char* what, int operations, double totalMilliseconds)
 {
-    printf("%-52s %5d ops  total %9.2f ms  per op %8.3f ms\n", what, operations, totalMilliseconds,
-           operations ? totalMilliseconds / operations : 0.0);
+    ReportTiming(what, 52, operations, 5, totalMilliseconds);
 }
 
 // The other program: window_host.exe, one command a line.
@@ -182,27 +173,19 @@ double WaitUntilPinned(HWND window, HWND desktopHost, double start)
 
 bool WriteKeywords(const std::wstring& path)
 {
-    // 1,024 plain keywords, UTF-16LE with its mark; only the last one hits.
-    std::wstring text = L"\xFEFF";
+    // 1,024 plain keywords; only the last one hits.
+    std::wstring text;
     for (int i = 0; i < kKeywordEntries - 1; ++i) {
         text += L"no window has this title " + std::to_wstring(i) + L"\r\n";
     }
     text += L"Bench hit\r\n";
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &written, nullptr);
-    CloseHandle(file);
-    return ok != FALSE;
+    return WriteUtf16File(path, text);
 }
 
 }  // namespace
 
 int wmain()
 {
-    QueryPerformanceFrequency(&g_frequency);
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     _snwprintf_s(g_app.System.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%lslowpane_auto_apply_bench_%lu\\", temp,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "bench/bench_support.h"
 #include "keywords/keyword_files.h"
 #include "regex/regex.h"
 #include "keywords/matchers.h"
@@ -18,24 +19,9 @@ namespace {
 
 const int kLabels = 256;
 
-double Seconds(LARGE_INTEGER from, LARGE_INTEGER to)
+double SecondsSince(double startMilliseconds)
 {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-void WriteUtf16File(const std::wstring& path, const std::wstring& text)
-{
-    std::string bytes("\xFF\xFE");
-    for (wchar_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    return (NowMilliseconds() - startMilliseconds) / 1000.0;
 }
 
 std::wstring Numbered(const wchar_t* format, int n)
@@ -104,32 +90,6 @@ int LiteralRead(KeywordKind kind, wchar_t* buffer)
     return i;
 }
 
-int LiteralWildcardWalk(const wchar_t* text, const wchar_t* pattern)
-{
-    for (;;) {
-        if (!*text) {
-            while (*pattern == L'*') {
-                ++pattern;
-            }
-            return *pattern ? 0 : 1;
-        }
-        if (!*pattern) {
-            return 0;
-        }
-        if (*pattern == L'*') {
-            if (!pattern[1]) {
-                return 1;
-            }
-            return LiteralWildcardWalk(text + 1, pattern) || LiteralWildcardWalk(text, pattern + 1);
-        }
-        if (*pattern != L'?' && *pattern != *text) {
-            return 0;
-        }
-        ++text;
-        ++pattern;
-    }
-}
-
 int LiteralMatch(const wchar_t* label)
 {
     wchar_t* buffer = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, kKeywordBufferBytes));
@@ -150,7 +110,7 @@ int LiteralMatch(const wchar_t* label)
         n = LiteralRead(KeywordKind::Wildcard, buffer);
         for (int i = 0; i < n && !hit; ++i) {
             const wchar_t* pattern = buffer + static_cast<size_t>(i) * kKeywordEntryLength;
-            hit = pattern[0] && LiteralWildcardWalk(label, pattern);
+            hit = pattern[0] && ReferenceWildcardWalk(label, pattern);
         }
     }
     if (!hit) {
@@ -172,9 +132,7 @@ int LiteralMatch(const wchar_t* label)
 
 double PassSeconds(const std::vector<std::wstring>& labels, int* hits)
 {
-    LARGE_INTEGER start;
-    LARGE_INTEGER end;
-    QueryPerformanceCounter(&start);
+    const double start = NowMilliseconds();
     KeywordPass* pass = static_cast<KeywordPass*>(HeapAlloc(GetProcessHeap(), 0, sizeof(KeywordPass)));
     BeginKeywordPass(pass);
     *hits = 0;
@@ -183,8 +141,7 @@ double PassSeconds(const std::vector<std::wstring>& labels, int* hits)
     }
     EndKeywordPass(pass);
     HeapFree(GetProcessHeap(), 0, pass);
-    QueryPerformanceCounter(&end);
-    return Seconds(start, end);
+    return SecondsSince(start);
 }
 
 void WriteKind(KeywordKind kind, const std::wstring& text)
@@ -229,25 +186,21 @@ int wmain()
     // One window, as automatic pinning tests it: a whole pass of one label.
     const int windows = 2000;
     int windowHits = 0;
-    LARGE_INTEGER start;
-    LARGE_INTEGER end;
-    QueryPerformanceCounter(&start);
+    double start = NowMilliseconds();
     for (int i = 0; i < windows; ++i) {
         int hits = 0;
         std::vector<std::wstring> one(1, labels[static_cast<size_t>(i) % labels.size()]);
         PassSeconds(one, &hits);
         windowHits += hits;
     }
-    QueryPerformanceCounter(&end);
-    const double windowSeconds = Seconds(start, end) / windows;
+    const double windowSeconds = SecondsSince(start) / windows;
 
     int literalHits = 0;
-    QueryPerformanceCounter(&start);
+    start = NowMilliseconds();
     for (const std::wstring& label : labels) {
         literalHits += LiteralMatch(label.c_str()) == 1;
     }
-    QueryPerformanceCounter(&end);
-    const double literalSeconds = Seconds(start, end);
+    const double literalSeconds = SecondsSince(start);
 
     printf("labels: %d, entries per kind: %d, hits: cached %d, changed %d, one window %d, literal %d\n", kLabels,
            kKeywordEntries, passHits, changedHits, windowHits, literalHits);

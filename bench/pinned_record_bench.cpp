@@ -9,19 +9,12 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "bench/bench_support.h"
 #include "pinning/pinned_record.h"
 #include "pinning/registered_windows.h"
 
 namespace {
 
-LARGE_INTEGER g_frequency;
-
-double NowMilliseconds()
-{
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(g_frequency.QuadPart);
-}
 
 void Report(const char* what, int size, int operations, double totalMilliseconds)
 {
@@ -49,7 +42,6 @@ void FillTable(int size)
 
 int wmain()
 {
-    QueryPerformanceFrequency(&g_frequency);
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = std::wstring(temp) + L"lowpane-record-bench-" + std::to_wstring(GetCurrentProcessId()) + L"\\";

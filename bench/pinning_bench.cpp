@@ -12,6 +12,7 @@
 #include <stdio.h>
 
 #include "app/app_state.h"
+#include "bench/bench_support.h"
 #include "pinning/candidates.h"
 #include "pinning/desktop_attach.h"
 #include "pinning/registered_windows.h"
@@ -22,14 +23,6 @@ constexpr int kPinnedWindows = 600;
 constexpr int kCandidateWindows = 300;
 constexpr int kCollections = 20;
 
-LARGE_INTEGER g_frequency;
-
-double NowMilliseconds()
-{
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(g_frequency.QuadPart);
-}
 
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -53,8 +46,7 @@ HWND CreatePlainWindow(const wchar_t* className, const wchar_t* title, DWORD sty
 
 void Report(const char* what, int operations, double totalMilliseconds)
 {
-    printf("%-44s %6d ops  total %9.2f ms  per op %8.3f ms\n", what, operations, totalMilliseconds,
-           operations ? totalMilliseconds / operations : 0.0);
+    ReportTiming(what, 44, operations, 6, totalMilliseconds);
 }
 
 int g_visited;
@@ -68,7 +60,6 @@ void CountVisit(int, HWND, void*)
 
 int wmain()
 {
-    QueryPerformanceFrequency(&g_frequency);
     RegisterPlainClass(L"WorkerW");
     RegisterPlainClass(L"SHELLDLL_DefView");
     RegisterPlainClass(L"LowpaneBenchWindow");

@@ -10,21 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "regex/regex.h"
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 const wchar_t* const kWords[] = {
     L"Notepad", L"Explorer", L"Chrome", L"Firefox", L"Visual Studio Code", L"Excel", L"Word", L"Outlook",
@@ -100,11 +89,11 @@ struct Pass {
 Pass OurPass(const std::vector<std::wstring>& labels, const std::vector<std::wstring>& keywords)
 {
     Pass pass{0, 0, 0, 0};
-    double t0 = Now();
+    double t0 = NowMilliseconds();
     std::vector<KeywordRegex*> compiled;
     for (const std::wstring& k : keywords)
         compiled.push_back(CompileKeywordRegex(k.data(), k.size()));
-    double t1 = Now();
+    double t1 = NowMilliseconds();
     for (const std::wstring& label : labels) {
         for (KeywordRegex* regex : compiled) {
             if (regex == nullptr)
@@ -114,7 +103,7 @@ Pass OurPass(const std::vector<std::wstring>& labels, const std::vector<std::wst
             pass.gaveUp += r == -1;
         }
     }
-    double t2 = Now();
+    double t2 = NowMilliseconds();
     for (KeywordRegex* regex : compiled)
         FreeKeywordRegex(regex);
     pass.compileMs = t1 - t0;
@@ -125,7 +114,7 @@ Pass OurPass(const std::vector<std::wstring>& labels, const std::vector<std::wst
 Pass LibraryPass(const std::vector<std::wstring>& labels, const std::vector<std::wstring>& keywords)
 {
     Pass pass{0, 0, 0, 0};
-    double t0 = Now();
+    double t0 = NowMilliseconds();
     std::vector<std::wregex> compiled;
     for (const std::wstring& k : keywords) {
         try {
@@ -134,12 +123,12 @@ Pass LibraryPass(const std::vector<std::wstring>& labels, const std::vector<std:
             ++pass.gaveUp;
         }
     }
-    double t1 = Now();
+    double t1 = NowMilliseconds();
     for (const std::wstring& label : labels) {
         for (const std::wregex& regex : compiled)
             pass.hits += std::regex_search(label, regex) ? 1 : 0;
     }
-    double t2 = Now();
+    double t2 = NowMilliseconds();
     pass.compileMs = t1 - t0;
     pass.searchMs = t2 - t1;
     return pass;
@@ -147,24 +136,24 @@ Pass LibraryPass(const std::vector<std::wstring>& labels, const std::vector<std:
 
 double TimeOurs(const std::wstring& pattern, const std::wstring& text, int& result)
 {
-    double t0 = Now();
+    double t0 = NowMilliseconds();
     KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
     result = regex == nullptr ? -2 : SearchKeywordRegex(regex, text.data(), text.size());
     FreeKeywordRegex(regex);
-    return Now() - t0;
+    return NowMilliseconds() - t0;
 }
 
 double TimeLibrary(const std::wstring& pattern, const std::wstring& text, std::regex_constants::syntax_option_type flags,
                    int& result)
 {
-    double t0 = Now();
+    double t0 = NowMilliseconds();
     try {
         std::wregex regex(pattern, flags);
         result = std::regex_search(text, regex) ? 1 : 0;
     } catch (const std::regex_error&) {
         result = -1;
     }
-    return Now() - t0;
+    return NowMilliseconds() - t0;
 }
 
 } // namespace
@@ -177,9 +166,9 @@ int wmain()
     const double searches = 256.0 * 1024.0;
 
     // The first class builds the \\d \\w \\s tables from the library's traits once per process.
-    double first = Now();
+    double first = NowMilliseconds();
     FreeKeywordRegex(CompileKeywordRegex(L"[a-z]", 5));
-    printf("first expression with a class (tables built): %.2f ms\n", Now() - first);
+    printf("first expression with a class (tables built): %.2f ms\n", NowMilliseconds() - first);
 
     // Warm up the allocator once.
     OurPass(labels, std::vector<std::wstring>(keywords.begin(), keywords.begin() + 16));
@@ -254,7 +243,7 @@ int wmain()
     // A file of 1024 huge counted repetitions: the compile cost of a worst pass.
     const wchar_t* const huge[] = {L"[a-z]{4900}", L"(?:ab|cd){2000}", L"a{99999}"};
     for (const wchar_t* pattern : huge) {
-        double t0 = Now();
+        double t0 = NowMilliseconds();
         int gaveUp = 0;
         for (int i = 0; i < 1024; ++i) {
             KeywordRegex* regex = CompileKeywordRegex(pattern, wcslen(pattern));
@@ -264,7 +253,7 @@ int wmain()
         std::string name;
         for (const wchar_t* p = pattern; *p; ++p)
             name += static_cast<char>(*p);
-        printf("  1024 x %-16s compile + one search %9.2f ms (%d gave up)\n", name.c_str(), Now() - t0, gaveUp);
+        printf("  1024 x %-16s compile + one search %9.2f ms (%d gave up)\n", name.c_str(), NowMilliseconds() - t0, gaveUp);
     }
     // The plain library search grows exponentially: a short text already shows it.
     for (int n = 12; n <= 16; n += 2) {

@@ -8,21 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "regex/regex.h"
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 std::wstring Repeat(const std::wstring& piece, size_t times)
 {
@@ -76,17 +65,17 @@ int wmain()
     double worstCompile = 0, worstSearch = 0, worstUnitNs = 0;
     size_t worstScratch = 0, worstProgram = 0;
     for (const Hostile& c : cases) {
-        double t0 = Now();
+        double t0 = NowMilliseconds();
         KeywordRegex* regex = CompileKeywordRegex(c.pattern.data(), c.pattern.size());
-        double compileMs = Now() - t0;
+        double compileMs = NowMilliseconds() - t0;
         if (!regex) {
             printf("  %-44s invalid\n", Ascii(c.pattern).c_str());
             continue;
         }
         long long budget = KeywordRegexSearchBudget();
-        t0 = Now();
+        t0 = NowMilliseconds();
         int result = SearchKeywordRegexWithin(regex, c.text.data(), c.text.size(), &budget);
-        double searchMs = Now() - t0;
+        double searchMs = NowMilliseconds() - t0;
         long long used = KeywordRegexSearchBudget() - budget;
         size_t program = KeywordRegexBytes(regex);
         size_t scratch = KeywordRegexLastSearchScratchBytes();

@@ -15,6 +15,7 @@
 #include "app/menu_texts.h"
 #include "resources/resource_ids.h"
 #include "support/dialog_driver.h"
+#include "support/named_case.h"
 #include "support/processes.h"
 #include "support/test_support.h"
 
@@ -60,34 +61,10 @@ StaticColours ColoursFor(HWND dialog, HWND control)
     return colours;
 }
 
-std::vector<HWND> ChildrenOf(HWND dialog)
-{
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        children.push_back(child);
-    }
-    return children;
-}
 
-
-class AboutDialog : public testing::Test {
+class AboutDialog : public DialogTest {
 protected:
-    void SetUp() override
-    {
-        UseProgramFolder(folder.path());
-        g_app.Instance = LowpaneResources();
-        ASSERT_NE(nullptr, g_app.Instance);
-    }
-
-    INT_PTR RunAbout(DialogScript& script)
-    {
-        return RunDialogScript(script, [this] {
-            return DialogBoxParamW(g_app.Instance, MAKEINTRESOURCEW(IDD_ABOUT), main.window(), AboutDlgProc, 0);
-        });
-    }
-
-    ScratchFolder folder;
-    TestMainWindow main;
+    INT_PTR RunAbout(DialogScript& script) { return RunDialog(IDD_ABOUT, AboutDlgProc, script); }
 };
 
 }  // namespace
@@ -130,17 +107,10 @@ TEST_F(AboutDialog, ShowsItsTemplateTextsInOrder)
 }
 
 struct CloseCase {
-    const char* what;
     std::function<void(HWND)> close;
 };
 
-// Test names show the case, not its bytes.
-void PrintTo(const CloseCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
-
-class AboutDialogCloses : public AboutDialog, public testing::WithParamInterface<CloseCase> {};
+class AboutDialogCloses : public AboutDialog, public testing::WithParamInterface<NamedCase<CloseCase>> {};
 
 TEST_P(AboutDialogCloses, WithResultOne)
 {
@@ -151,12 +121,13 @@ TEST_P(AboutDialogCloses, WithResultOne)
     EXPECT_TRUE(OpenDialogsOfThisProcess().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, AboutDialogCloses,
-    testing::Values(CloseCase{"OkButton", [](HWND d) { PostMessageW(GetDlgItem(d, IDOK), BM_CLICK, 0, 0); }},
-                    CloseCase{"Enter", [](HWND d) { PostMessageW(GetDlgItem(d, IDOK), WM_KEYDOWN, VK_RETURN, 1); }},
-                    CloseCase{"CloseBox", [](HWND d) { SendMessageW(d, WM_CLOSE, 0, 0); }}),
-    [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.what); });
+const NamedCase<CloseCase> kCloseCases[] = {
+    {"OkButton", {[](HWND d) { PostMessageW(GetDlgItem(d, IDOK), BM_CLICK, 0, 0); }}},
+    {"Enter", {[](HWND d) { PostMessageW(GetDlgItem(d, IDOK), WM_KEYDOWN, VK_RETURN, 1); }}},
+    {"CloseBox", {[](HWND d) { SendMessageW(d, WM_CLOSE, 0, 0); }}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, AboutDialogCloses, testing::ValuesIn(kCloseCases), CaseName());
 
 TEST_F(AboutDialog, EscapeAndCancelLeaveItOpen)
 {
@@ -377,19 +348,6 @@ TEST_F(AboutDialog, MissingReadmeShowsNoMessageOfItsOwn)
 }
 
 namespace {
-
-int IconWidth(HICON icon)
-{
-    ICONINFO info = {};
-    if (!GetIconInfo(icon, &info)) {
-        return 0;
-    }
-    BITMAP bitmap = {};
-    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    return bitmap.bmWidth;
-}
 
 HWND PictureOf(HWND dialog)
 {

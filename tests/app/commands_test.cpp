@@ -13,17 +13,12 @@
 #include "pinning/registered_windows.h"
 #include "support/dialog_driver.h"
 #include "support/foreign_windows.h"
+#include "support/named_case.h"
 #include "support/processes.h"
 #include "support/test_support.h"
 #include "system/startup_shortcut.h"
 
 namespace {
-
-// The window's real parent: GetParent gives a popup's owner instead.
-HWND RealParent(HWND window)
-{
-    return GetAncestor(window, GA_PARENT);
-}
 
 class Commands : public testing::Test {
 protected:
@@ -58,7 +53,6 @@ TEST_F(Commands, ExitPostsCloseToTheMainWindow)
 }
 
 struct ToggleCase {
-    const char* what;
     unsigned id;
     int AppSettings::*flag;
     const wchar_t* section;
@@ -67,13 +61,7 @@ struct ToggleCase {
     int after;
 };
 
-// Test names show the case, not its bytes.
-void PrintTo(const ToggleCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
-
-class CommandToggles : public Commands, public testing::WithParamInterface<ToggleCase> {};
+class CommandToggles : public Commands, public testing::WithParamInterface<NamedCase<ToggleCase>> {};
 
 TEST_P(CommandToggles, ChangeTheSettingAndSaveAllKeys)
 {
@@ -87,28 +75,26 @@ TEST_P(CommandToggles, ChangeTheSettingAndSaveAllKeys)
     EXPECT_FALSE(ClosePosted());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, CommandToggles,
-    testing::Values(ToggleCase{"NoTitleOn", kCmdToggleNoTitle, &AppSettings::NO_TITLE, L"OPTION", L"NO_TITLE", 0, 1},
-                    ToggleCase{"NoTitleAnyNonzeroOff", kCmdToggleNoTitle, &AppSettings::NO_TITLE, L"OPTION",
-                               L"NO_TITLE", 5, 0},
-                    ToggleCase{"ApplyAtStartupOn", kCmdToggleApplyAtStartup, &AppSettings::APPLY_AT_STARTUP,
-                               L"OPTION", L"APPLY_AT_STARTUP", 0, 1},
-                    ToggleCase{"ApplyAtStartupOff", kCmdToggleApplyAtStartup, &AppSettings::APPLY_AT_STARTUP,
-                               L"OPTION", L"APPLY_AT_STARTUP", -1, 0},
-                    ToggleCase{"VirtualDesktopOn", kCmdToggleVirtualDesktop, &AppSettings::VIRTUAL_DESKTOP,
-                               L"OPTION", L"VIRTUAL_DESKTOP", 0, 1},
-                    ToggleCase{"VirtualDesktopOff", kCmdToggleVirtualDesktop, &AppSettings::VIRTUAL_DESKTOP,
-                               L"OPTION", L"VIRTUAL_DESKTOP", 1, 0},
-                    ToggleCase{"MultipleStartupOn", kCmdToggleMultipleStartup, &AppSettings::MULTIPLE_STARTUP,
-                               L"OPTION", L"MULTIPLE_STARTUP", 0, 1},
-                    ToggleCase{"MultipleStartupOff", kCmdToggleMultipleStartup, &AppSettings::MULTIPLE_STARTUP,
-                               L"OPTION", L"MULTIPLE_STARTUP", 1, 0},
-                    ToggleCase{"AutoApplyOn", kCmdToggleAutoApply, &AppSettings::AUTO_APPLY, L"OPTION",
-                               L"AUTO_APPLY", 0, 1},
-                    ToggleCase{"AutoApplyAnyNonzeroOff", kCmdToggleAutoApply, &AppSettings::AUTO_APPLY, L"OPTION",
-                               L"AUTO_APPLY", 2, 0}),
-    [](const testing::TestParamInfo<ToggleCase>& info) { return std::string(info.param.what); });
+const NamedCase<ToggleCase> kToggleCases[] = {
+    {"NoTitleOn", {kCmdToggleNoTitle, &AppSettings::NO_TITLE, L"OPTION", L"NO_TITLE", 0, 1}},
+    {"NoTitleAnyNonzeroOff", {kCmdToggleNoTitle, &AppSettings::NO_TITLE, L"OPTION", L"NO_TITLE", 5, 0}},
+    {"ApplyAtStartupOn",
+     {kCmdToggleApplyAtStartup, &AppSettings::APPLY_AT_STARTUP, L"OPTION", L"APPLY_AT_STARTUP", 0, 1}},
+    {"ApplyAtStartupOff",
+     {kCmdToggleApplyAtStartup, &AppSettings::APPLY_AT_STARTUP, L"OPTION", L"APPLY_AT_STARTUP", -1, 0}},
+    {"VirtualDesktopOn",
+     {kCmdToggleVirtualDesktop, &AppSettings::VIRTUAL_DESKTOP, L"OPTION", L"VIRTUAL_DESKTOP", 0, 1}},
+    {"VirtualDesktopOff",
+     {kCmdToggleVirtualDesktop, &AppSettings::VIRTUAL_DESKTOP, L"OPTION", L"VIRTUAL_DESKTOP", 1, 0}},
+    {"MultipleStartupOn",
+     {kCmdToggleMultipleStartup, &AppSettings::MULTIPLE_STARTUP, L"OPTION", L"MULTIPLE_STARTUP", 0, 1}},
+    {"MultipleStartupOff",
+     {kCmdToggleMultipleStartup, &AppSettings::MULTIPLE_STARTUP, L"OPTION", L"MULTIPLE_STARTUP", 1, 0}},
+    {"AutoApplyOn", {kCmdToggleAutoApply, &AppSettings::AUTO_APPLY, L"OPTION", L"AUTO_APPLY", 0, 1}},
+    {"AutoApplyAnyNonzeroOff", {kCmdToggleAutoApply, &AppSettings::AUTO_APPLY, L"OPTION", L"AUTO_APPLY", 2, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Options, CommandToggles, testing::ValuesIn(kToggleCases), CaseName());
 
 class CommandSelectsSet : public Commands, public testing::WithParamInterface<int> {};
 
@@ -134,11 +120,13 @@ TEST_P(CommandIgnored, ChangesNothing)
     EXPECT_EQ(0, g_app.Pinning.Registered.count);
 }
 
-// No item carries 1004, 1005 or the numbers between the ranges; a set
-// number above 9 or a candidate that is not in the list has nothing
-// behind it, whoever posts the command.
+// No item carries the two numbers after the about item or the numbers
+// between the ranges; a set number above 9 or a candidate that is not in
+// the list has nothing behind it, whoever posts the command.
 INSTANTIATE_TEST_SUITE_P(Identifiers, CommandIgnored,
-                         testing::Values(0u, 1000u, 1004u, 1005u, 1021u, 1099u, 1110u, 1999u, 2000u, 2255u));
+                         testing::Values(0u, kCmdFirstFixed - 1, kCmdAbout + 1, kCmdAbout + 2, kCmdLastFixed + 1,
+                                         kCmdKeywordSetBase - 1, kCmdKeywordSetBase + 10, kCmdCandidateBase - 1,
+                                         kCmdCandidateBase, kCmdCandidateBase + 255));
 
 TEST_F(Commands, StartupShortcutCommandCreatesThenDeletesTheShortcut)
 {
@@ -176,18 +164,11 @@ TEST_F(Commands, DialogCommandsAreIgnoredWhileADialogIsOpen)
 }
 
 struct EditCase {
-    const char* what;
     unsigned id;
     const wchar_t* file;
 };
 
-// Test names show the case, not its bytes.
-void PrintTo(const EditCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
-
-class CommandEditsKeywords : public Commands, public testing::WithParamInterface<EditCase> {};
+class CommandEditsKeywords : public Commands, public testing::WithParamInterface<NamedCase<EditCase>> {};
 
 // A missing keyword file is made empty (UTF-16LE) and handed to the shell.
 TEST_P(CommandEditsKeywords, OfTheCurrentSet)
@@ -196,14 +177,16 @@ TEST_P(CommandEditsKeywords, OfTheCurrentSet)
     DispatchCommand(main.window(), GetParam().id);
     PumpMessagesFor(300);
     EndProcessesNamed(L"notepad.exe");
-    EXPECT_EQ((std::vector<unsigned char>{0xFF, 0xFE}), ReadFileBytes(folder.file(GetParam().file)));
+    EXPECT_EQ(Utf16LeBytes(L""), ReadFileBytes(folder.file(GetParam().file)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CommandEditsKeywords,
-                         testing::Values(EditCase{"Plain", kCmdEditPlainKeywords, L"tester_4_keyword.txt"},
-                                         EditCase{"Wildcard", kCmdEditWildcardKeywords, L"tester_4_keyword_wc.txt"},
-                                         EditCase{"Regex", kCmdEditRegexKeywords, L"tester_4_keyword_re.txt"}),
-                         [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.what); });
+const NamedCase<EditCase> kEditCases[] = {
+    {"Plain", {kCmdEditPlainKeywords, L"tester_4_keyword.txt"}},
+    {"Wildcard", {kCmdEditWildcardKeywords, L"tester_4_keyword_wc.txt"}},
+    {"Regex", {kCmdEditRegexKeywords, L"tester_4_keyword_re.txt"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CommandEditsKeywords, testing::ValuesIn(kEditCases), CaseName());
 
 // The commands that work on windows, with a window of another program and
 // a stand-in for the shell's desktop.
@@ -285,11 +268,7 @@ TEST_F(WindowCommands, ReleaseItemBeyondTheTableIsIgnored)
 
 TEST_F(WindowCommands, ApplyKeywordsPinsTheWindowsThatMatch)
 {
-    const std::string bom = "\xFF\xFE";
-    const std::wstring keyword = L"固定される";
-    std::string bytes = bom;
-    bytes.append(reinterpret_cast<const char*>(keyword.c_str()), keyword.size() * sizeof(wchar_t));
-    ASSERT_TRUE(WriteFileBytes(folder.file(L"tester_0_keyword.txt"), bytes));
+    ASSERT_TRUE(WriteFileBytes(folder.file(L"tester_0_keyword.txt"), Utf16LeBytes(L"固定される")));
     DispatchCommand(main.window(), kCmdApplyKeywords);
     ASSERT_EQ(1, g_app.Pinning.Registered.count);
     EXPECT_EQ(window, g_app.Pinning.Registered.entries[0].handle);

@@ -23,19 +23,6 @@ namespace {
 
 constexpr int kScaledDpi = 144;
 
-int IconWidth(HICON icon)
-{
-    ICONINFO info = {};
-    if (!GetIconInfo(icon, &info)) {
-        return 0;
-    }
-    BITMAP bitmap = {};
-    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    return bitmap.bmWidth;
-}
-
 LOGFONTW FontOf(HWND window)
 {
     LOGFONTW logFont = {};
@@ -73,10 +60,7 @@ void ExpectNothingCutOrOverlapping(HWND dialog)
 {
     RECT client = {};
     GetClientRect(dialog, &client);
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        children.push_back(child);
-    }
+    const std::vector<HWND> children = ChildrenOf(dialog);
     ASSERT_FALSE(children.empty());
     for (size_t i = 0; i < children.size(); ++i) {
         const RECT rect = RectInDialog(dialog, children[i]);
@@ -109,25 +93,13 @@ void ExpectNothingCutOrOverlapping(HWND dialog)
     }
 }
 
-class ScaledDialogs : public testing::Test {
+class ScaledDialogs : public DialogTest {
 protected:
     void SetUp() override
     {
-        UseProgramFolder(folder.path());
-        ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, std::string("\xFF\xFE")));
-        g_app.Instance = LowpaneResources();
-        ASSERT_NE(nullptr, g_app.Instance);
+        ASSERT_NO_FATAL_FAILURE(DialogTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(UseUnicodeSettingsFile());
     }
-
-    INT_PTR Run(int templateId, DLGPROC procedure, DialogScript& script)
-    {
-        return RunDialogScript(script, [&] {
-            return DialogBoxParamW(g_app.Instance, MAKEINTRESOURCEW(templateId), main.window(), procedure, 0);
-        });
-    }
-
-    ScratchFolder folder;
-    TestMainWindow main;
 };
 
 }  // namespace
@@ -158,7 +130,7 @@ TEST_F(ScaledDialogs, AboutDialogShowsTheScaledPictureAndLinkFontsWhole)
     LOGFONTW dialogFont = {}, normalLink = {}, underlinedLink = {};
     DialogScript script;
     script.steps.push_back([&](HWND dialog) {
-        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        for (HWND child : ChildrenOf(dialog)) {
             if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
                 pictureWidth = IconWidth(reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0)));
                 pictureRect = RectInDialog(dialog, child);
@@ -170,7 +142,7 @@ TEST_F(ScaledDialogs, AboutDialogShowsTheScaledPictureAndLinkFontsWhole)
         ExpectNothingCutOrOverlapping(dialog);
         SendMessageW(dialog, WM_CLOSE, 0, 0);
     });
-    Run(IDD_ABOUT, AboutDlgProc, script);
+    RunDialog(IDD_ABOUT, AboutDlgProc, script);
     EXPECT_FALSE(script.timedOut);
     // 192 pixels at 150 %, unless the picture's place (65 dialog units high,
     // which follow the font rather than the DPI) is smaller: never cut.
@@ -199,7 +171,7 @@ TEST_F(ScaledDialogs, RenameDialogHoldsAJapaneseNameAndItsButtonsWhole)
         ExpectNothingCutOrOverlapping(dialog);
         SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     });
-    Run(IDD_RENAME_SET, RenameSetDlgProc, script);
+    RunDialog(IDD_RENAME_SET, RenameSetDlgProc, script);
     EXPECT_FALSE(script.timedOut);
     EXPECT_EQ(-MulDiv(10, kScaledDpi, 72), dialogFont.lfHeight);
     EXPECT_GT(nameExtent.cx, 0);

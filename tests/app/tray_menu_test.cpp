@@ -13,6 +13,7 @@
 #include "pinning/candidates.h"
 #include "support/dialog_driver.h"
 #include "support/foreign_windows.h"
+#include "support/named_case.h"
 #include "support/test_support.h"
 
 namespace {
@@ -92,7 +93,7 @@ protected:
     {
         UseProgramFolder(folder.path());
         // Keeps names in any script (see the keyword-set tests).
-        ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, std::string("\xFF\xFE")));
+        ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, Utf16LeBytes(L"")));
     }
     ScratchFolder folder;
 };
@@ -240,20 +241,21 @@ TEST_F(TrayMenu, LongSetNameShowsAsItsFirst507Characters)
 }
 
 struct SettingsCase {
-    const char* what;
     int windows10OrLater;
     AppSettings settings;
     std::vector<UINT> ids;
     std::vector<bool> checked;
 };
 
-// Test names show the case, not its bytes.
-void PrintTo(const SettingsCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
+class TraySettingsMenu : public TrayMenu, public testing::WithParamInterface<NamedCase<SettingsCase>> {};
 
-class TraySettingsMenu : public TrayMenu, public testing::WithParamInterface<SettingsCase> {};
+// The settings submenu's items, in their order.
+const std::vector<UINT> kSettingsBeforeWindows10 = {kCmdToggleNoTitle,         kCmdToggleApplyAtStartup,
+                                                    kCmdToggleAutoApply,       kCmdTogglePinHotkey,
+                                                    kCmdToggleMultipleStartup, kCmdToggleStartupShortcut};
+const std::vector<UINT> kSettingsOnWindows10 = {kCmdToggleNoTitle,         kCmdToggleApplyAtStartup, kCmdToggleAutoApply,
+                                                kCmdTogglePinHotkey,       kCmdToggleVirtualDesktop,
+                                                kCmdToggleMultipleStartup, kCmdToggleStartupShortcut};
 
 TEST_P(TraySettingsMenu, ListsTheOptionsWithTheirCheckMarks)
 {
@@ -278,21 +280,21 @@ TEST_P(TraySettingsMenu, ListsTheOptionsWithTheirCheckMarks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TraySettingsMenu,
-    testing::Values(
-        SettingsCase{"BeforeWindows10AllOff", 0, {0, 0, 0, 0, 0, 0, 0}, {1006, 1014, 1019, 1020, 1017, 1018},
-                     {false, false, false, false, false, false}},
-        // PIN_HOTKEY alone checks nothing: only the key actually held does.
-        SettingsCase{"BeforeWindows10AllOn", 0, {1, 1, 1, 1, 0, 1, 1}, {1006, 1014, 1019, 1020, 1017, 1018},
-                     {true, true, true, false, true, false}},
-        SettingsCase{"Windows10AllOff", 1, {0, 0, 0, 0, 0, 0, 0}, {1006, 1014, 1019, 1020, 1016, 1017, 1018},
-                     {false, false, false, false, false, false, false}},
-        SettingsCase{"Windows10AnyNonzeroIsOn", 1, {-1, 2, 7, 1, 0, 3, 0}, {1006, 1014, 1019, 1020, 1016, 1017, 1018},
-                     {true, true, true, false, true, true, false}},
-        SettingsCase{"Windows10OnlyVirtualDesktop", 1, {0, 0, 1, 0, 0, 0, 0},
-                     {1006, 1014, 1019, 1020, 1016, 1017, 1018}, {false, false, false, false, true, false, false}}),
-    [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.what); });
+const NamedCase<SettingsCase> kSettingsCases[] = {
+    {"BeforeWindows10AllOff",
+     {0, {0, 0, 0, 0, 0, 0, 0}, kSettingsBeforeWindows10, {false, false, false, false, false, false}}},
+    // PIN_HOTKEY alone checks nothing: only the key actually held does.
+    {"BeforeWindows10AllOn",
+     {0, {1, 1, 1, 1, 0, 1, 1}, kSettingsBeforeWindows10, {true, true, true, false, true, false}}},
+    {"Windows10AllOff",
+     {1, {0, 0, 0, 0, 0, 0, 0}, kSettingsOnWindows10, {false, false, false, false, false, false, false}}},
+    {"Windows10AnyNonzeroIsOn",
+     {1, {-1, 2, 7, 1, 0, 3, 0}, kSettingsOnWindows10, {true, true, true, false, true, true, false}}},
+    {"Windows10OnlyVirtualDesktop",
+     {1, {0, 0, 1, 0, 0, 0, 0}, kSettingsOnWindows10, {false, false, false, false, true, false, false}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TraySettingsMenu, testing::ValuesIn(kSettingsCases), CaseName());
 
 TEST_F(TrayMenu, PinHotkeyItemIsCheckedExactlyWhileTheKeyIsHeld)
 {

@@ -131,7 +131,7 @@ TEST_F(ApplyKeywordsTest, WithoutKeywordFilesNothingIsRegisteredAndNothingShown)
     EXPECT_EQ(0, g_app.Pinning.Registered.count);
     EXPECT_FALSE(AnyMessageBoxOfOurs());
     for (HWND window : windows) {
-        EXPECT_EQ(GetDesktopWindow(), GetAncestor(window, GA_PARENT));
+        EXPECT_EQ(GetDesktopWindow(), RealParent(window));
     }
 }
 

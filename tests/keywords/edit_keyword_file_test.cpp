@@ -79,7 +79,7 @@ TEST_F(EditKeywordFileTest, AMissingFileIsCreatedHoldingOnlyTheMarkAndOpened)
         const std::wstring path = CurrentKeywordFilePath(kind);
         ASSERT_FALSE(FileExists(path));
         EXPECT_EQ(1, EditKeywordFile(kind));
-        EXPECT_EQ((std::vector<unsigned char>{0xFF, 0xFE}), ReadFileBytes(path)) << Utf8(path);
+        EXPECT_EQ(Utf16LeBytes(L""), ReadFileBytes(path)) << Utf8(path);
         const Editor editor = FindEditorOf(FileNameOf(path), 20000);
         EXPECT_NE(nullptr, editor.window) << "no editor shows " << Utf8(FileNameOf(path));
         EndChildProcesses();
@@ -94,8 +94,7 @@ TEST_F(EditKeywordFileTest, AnExistingFileIsOpenedUnchanged)
     EXPECT_EQ(1, EditKeywordFile(KeywordKind::Wildcard));
     const std::wstring path = CurrentKeywordFilePath(KeywordKind::Wildcard);
     EXPECT_NE(nullptr, FindEditorOf(FileNameOf(path), 20000).window);
-    const std::vector<unsigned char> after = ReadFileBytes(path);
-    EXPECT_EQ(std::vector<unsigned char>(content.begin(), content.end()), after);
+    EXPECT_EQ(content, ReadFileBytes(path));
 }
 
 TEST_F(EditKeywordFileTest, AFileThatCannotBeCreatedOpensNothingAndShowsNothing)
@@ -124,7 +123,7 @@ TEST_F(EditKeywordFileTest, AfterChoosingSetFourThePlainFileOfSetFourIsOpened)
     UseProgramFolder(folder.path(), L"tester");
     SelectKeywordSet(4);
     EXPECT_EQ(1, EditKeywordFile(KeywordKind::Plain));
-    EXPECT_EQ((std::vector<unsigned char>{0xFF, 0xFE}), ReadFileBytes(folder.file(L"tester_4_keyword.txt")));
+    EXPECT_EQ(Utf16LeBytes(L""), ReadFileBytes(folder.file(L"tester_4_keyword.txt")));
     EXPECT_FALSE(FileExists(folder.file(L"tester_0_keyword.txt")));
     EXPECT_NE(nullptr, FindEditorOf(L"tester_4_keyword.txt", 20000).window);
 }

@@ -70,14 +70,6 @@ struct SeenBox {
     bool hasIcon;
 };
 
-BOOL CALLBACK FindIcon(HWND child, LPARAM found)
-{
-    if (ClassNameOf(child) == L"Static" && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-        *reinterpret_cast<bool*>(found) = true;
-    }
-    return TRUE;
-}
-
 }  // namespace
 
 TEST(KeywordBufferShortage, EachCandidateShowsTheMessageAndIsSkipped)
@@ -98,9 +90,7 @@ TEST(KeywordBufferShortage, EachCandidateShowsTheMessageAndIsSkipped)
         while (!done) {
             for (HWND box : TopLevelWindowsOf(GetCurrentProcessId(), L"#32770")) {
                 if (box != answered && IsWindowVisible(box)) {
-                    bool hasIcon = false;
-                    EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&hasIcon));
-                    boxes.push_back(SeenBox{MessageBoxText(box), WindowText(box), hasIcon});
+                    boxes.push_back(SeenBox{MessageBoxText(box), WindowText(box), MessageBoxIcon(box) != nullptr});
                     answered = box;
                     PressDialogButton(box, IDOK);
                 }

@@ -9,6 +9,7 @@
 #include "keywords/keyword_sets.h"
 #include "resources/resource_ids.h"
 #include "support/dialog_driver.h"
+#include "support/named_case.h"
 #include "support/test_support.h"
 
 namespace {
@@ -38,31 +39,16 @@ std::wstring NameOf(int set, int size)
     return buffer.c_str();
 }
 
-class KeywordSets : public testing::Test {
+class KeywordSets : public DialogTest {
 protected:
     void SetUp() override
     {
-        UseProgramFolder(folder.path());
-        // A settings file that starts with the UTF-16LE mark keeps any
-        // name; one made by the first profile write holds only the ANSI
-        // code page.
-        ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, std::string("\xFF\xFE")));
-        g_app.Instance = LowpaneResources();
-        ASSERT_NE(nullptr, g_app.Instance);
-        ASSERT_NE(nullptr, main.window());
+        ASSERT_NO_FATAL_FAILURE(DialogTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(UseUnicodeSettingsFile());
     }
 
     // Opens the rename dialog the way the menu command does.
-    INT_PTR RunRename(DialogScript& script)
-    {
-        return RunDialogScript(script, [this] {
-            return DialogBoxParamW(g_app.Instance, MAKEINTRESOURCEW(IDD_RENAME_SET), main.window(), RenameSetDlgProc,
-                                   0);
-        });
-    }
-
-    ScratchFolder folder;
-    TestMainWindow main;
+    INT_PTR RunRename(DialogScript& script) { return RunDialog(IDD_RENAME_SET, RenameSetDlgProc, script); }
 };
 
 std::wstring EditText(HWND dialog)
@@ -157,18 +143,11 @@ TEST_F(KeywordSets, RenameDialogShowsAtMost255CharactersOfALongName)
 }
 
 struct RenameCase {
-    const char* what;
     std::wstring typed;
     std::wstring stored;
 };
 
-// Test names show the case, not its bytes.
-void PrintTo(const RenameCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
-
-class RenameOk : public KeywordSets, public testing::WithParamInterface<RenameCase> {};
+class RenameOk : public KeywordSets, public testing::WithParamInterface<NamedCase<RenameCase>> {};
 
 TEST_P(RenameOk, OkStoresTheTypedNameOfTheCurrentSet)
 {
@@ -182,13 +161,14 @@ TEST_P(RenameOk, OkStoresTheTypedNameOfTheCurrentSet)
     EXPECT_EQ(L"<absent>", StoredName(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, RenameOk,
-    testing::Values(RenameCase{"Japanese", L"ブラウザー用", L"ブラウザー用"},
-                    RenameCase{"Empty", L"", L""},
-                    RenameCase{"FormatCharacters", L"%s%d&", L"%s%d&"},
-                    RenameCase{"ThreeHundred", std::wstring(300, L'名'), std::wstring(255, L'名')}),
-    [](const testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.what); });
+const NamedCase<RenameCase> kRenameCases[] = {
+    {"Japanese", {L"ブラウザー用", L"ブラウザー用"}},
+    {"Empty", {L"", L""}},
+    {"FormatCharacters", {L"%s%d&", L"%s%d&"}},
+    {"ThreeHundred", {std::wstring(300, L'名'), std::wstring(255, L'名')}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, RenameOk, testing::ValuesIn(kRenameCases), CaseName());
 
 TEST_F(KeywordSets, EmptyOkKeepsTheKeyWithAnEmptyValue)
 {
@@ -215,17 +195,10 @@ TEST_F(KeywordSets, EnterPressesOk)
 }
 
 struct DismissCase {
-    const char* what;
     std::function<void(HWND)> dismiss;
 };
 
-// Test names show the case, not its bytes.
-void PrintTo(const DismissCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
-
-class RenameDismissed : public KeywordSets, public testing::WithParamInterface<DismissCase> {};
+class RenameDismissed : public KeywordSets, public testing::WithParamInterface<NamedCase<DismissCase>> {};
 
 TEST_P(RenameDismissed, WritesNothing)
 {
@@ -238,12 +211,13 @@ TEST_P(RenameDismissed, WritesNothing)
     EXPECT_EQ(2u, ReadFileBytes(g_app.System.SettingsFilePath).size()) << "the file is left as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, RenameDismissed,
-    testing::Values(DismissCase{"CancelButton", [](HWND d) { SendMessageW(d, WM_COMMAND, IDCANCEL, 0); }},
-                    DismissCase{"CloseBox", [](HWND d) { SendMessageW(d, WM_CLOSE, 0, 0); }},
-                    DismissCase{"Escape", [](HWND d) { PostEscape(d); }}),
-    [](const testing::TestParamInfo<DismissCase>& info) { return std::string(info.param.what); });
+const NamedCase<DismissCase> kDismissCases[] = {
+    {"CancelButton", {[](HWND d) { SendMessageW(d, WM_COMMAND, IDCANCEL, 0); }}},
+    {"CloseBox", {[](HWND d) { SendMessageW(d, WM_CLOSE, 0, 0); }}},
+    {"Escape", {[](HWND d) { PostEscape(d); }}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, RenameDismissed, testing::ValuesIn(kDismissCases), CaseName());
 
 TEST_F(KeywordSets, OkNamesTheSetCurrentWhenPressedNotWhenOpened)
 {

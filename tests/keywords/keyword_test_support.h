@@ -19,21 +19,6 @@ struct TestKeywordBuffer {
     }
 };
 
-inline std::string Utf16LeBytes(const std::wstring& text, bool withMark = true)
-{
-    std::string bytes = withMark ? std::string("\xFF\xFE") : std::string();
-    for (wchar_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>((c >> 8) & 0xFF);
-    }
-    return bytes;
-}
-
-inline std::string Utf8Bytes(const std::wstring& text, bool withMark = true)
-{
-    return (withMark ? std::string("\xEF\xBB\xBF") : std::string()) + Utf8(text);
-}
-
 // Entries of a keyword file holding exactly these bytes.
 inline std::vector<std::wstring> ReadEntriesOf(const std::string& bytes)
 {

@@ -2,45 +2,17 @@
 
 #include <string>
 
+#include "bench/bench_support.h"
 #include "keywords/wildcard.h"
 #include "support/test_support.h"
 
 namespace {
 
-// The backtracking definition, word for word, to hold the fast matcher to.
-int ReferenceWalk(const wchar_t* text, const wchar_t* pattern)
-{
-    for (;;) {
-        if (!*text) {
-            while (*pattern == L'*') {
-                ++pattern;
-            }
-            return *pattern ? 0 : 1;
-        }
-        if (!*pattern) {
-            return 0;
-        }
-        if (*pattern == L'*') {
-            if (!pattern[1]) {
-                return 1;
-            }
-            if (ReferenceWalk(text + 1, pattern)) {
-                return 1;
-            }
-            return ReferenceWalk(text, pattern + 1);
-        }
-        if (*pattern == L'?' || *pattern == *text) {
-            ++text;
-            ++pattern;
-            continue;
-        }
-        return 0;
-    }
-}
-
+// The backtracking definition, to hold the fast matcher to; an empty
+// pattern matches nothing.
 int ReferenceMatch(const wchar_t* text, const wchar_t* pattern)
 {
-    return pattern[0] ? ReferenceWalk(text, pattern) : 0;
+    return pattern[0] ? ReferenceWildcardWalk(text, pattern) : 0;
 }
 
 struct WildcardCase {

@@ -9,6 +9,7 @@
 #include "pinning/registered_windows.h"
 #include "pinning_windows.h"
 #include "support/foreign_windows.h"
+#include "support/named_case.h"
 #include "support/test_support.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(Candidates, Only256EligibleWindowsAreCollectedInEnumerationOrder)
         ASSERT_NE(nullptr, foreign.Create(L"eligible " + std::to_wstring(i)));
     }
     std::vector<HWND> expected;
-    for (HWND window : EnumerationOrder()) {
+    for (HWND window : TopLevelWindows()) {
         if (IsWindowVisible(window) && expected.size() < 256) {
             expected.push_back(window);
         }
@@ -62,17 +63,11 @@ TEST(Candidates, Only256EligibleWindowsAreCollectedInEnumerationOrder)
 }
 
 struct UntitledCase {
-    const char* name;
     int noTitle;
     bool listed;
 };
 
-void PrintTo(const UntitledCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class UntitledWindow : public testing::TestWithParam<UntitledCase> {};
+class UntitledWindow : public testing::TestWithParam<NamedCase<UntitledCase>> {};
 
 TEST_P(UntitledWindow, IsListedByItsClassAloneUnlessNoTitleIsSet)
 {
@@ -92,9 +87,12 @@ TEST_P(UntitledWindow, IsListedByItsClassAloneUnlessNoTitleIsSet)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Candidates, UntitledWindow,
-                         testing::Values(UntitledCase{"NoTitleOff", 0, true}, UntitledCase{"NoTitleOn", 1, false}),
-                         [](const testing::TestParamInfo<UntitledCase>& info) { return std::string(info.param.name); });
+const NamedCase<UntitledCase> kUntitledCases[] = {
+    {"NoTitleOff", {0, true}},
+    {"NoTitleOn", {1, false}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Candidates, UntitledWindow, testing::ValuesIn(kUntitledCases), CaseName());
 
 TEST(Candidates, RegisteredWindowIsNeverListed)
 {
@@ -104,7 +102,7 @@ TEST(Candidates, RegisteredWindowIsNeverListed)
     ASSERT_EQ(1, RegisterWindow(pinned));
     // Without a desktop host the pinned window stays a visible top-level
     // window, so only the table keeps it off the list.
-    ASSERT_EQ(GetDesktopWindow(), ParentOf(pinned));
+    ASSERT_EQ(GetDesktopWindow(), RealParent(pinned));
     ASSERT_TRUE(IsWindowVisible(pinned));
 
     for (int noTitle : {0, 1}) {
@@ -175,17 +173,11 @@ TEST(Candidates, ListedWindowCarriesItsTitleAndClass)
 }
 
 struct NeverCase {
-    const char* name;
     const wchar_t* className;
     bool ownProcess;
 };
 
-void PrintTo(const NeverCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class NeverCandidate : public testing::TestWithParam<NeverCase> {};
+class NeverCandidate : public testing::TestWithParam<NamedCase<NeverCase>> {};
 
 TEST_P(NeverCandidate, IsLeftOutWhileAnOrdinaryWindowBesideItIsListed)
 {
@@ -217,14 +209,16 @@ TEST_P(NeverCandidate, IsLeftOutWhileAnOrdinaryWindowBesideItIsListed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Candidates, NeverCandidate,
-                         testing::Values(NeverCase{"OwnProcess", nullptr, true},
-                                         NeverCase{"Taskbar", L"Shell_TrayWnd", false},
-                                         NeverCase{"SecondaryTaskbar", L"Shell_SecondaryTrayWnd", false},
-                                         NeverCase{"DesktopProgman", L"Progman", false},
-                                         NeverCase{"DesktopWorkerW", L"WorkerW", false},
-                                         NeverCase{"ClassInOtherCase", L"shell_traywnd", false}),
-                         [](const testing::TestParamInfo<NeverCase>& info) { return std::string(info.param.name); });
+const NamedCase<NeverCase> kNeverCases[] = {
+    {"OwnProcess", {nullptr, true}},
+    {"Taskbar", {L"Shell_TrayWnd", false}},
+    {"SecondaryTaskbar", {L"Shell_SecondaryTrayWnd", false}},
+    {"DesktopProgman", {L"Progman", false}},
+    {"DesktopWorkerW", {L"WorkerW", false}},
+    {"ClassInOtherCase", {L"shell_traywnd", false}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Candidates, NeverCandidate, testing::ValuesIn(kNeverCases), CaseName());
 
 TEST(Candidates, EachCollectionStartsTheListAfresh)
 {
@@ -247,12 +241,7 @@ struct LabelCase {
     const wchar_t* label;
 };
 
-void PrintTo(const LabelCase& c, std::ostream* out)
-{
-    *out << Utf8(c.title) << " / " << Utf8(c.className) << " / " << c.capacity;
-}
-
-class WindowLabel : public testing::TestWithParam<LabelCase> {};
+class WindowLabel : public testing::TestWithParam<NamedCase<LabelCase>> {};
 
 TEST_P(WindowLabel, IsTheTitleThenTheClassInFullWidthParentheses)
 {
@@ -262,13 +251,15 @@ TEST_P(WindowLabel, IsTheTitleThenTheClassInFullWidthParentheses)
     EXPECT_EQ(Utf8(GetParam().label), Utf8(label));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Candidates, WindowLabel,
-    testing::Values(LabelCase{L"abc", L"Edit", kWindowLabelCapacity, L"abc\xFF08" L"Edit\xFF09"},
-                    LabelCase{L"", L"Edit", kWindowLabelCapacity, L"\xFF08" L"Edit\xFF09"},
-                    // Titles are data: format directives stay as they are.
-                    LabelCase{L"100% %s %n %ls", L"Cls%d", kWindowLabelCapacity, L"100% %s %n %ls\xFF08" L"Cls%d\xFF09"},
-                    LabelCase{L"メモ帳 - 無題", L"Notepad", kWindowLabelCapacity,
-                              L"メモ帳 - 無題\xFF08" L"Notepad\xFF09"},
-                    // A small buffer gets a cut, terminated label.
-                    LabelCase{L"abcdef", L"Edit", 5, L"abcd"}));
+const NamedCase<LabelCase> kLabelCases[] = {
+    {"TitleAndClass", {L"abc", L"Edit", kWindowLabelCapacity, L"abc\xFF08" L"Edit\xFF09"}},
+    {"EmptyTitle", {L"", L"Edit", kWindowLabelCapacity, L"\xFF08" L"Edit\xFF09"}},
+    // Titles are data: format directives stay as they are.
+    {"FormatDirectives",
+     {L"100% %s %n %ls", L"Cls%d", kWindowLabelCapacity, L"100% %s %n %ls\xFF08" L"Cls%d\xFF09"}},
+    {"Japanese", {L"メモ帳 - 無題", L"Notepad", kWindowLabelCapacity, L"メモ帳 - 無題\xFF08" L"Notepad\xFF09"}},
+    // A small buffer gets a cut, terminated label.
+    {"CutToASmallBuffer", {L"abcdef", L"Edit", 5, L"abcd"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Candidates, WindowLabel, testing::ValuesIn(kLabelCases), CaseName());

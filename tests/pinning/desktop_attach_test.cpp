@@ -5,6 +5,7 @@
 #include "pinning/registered_windows.h"
 #include "pinning_windows.h"
 #include "support/foreign_windows.h"
+#include "support/named_case.h"
 #include "support/test_support.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST_P(LaterHostWithView, WinsOverAnEarlierWorkerWWithoutIt)
     FakeDesktopHost host(GetParam(), true);
     FakeDesktopHost empty(L"WorkerW", false);
     SetWindowPos(empty.window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    const std::vector<HWND> order = EnumerationOrder();
+    const std::vector<HWND> order = TopLevelWindows();
     ASSERT_LT(PositionIn(order, empty.window()), PositionIn(order, host.window()));
     ASSERT_GE(PositionIn(order, empty.window()), 0);
 
@@ -65,7 +66,7 @@ TEST(DesktopHost, FirstQualifyingWindowInEnumerationOrderWins)
     FakeDesktopHost worker(L"WorkerW", true);
     for (HWND first : {progman.window(), worker.window()}) {
         SetWindowPos(first, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        const std::vector<HWND> order = EnumerationOrder();
+        const std::vector<HWND> order = TopLevelWindows();
         HWND second = first == progman.window() ? worker.window() : progman.window();
         ASSERT_LT(PositionIn(order, first), PositionIn(order, second));
         EXPECT_EQ(first, FindDesktopHost());
@@ -88,7 +89,7 @@ TEST(AttachToDesktop, TopmostWindowLosesTopmostKeepsItsPlaceAndBecomesALayeredCh
 
     EXPECT_EQ(0, ExStyleOf(window) & WS_EX_TOPMOST);
     EXPECT_NE(0, ExStyleOf(window) & WS_EX_LAYERED);
-    EXPECT_EQ(host.window(), ParentOf(window));
+    EXPECT_EQ(host.window(), RealParent(window));
     RECT after = {};
     GetWindowRect(window, &after);
     EXPECT_TRUE(SameRect(before, after)) << after.left << "," << after.top << "," << after.right << ","
@@ -105,26 +106,20 @@ TEST(AttachToDesktop, WithoutAHostTheDesktopWindowBecomesTheParent)
     // Start under some other parent, so the re-parenting shows.
     HWND elsewhere = CreateRecordingWindow(L"elsewhere");
     SetParent(window, elsewhere);
-    ASSERT_EQ(elsewhere, ParentOf(window));
+    ASSERT_EQ(elsewhere, RealParent(window));
     ASSERT_EQ(nullptr, FindDesktopHost());
 
     EXPECT_EQ(1, AttachToDesktop(window));
 
-    EXPECT_EQ(GetDesktopWindow(), ParentOf(window));
+    EXPECT_EQ(GetDesktopWindow(), RealParent(window));
     EXPECT_NE(0, ExStyleOf(window) & WS_EX_LAYERED);
 }
 
 struct DetachCase {
-    const char* name;
     DWORD exStyle;
 };
 
-void PrintTo(const DetachCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class Detach : public testing::TestWithParam<DetachCase> {};
+class Detach : public testing::TestWithParam<NamedCase<DetachCase>> {};
 
 TEST_P(Detach, PutsBackTheParentAndTheStylesReadAtRegistrationAndShowsTheWindow)
 {
@@ -136,7 +131,7 @@ TEST_P(Detach, PutsBackTheParentAndTheStylesReadAtRegistrationAndShowsTheWindow)
     const LONG styleBefore = StyleOf(window);
 
     ASSERT_EQ(1, RegisterWindow(window));
-    ASSERT_EQ(host.window(), ParentOf(window));
+    ASSERT_EQ(host.window(), RealParent(window));
     EXPECT_EQ(exStyleBefore, g_app.Pinning.Registered.entries[0].savedExStyle);
     EXPECT_EQ(styleBefore, g_app.Pinning.Registered.entries[0].savedStyle);
     // Changes the window makes to itself while pinned are not kept.
@@ -145,16 +140,19 @@ TEST_P(Detach, PutsBackTheParentAndTheStylesReadAtRegistrationAndShowsTheWindow)
 
     UnregisterWindow(PinnedWindowAt(0));
 
-    EXPECT_EQ(GetDesktopWindow(), ParentOf(window));
+    EXPECT_EQ(GetDesktopWindow(), RealParent(window));
     EXPECT_EQ(exStyleBefore, ExStyleOf(window));
     EXPECT_EQ(styleBefore, StyleOf(window));
     EXPECT_TRUE(IsWindowVisible(window));
 }
 
-INSTANTIATE_TEST_SUITE_P(DetachFromDesktop, Detach,
-                         testing::Values(DetachCase{"Plain", 0}, DetachCase{"ToolWindow", WS_EX_TOOLWINDOW},
-                                         DetachCase{"LayeredBefore", WS_EX_LAYERED}),
-                         [](const testing::TestParamInfo<DetachCase>& info) { return std::string(info.param.name); });
+const NamedCase<DetachCase> kDetachCases[] = {
+    {"Plain", {0}},
+    {"ToolWindow", {WS_EX_TOOLWINDOW}},
+    {"LayeredBefore", {WS_EX_LAYERED}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DetachFromDesktop, Detach, testing::ValuesIn(kDetachCases), CaseName());
 
 TEST(ShowCommands, RestoreAllOnAnEmptyTableTouchesNoWindow)
 {
@@ -213,17 +211,11 @@ TEST(ShowCommands, MinimizeAllMinimizesEveryPinnedWindow)
 }
 
 struct ToggleCase {
-    const char* name;
     int showBefore;
     bool iconicAfter;
 };
 
-void PrintTo(const ToggleCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class Toggle : public testing::TestWithParam<ToggleCase> {};
+class Toggle : public testing::TestWithParam<NamedCase<ToggleCase>> {};
 
 TEST_P(Toggle, RestoresAMinimizedWindowAndMinimizesAnyOther)
 {
@@ -243,8 +235,10 @@ TEST_P(Toggle, RestoresAMinimizedWindowAndMinimizesAnyOther)
     EXPECT_TRUE(IsWindowVisible(window));
 }
 
-INSTANTIATE_TEST_SUITE_P(ToggleMinimize, Toggle,
-                         testing::Values(ToggleCase{"Minimized", SW_MINIMIZE, false},
-                                         ToggleCase{"Normal", SW_SHOWNORMAL, true},
-                                         ToggleCase{"Maximized", SW_MAXIMIZE, true}),
-                         [](const testing::TestParamInfo<ToggleCase>& info) { return std::string(info.param.name); });
+const NamedCase<ToggleCase> kToggleCases[] = {
+    {"Minimized", {SW_MINIMIZE, false}},
+    {"Normal", {SW_SHOWNORMAL, true}},
+    {"Maximized", {SW_MAXIMIZE, true}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ToggleMinimize, Toggle, testing::ValuesIn(kToggleCases), CaseName());

@@ -85,7 +85,7 @@ TEST(DesktopRestart, GoneWindowsAreDroppedAndNamedSurvivorsArePinnedToTheNewDesk
     }
     ASSERT_EQ(1, g_app.Pinning.Registered.count);
     EXPECT_EQ(survivor, g_app.Pinning.Registered.entries[0].handle);
-    EXPECT_EQ(newDesktop.window(), ParentOf(survivor));
+    EXPECT_EQ(newDesktop.window(), RealParent(survivor));
 
     g_notifyIcon = RecordBalloon;
     TellClosedWithDesktop(closed);

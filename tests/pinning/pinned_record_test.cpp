@@ -82,7 +82,7 @@ TEST_F(TakingBack, AStillPinnedWindowComesBackWithItsRecordedStylesAndPlacement)
     EXPECT_EQ(foreign_.processId(), entry.processId);
     EXPECT_EQ(-120, entry.placement.rcNormalPosition.left);
     EXPECT_EQ(260, entry.placement.rcNormalPosition.bottom);
-    EXPECT_EQ(desktop_.window(), ParentOf(window_)) << "taking back does not attach again";
+    EXPECT_EQ(desktop_.window(), RealParent(window_)) << "taking back does not attach again";
     EXPECT_TRUE(FileExists(g_app.Pinning.PinnedRecordPath));
 }
 
@@ -128,8 +128,7 @@ TEST_F(TakingBack, TheWindowsOfALowpaneThatStillRunsAreLeftToIt)
     // Another process with Lowpane's main window wrote the record.
     ForeignWindowHost other;
     ASSERT_NE(nullptr, other.Create(L"Lowpane", L"LOWPANE_MAIN", WS_OVERLAPPED));
-    std::vector<unsigned char> bytes = ReadFileBytes(g_app.Pinning.PinnedRecordPath);
-    std::string text(bytes.begin(), bytes.end());
+    std::string text = ReadFileBytes(g_app.Pinning.PinnedRecordPath);
     const std::string ours = std::to_string(GetCurrentProcessId());
     const size_t at = text.find(ours);
     ASSERT_NE(std::string::npos, at);
@@ -148,8 +147,7 @@ TEST_F(TakingBack, TheWindowsOfALowpaneThatStillRunsAreLeftToIt)
     ASSERT_EQ(1, InsertRegisteredWindow(mine));
     WritePinnedRecord();
     EXPECT_TRUE(FileExists(g_app.Pinning.PinnedRecordPath));
-    const std::vector<unsigned char> after = ReadFileBytes(shared);
-    EXPECT_EQ(text, std::string(after.begin(), after.end())) << "its record is its own";
+    EXPECT_EQ(text, ReadFileBytes(shared)) << "its record is its own";
     FreeRegisteredWindowTable();
 }
 
@@ -159,8 +157,7 @@ TEST_F(TakingBack, TheOwnRecordOfALowpaneThatIsGoneIsTakenBackAndRemoved)
     // Written by a Lowpane that ran beside another one and then was killed.
     const std::wstring own = folder_.file(L"tester_lowpane_pinned_4242.txt");
     ASSERT_TRUE(MoveFileW(g_app.Pinning.PinnedRecordPath, own.c_str()));
-    std::vector<unsigned char> bytes = ReadFileBytes(own);
-    std::string text(bytes.begin(), bytes.end());
+    std::string text = ReadFileBytes(own);
     const std::string ours = std::to_string(GetCurrentProcessId());
     text.replace(text.find(ours), ours.size(), "4242");
     ASSERT_TRUE(WriteFileBytes(own, text));

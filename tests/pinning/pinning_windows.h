@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "pinning/registered_windows.h"
+#include "support/window_tree.h"
 
 // What a recording window has been told since it was made or last cleared.
 struct WindowLog {
@@ -103,26 +104,6 @@ inline std::vector<HWND> TableHandles()
         handles.push_back(g_app.Pinning.Registered.entries[i].handle);
     }
     return handles;
-}
-
-// The window's real parent (GetParent gives the owner of a popup instead).
-inline HWND ParentOf(HWND window)
-{
-    return GetAncestor(window, GA_PARENT);
-}
-
-inline BOOL CALLBACK AppendWindowProc(HWND window, LPARAM list)
-{
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
-}
-
-// Top-level windows in EnumWindows order.
-inline std::vector<HWND> EnumerationOrder()
-{
-    std::vector<HWND> windows;
-    EnumWindows(AppendWindowProc, reinterpret_cast<LPARAM>(&windows));
-    return windows;
 }
 
 inline int PositionIn(const std::vector<HWND>& windows, HWND window)

@@ -18,12 +18,12 @@ namespace {
 
 bool IsAttachedTo(HWND window, HWND host)
 {
-    return ParentOf(window) == host && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    return RealParent(window) == host && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
 }
 
 bool IsReleased(HWND window)
 {
-    return ParentOf(window) == GetDesktopWindow() && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) == 0;
+    return RealParent(window) == GetDesktopWindow() && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) == 0;
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ TEST(RegisteredWindows, ASecondRegistrationOfAHandleIsRefusedAndKeepsTheFirstSty
     EXPECT_EQ(0, LogOf(twice).total()) << "a refused registration touches nothing";
     UnregisterWindow(PinnedWindowAt(0));
     EXPECT_EQ((std::vector<HWND>{other}), TableHandles());
-    EXPECT_EQ(GetDesktopWindow(), ParentOf(twice));
+    EXPECT_EQ(GetDesktopWindow(), RealParent(twice));
     EXPECT_EQ(exStyleBefore, GetWindowLongW(twice, GWL_EXSTYLE));
     EXPECT_TRUE(IsAttachedTo(other, host.window()));
 }
@@ -107,8 +107,8 @@ TEST(RegisteredWindows, HiddenGoneAndChildWindowsAreRefused)
         EXPECT_EQ(0, RegisterWindow(window));
     }
     EXPECT_EQ(0, g_app.Pinning.Registered.count);
-    EXPECT_EQ(parent, ParentOf(child));
-    EXPECT_EQ(GetDesktopWindow(), ParentOf(hidden));
+    EXPECT_EQ(parent, RealParent(child));
+    EXPECT_EQ(GetDesktopWindow(), RealParent(hidden));
     EXPECT_EQ(0, GetWindowLongW(hidden, GWL_EXSTYLE) & WS_EX_LAYERED);
     DestroyWindow(parent);
     DestroyWindow(hidden);
@@ -122,7 +122,7 @@ TEST(RegisteredWindows, NothingIsRegisteredOnceTheProgramIsClosing)
     EXPECT_EQ(0, RegisterWindow(window));
     g_app.Pinning.Closing = 0;
     EXPECT_EQ(0, g_app.Pinning.Registered.count);
-    EXPECT_EQ(GetDesktopWindow(), ParentOf(window));
+    EXPECT_EQ(GetDesktopWindow(), RealParent(window));
     EXPECT_EQ(0, GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED);
 }
 
@@ -169,7 +169,7 @@ TEST(RegisteredWindows, UnregisterAllOnAnEmptyTableTouchesNoWindow)
 
     UnregisterAll();
 
-    EXPECT_EQ(host.window(), ParentOf(window));
+    EXPECT_EQ(host.window(), RealParent(window));
     EXPECT_EQ(0, LogOf(window).total());
 }
 
@@ -273,7 +273,7 @@ TEST_P(FailedGrowth, EmptiesTheTableAndTheNextRegistrationStartsAFreshBlock)
     EXPECT_EQ(0, g_app.Pinning.Registered.count);
     EXPECT_EQ(0, g_app.Pinning.Registered.capacity);
     // Neither recorded nor attached.
-    EXPECT_EQ(GetDesktopWindow(), ParentOf(refused));
+    EXPECT_EQ(GetDesktopWindow(), RealParent(refused));
     EXPECT_EQ(0, GetWindowLongW(refused, GWL_EXSTYLE) & WS_EX_LAYERED);
 
     EXPECT_EQ(1, RegisterWindow(next));

@@ -53,13 +53,13 @@ TEST(ProgramEnd, DestroyingTheMainWindowReleasesEveryPinnedWindowAndEmptiesTheTa
         ASSERT_NE(nullptr, window);
         pinned.push_back({window, GetWindowLongW(window, GWL_EXSTYLE), GetWindowLongW(window, GWL_STYLE)});
         ASSERT_EQ(1, RegisterWindow(window));
-        ASSERT_EQ(host.window(), ParentOf(window));
+        ASSERT_EQ(host.window(), RealParent(window));
     }
 
     DestroyWindow(mainWindow);
 
     for (const SavedWindow& window : pinned) {
-        EXPECT_EQ(GetDesktopWindow(), ParentOf(window.handle));
+        EXPECT_EQ(GetDesktopWindow(), RealParent(window.handle));
         EXPECT_EQ(window.exStyle, GetWindowLongW(window.handle, GWL_EXSTYLE));
         EXPECT_EQ(window.style, GetWindowLongW(window.handle, GWL_STYLE));
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "pinning/candidates.h"
 
 namespace {
@@ -300,7 +301,7 @@ int wmain()
         PostKey(VisibleMenu(), VK_ESCAPE);
     }
     WaitFor([] { return VisibleMenu() == nullptr; }, 5000);
-    PostMessageW(lowpane, WM_COMMAND, 1001, 0);
+    PostMessageW(lowpane, WM_COMMAND, kCmdExit, 0);
     const bool ended = WaitFor([&] { return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, 30000);
     CloseHandle(info.hProcess);
     if (!ended) {

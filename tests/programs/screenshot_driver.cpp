@@ -13,6 +13,9 @@
 
 #include <string>
 
+#include "app/command_ids.h"
+#include "resources/resource_ids.h"
+
 namespace {
 
 template <typename Condition>
@@ -98,9 +101,9 @@ int wmain(int argc, wchar_t** argv)
         return WaitFor([] { return VisibleTopLevel(L"#32768") == nullptr; }, 5000) ? 0 : 1;
     }
     if (action == L"command" && argc >= 3) {
-        const int id = _wtoi(argv[2]);
+        const unsigned id = static_cast<unsigned>(_wtoi(argv[2]));
         PostMessageW(main, WM_COMMAND, static_cast<WPARAM>(id), 0);
-        if (id == 1003 || id == 1015) {
+        if (id == kCmdAbout || id == kCmdRenameKeywordSet) {
             if (!WaitFor([] { return VisibleTopLevel(L"#32770") != nullptr; })) {
                 return 1;
             }
@@ -113,7 +116,7 @@ int wmain(int argc, wchar_t** argv)
         if (!dialog) {
             return 1;
         }
-        SendMessageW(GetDlgItem(dialog, 2001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[2]));
+        SendMessageW(GetDlgItem(dialog, IDC_RENAME_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[2]));
         Sleep(300);
         return 0;
     }

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "app/command_ids.h"
+#include "support/named_case.h"
+#include "support/scenario_test.h"
 
 // Keywords that act by themselves: windows of another program that appear
 // or are renamed while the option is on, windows the user released, the
@@ -13,9 +14,6 @@ namespace {
 
 constexpr const wchar_t* kPlain = L"_keyword.txt";
 constexpr const wchar_t* kWildcard = L"_keyword_wc.txt";
-constexpr unsigned kToggleAutoApply = 1019;
-constexpr unsigned kTogglePinHotkey = 1020;
-constexpr unsigned kUnregisterAll = 1008;
 constexpr int kPinHotkeyId = 1;
 
 const char kAutoApplyOn[] = "[OPTION]\r\nAUTO_APPLY=1\r\n";
@@ -48,7 +46,7 @@ bool WaitUntilUnder(HWND window, POINT point)
         10000);
 }
 
-class AutoPinning : public testing::Test {
+class AutoPinning : public ScenarioTest {
 protected:
     void TearDown() override
     {
@@ -60,17 +58,12 @@ protected:
     // Starts the program with these settings and "Notes" as its plain keyword.
     void Start(const std::string& settings)
     {
-        ASSERT_TRUE(host.running());
         if (!settings.empty()) {
             ASSERT_TRUE(WriteFileBytes(program.settingsFile(), settings));
         }
         ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), "Notes\r\n"));
         ASSERT_TRUE(program.Start());
     }
-
-    bool Pinned(HWND window) { return IsPinnedTo(window, desktop.window()); }
-
-    bool WaitPinned(HWND window) { return WaitUntil([&] { return Pinned(window); }, 10000); }
 
     // A scan pins windows in one pass over all of them: once a new matching
     // window is pinned, every window that was there before it has been
@@ -83,9 +76,6 @@ protected:
         ASSERT_TRUE(WaitPinned(sentinel));
     }
 
-    FakeDesktopHost desktop{L"Progman", true};
-    ForeignWindowHost host;
-    ScenarioProgram program{L"", false};
     int sentinels = 0;
 };
 
@@ -146,9 +136,8 @@ TEST_F(AutoPinning, NothingIsPinnedWhileTheTrayMenuIsOpen)
     // The menu numbers its release items by place in the table: a window
     // pinned meanwhile would make an item release another window.
     Start(kAutoApplyOn);
-    PostTrayClick(program.main(), WM_RBUTTONUP);
-    HWND menu = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (menu = VisibleMenuOf(program.pid())) != nullptr; }, 20000));
+    HWND menu = program.OpenMenu();
+    ASSERT_NE(nullptr, menu);
     HWND notes = host.Create(L"Notes - while the menu is open");
     ASSERT_NE(nullptr, notes);
     PumpMessagesFor(2500);
@@ -190,7 +179,7 @@ TEST_F(AutoPinning, AnotherSetChosenIsUsedForTheNextWindow)
 {
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(4, kWildcard), "Journal *\r\n"));
     Start(kAutoApplyOn);
-    PostCommand(program.main(), 1104);
+    PostCommand(program.main(), kCmdKeywordSetBase + 4);
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") == 4; }, 5000));
     HWND journal = host.Create(L"Journal 2026");
     HWND notes = host.Create(L"Notes - set 0 only");
@@ -202,16 +191,10 @@ TEST_F(AutoPinning, AnotherSetChosenIsUsedForTheNextWindow)
 }
 
 struct ReleaseCase {
-    const char* name;
     int way;  // 0: the window's release item, 1: release all, 2: the hotkey over it
 };
 
-void PrintTo(const ReleaseCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class ReleasedByTheUser : public AutoPinning, public testing::WithParamInterface<ReleaseCase> {};
+class ReleasedByTheUser : public AutoPinning, public testing::WithParamInterface<NamedCase<ReleaseCase>> {};
 
 TEST_P(ReleasedByTheUser, IsNotPinnedAgainWhenRenamedButTheApplyCommandStillPinsIt)
 {
@@ -224,7 +207,7 @@ TEST_P(ReleasedByTheUser, IsNotPinnedAgainWhenRenamedButTheApplyCommandStillPins
         ASSERT_TRUE(program.Choose(KeysForRelease(0)));
         break;
     case 1:
-        PostCommand(program.main(), kUnregisterAll);
+        PostCommand(program.main(), kCmdUnregisterAll);
         break;
     default: {
         const POINT centre = CentreOf(window);
@@ -245,10 +228,13 @@ TEST_P(ReleasedByTheUser, IsNotPinnedAgainWhenRenamedButTheApplyCommandStillPins
     EXPECT_TRUE(WaitPinned(window));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ReleasedByTheUser,
-                         testing::Values(ReleaseCase{"ReleaseItem", 0}, ReleaseCase{"ReleaseAll", 1},
-                                         ReleaseCase{"Hotkey", 2}),
-                         [](const testing::TestParamInfo<ReleaseCase>& info) { return std::string(info.param.name); });
+const NamedCase<ReleaseCase> kReleaseCases[] = {
+    {"ReleaseItem", {0}},
+    {"ReleaseAll", {1}},
+    {"Hotkey", {2}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReleasedByTheUser, testing::ValuesIn(kReleaseCases), CaseName());
 
 TEST_F(AutoPinning, AWindowReleasedThroughTheMenuAfterScansHaveForgottenItStaysReleased)
 {
@@ -277,7 +263,7 @@ TEST_F(AutoPinning, StarPinsNeitherTheTaskbarNorTheProgramsOwnDialog)
     ASSERT_NE(nullptr, taskbar);
     ASSERT_NE(nullptr, worker);
     // "ヘルプ(&H)" → "バージョン情報(&A)": the about dialog stays open.
-    PostCommand(program.main(), 1003);
+    PostCommand(program.main(), kCmdAbout);
     std::vector<HWND> dialogs;
     ASSERT_TRUE(WaitUntil([&] { return !(dialogs = VisibleDialogsOf(program.pid())).empty(); }, 10000));
     HWND about = dialogs[0];
@@ -288,10 +274,10 @@ TEST_F(AutoPinning, StarPinsNeitherTheTaskbarNorTheProgramsOwnDialog)
     EXPECT_TRUE(IsReleased(taskbar));
     EXPECT_TRUE(IsReleased(worker));
     EXPECT_TRUE(IsReleased(about));
-    EXPECT_EQ(GetDesktopWindow(), RealParent(desktop.window())) << "the desktop host stays where it is";
+    EXPECT_EQ(GetDesktopWindow(), RealParent(desktop())) << "the desktop host stays where it is";
 
     // The same holds for windows that appear while the option is on.
-    PostCommand(program.main(), kToggleAutoApply);
+    PostCommand(program.main(), kCmdToggleAutoApply);
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"AUTO_APPLY") == 1; }, 5000));
     HWND secondTaskbar = host.Create(L"", L"Shell_SecondaryTrayWnd", WS_POPUP | WS_VISIBLE, 0, 0, 984, 1024, 40);
     HWND newcomer = host.Create(L"Newcomer");
@@ -323,11 +309,11 @@ TEST_F(AutoPinning, HotkeyPinsTheWindowUnderTheMouseAndReleasesAPinnedOne)
 
     // Over the desktop host alone, nothing happens.
     const POINT bare = {50, 1000};
-    ASSERT_EQ(desktop.window(), GetAncestor(WindowFromPoint(bare), GA_ROOT));
+    ASSERT_EQ(desktop(), GetAncestor(WindowFromPoint(bare), GA_ROOT));
     ASSERT_TRUE(SetCursorPos(bare.x, bare.y));
     PostPinHotkey(program.main());
     PumpMessagesFor(800);
-    EXPECT_EQ(GetDesktopWindow(), RealParent(desktop.window()));
+    EXPECT_EQ(GetDesktopWindow(), RealParent(desktop()));
     EXPECT_TRUE(IsReleased(window));
     EXPECT_TRUE(IsReleased(other));
     EXPECT_TRUE(Responds(program.main()));
@@ -367,7 +353,7 @@ TEST_F(AutoPinning, HotkeyDoesNothingWhileItsOptionIsOff)
     EXPECT_TRUE(IsReleased(window));
 
     // Switched on from the menu: the key works.
-    PostCommand(program.main(), kTogglePinHotkey);
+    PostCommand(program.main(), kCmdTogglePinHotkey);
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"PIN_HOTKEY") == 1; }, 5000));
     PostPinHotkey(program.main());
     EXPECT_TRUE(WaitPinned(window));
@@ -376,7 +362,11 @@ TEST_F(AutoPinning, HotkeyDoesNothingWhileItsOptionIsOff)
 // Ctrl+Alt+D held by the test itself, standing for another program.
 class HotkeyTakenByAnotherProgram : public AutoPinning {
 protected:
-    void SetUp() override { taken = RegisterHotKey(nullptr, 7, MOD_CONTROL | MOD_ALT, 'D') != FALSE; }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(AutoPinning::SetUp());
+        taken = RegisterHotKey(nullptr, 7, MOD_CONTROL | MOD_ALT, 'D') != FALSE;
+    }
     void TearDown() override
     {
         Free();
@@ -396,7 +386,7 @@ TEST_F(HotkeyTakenByAnotherProgram, SwitchingOnSaysSoAndTheSettingStaysOff)
 {
     ASSERT_TRUE(taken);
     Start("");
-    PostCommand(program.main(), kTogglePinHotkey);
+    PostCommand(program.main(), kCmdTogglePinHotkey);
     std::vector<HWND> boxes;
     ASSERT_TRUE(WaitUntil([&] { return !(boxes = VisibleDialogsOf(program.pid())).empty(); }, 10000));
     HWND box = boxes[0];

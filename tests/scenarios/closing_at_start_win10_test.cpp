@@ -3,21 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "support/scenario_test.h"
 
 // The program asked to close while its start-up notice is up (the main
 // window is still being created) ends there: nothing is pinned afterwards.
-TEST(ClosingAtStart, ACloseWhileTheDotNetNoticeIsUpEndsTheProgramWithoutApplyingKeywords)
+class ClosingAtStart : public ScenarioTest {};
+
+TEST_F(ClosingAtStart, ACloseWhileTheDotNetNoticeIsUpEndsTheProgramWithoutApplyingKeywords)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND window = host.Create(L"起動時に固定される窓");
     ASSERT_NE(nullptr, window);
-    ScenarioProgram program(L"", false);
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\nAPPLY_AT_STARTUP=1\r\n")));
-    const std::vector<unsigned char> keywords = Utf16File(L"起動時に固定される窓");
-    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, L"_keyword.txt"), std::string(keywords.begin(), keywords.end())));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, L"_keyword.txt"), Utf16LeBytes(L"起動時に固定される窓")));
     program.Start();
     HWND box = program.process().WaitForDialog(30000);
     ASSERT_NE(nullptr, box);

@@ -3,8 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "support/scenario_test.h"
 
 // "TaskbarCreated": broadcast by the shell when it starts again, and by
 // any program that likes to (tray-refresh tools).
@@ -52,10 +51,15 @@ int RecordLinesNaming(const std::string& record, HWND window, int* allLines)
 
 }  // namespace
 
-TEST(ExplorerRestart, ABroadcastWhileTheIconExistsKeepsTheIconAndShowsNoBox)
+// The shell's desktop comes and goes within each test.
+class ExplorerRestart : public ScenarioTest {
+protected:
+    ExplorerRestart() : ScenarioTest(kNoDesktop) {}
+};
+
+TEST_F(ExplorerRestart, ABroadcastWhileTheIconExistsKeepsTheIconAndShowsNoBox)
 {
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
     ASSERT_TRUE(HasTrayIcon(program.main()));
     for (int time = 0; time < 2; ++time) {
         SCOPED_TRACE(time);
@@ -67,20 +71,18 @@ TEST(ExplorerRestart, ABroadcastWhileTheIconExistsKeepsTheIconAndShowsNoBox)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndTheOthersArePinnedToTheNewOne)
+TEST_F(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndTheOthersArePinnedToTheNewOne)
 {
     // The old desktop lives in a process of its own, as Explorer's does.
     auto shell = std::make_unique<ForeignWindowHost>();
     HWND oldDesktop = shell->CreateDesktop(L"Progman");
     ASSERT_NE(nullptr, oldDesktop);
-    ForeignWindowHost apps;
-    HWND doomed = apps.Create(L"閉じられる窓");
-    HWND survivor = apps.Create(L"生き残る窓");
+    HWND doomed = host.Create(L"閉じられる窓");
+    HWND survivor = host.Create(L"生き残る窓");
     ASSERT_NE(nullptr, doomed);
     ASSERT_NE(nullptr, survivor);
     const WindowStyles survivorBefore = StylesOf(survivor);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
     ASSERT_TRUE(PinByCandidateCommand(program, doomed, oldDesktop));
     ASSERT_TRUE(PinByCandidateCommand(program, survivor, oldDesktop));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
@@ -99,9 +101,8 @@ TEST(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndTheOthersArePinnedTo
     EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty());
     EXPECT_TRUE(HasTrayIcon(program.main()));
     // The record, the outside view of the table, holds the survivor alone.
-    const std::vector<unsigned char> bytes = ReadFileBytes(program.pinnedRecordFile());
     int lines = 0;
-    EXPECT_EQ(1, RecordLinesNaming(std::string(bytes.begin(), bytes.end()), survivor, &lines));
+    EXPECT_EQ(1, RecordLinesNaming(ReadFileBytes(program.pinnedRecordFile()), survivor, &lines));
     EXPECT_EQ(1, lines);
 
     ASSERT_TRUE(program.ExitThroughMenu());

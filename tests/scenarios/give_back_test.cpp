@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "support/scenario_test.h"
 
 // A window comes back as it stood before it was pinned: where it was on
 // the screen, at its size, maximized or normal, topmost when it was, even
@@ -40,21 +39,22 @@ bool IsTopmost(HWND window)
     return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
 
-class GiveBack : public testing::Test {
+class GiveBack : public ScenarioTest {
 protected:
-    void SetUp() override { ASSERT_NE(nullptr, program.main()); }
+    GiveBack() : ScenarioTest(L"Progman", kHostLeft, kHostTop) {}
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ScenarioTest::SetUp());
+        ASSERT_TRUE(program.Start());
+    }
 
     void PinAndMinimizeAll(HWND window)
     {
-        ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window()));
+        ASSERT_TRUE(Pin(window));
         // A double click on the icon: minimize all.
         PostTrayClick(program.main(), WM_LBUTTONDBLCLK);
         ASSERT_TRUE(WaitUntil([&] { return IsIconic(window) != FALSE; }, 10000));
     }
-
-    FakeDesktopHost desktop{L"Progman", true, kHostLeft, kHostTop};
-    ForeignWindowHost host;
-    ScenarioProgram program;
 };
 
 }  // namespace
@@ -66,7 +66,7 @@ TEST_F(GiveBack, ANormalWindowKeepsItsPlaceOnTheScreenPinnedAndComesBackNormalWh
     const RECT before = ScreenRectOf(window);
     const WindowStyles styles = StylesOf(window);
 
-    ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window()));
+    ASSERT_TRUE(Pin(window));
     PumpMessagesFor(300);
     EXPECT_TRUE(IsAt(window, before)) << "pinned at " << Text(ScreenRectOf(window));
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "app/command_ids.h"
+#include "support/scenario_test.h"
 
 // Pinning by keywords: the files beside the program, in each of the three
 // kinds and in Japanese, applied by a middle click, from the menu, from the
@@ -21,11 +21,10 @@ struct TitledWindow {
     bool hit;
 };
 
-class Keywords : public testing::Test {
+class Keywords : public ScenarioTest {
 protected:
     void Open(const std::vector<TitledWindow>& titled)
     {
-        ASSERT_TRUE(host.running());
         for (const TitledWindow& t : titled) {
             HWND window = host.Create(t.title);
             ASSERT_NE(nullptr, window);
@@ -39,7 +38,7 @@ protected:
         WaitUntil(
             [&] {
                 for (size_t i = 0; i < windows.size(); ++i) {
-                    if (hits[i] && !IsPinnedTo(windows[i], desktop.window())) {
+                    if (hits[i] && !Pinned(windows[i])) {
                         return false;
                     }
                 }
@@ -48,7 +47,7 @@ protected:
             10000);
         PumpMessagesFor(300);
         for (size_t i = 0; i < windows.size(); ++i) {
-            EXPECT_EQ(hits[i], IsPinnedTo(windows[i], desktop.window())) << Utf8(WindowText(windows[i]));
+            EXPECT_EQ(hits[i], Pinned(windows[i])) << Utf8(WindowText(windows[i]));
         }
     }
     void ExitAndExpectAllReleased()
@@ -59,9 +58,6 @@ protected:
         }
     }
 
-    FakeDesktopHost desktop{L"Progman", true};
-    ForeignWindowHost host;
-    ScenarioProgram program{L"", false};
     std::vector<HWND> windows;
     std::vector<bool> hits;
 };
@@ -80,8 +76,8 @@ TEST_F(Keywords, EachKindPinsItsWindowsOnAMiddleClickAndASecondPassAddsNothing)
     // regular expressions in UTF-16LE with its mark, CR LF line ends.
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), "\r\nInvoice\r\n"));
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kWildcard),
-                               Utf8File(L"*資料 第?版（LowpaneForeignWindow）\r\n資料\r\n")));
-    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kRegex), Utf16File(L"[unclosed\r\n^メモ\\d+ \r\n")));
+                               Utf8Bytes(L"*資料 第?版（LowpaneForeignWindow）\r\n資料\r\n")));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kRegex), Utf16LeBytes(L"[unclosed\r\n^メモ\\d+ \r\n")));
     ASSERT_TRUE(program.Start());
     PostTrayClick(program.main(), WM_MBUTTONUP);
     ExpectPinnedExactly();
@@ -95,12 +91,12 @@ TEST_F(Keywords, JapaneseKeywordNeedsAByteOrderMarkAndAnEditTakesEffectAtTheNext
 {
     Open({{L"請求書（社外秘）", true}});
     // The same text without a mark is read byte by byte and hits nothing.
-    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), Utf8File(L"社外秘", false)));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), Utf8Bytes(L"社外秘", false)));
     ASSERT_TRUE(program.Start());
     PostTrayClick(program.main(), WM_MBUTTONUP);
     PumpMessagesFor(800);
     EXPECT_TRUE(IsReleased(windows[0]));
-    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), Utf16File(L"社外秘\r\n")));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), Utf16LeBytes(L"社外秘\r\n")));
     PostTrayClick(program.main(), WM_MBUTTONUP);
     ExpectPinnedExactly();
     ExitAndExpectAllReleased();
@@ -134,7 +130,7 @@ TEST_F(Keywords, SetChosenInTheMenuIsTheOneTheMenuAppliesAndEdits)
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), "Set zero"));
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(2, kPlain), "Set two"));
     ASSERT_TRUE(program.Start());
-    // "キーワード(&K)" → the set submenu (after 1010 and a separator) → set 2.
+    // "キーワード(&K)" → the set submenu (after "キーワード適用(&K)" and a separator) → set 2.
     ASSERT_TRUE(program.Choose({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN,
                                 VK_RETURN}));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") == 2; }, 5000));
@@ -151,21 +147,20 @@ TEST_F(Keywords, EditCommandCreatesAnEmptyUnicodeFileForTheCurrentSet)
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") == 4; }, 5000));
     // The shell may open each file in an editor, a process of its own.
     const std::vector<HWND> notepadsBefore = TopLevelWindowsOf(0, L"Notepad");
-    const unsigned commands[] = {1011, 1012, 1013};
+    const unsigned commands[] = {kCmdEditPlainKeywords, kCmdEditWildcardKeywords, kCmdEditRegexKeywords};
     const wchar_t* suffixes[] = {kPlain, kWildcard, kRegex};
     for (int i = 0; i < 3; ++i) {
         PostCommand(program.main(), commands[i]);
         const std::wstring file = program.keywordFile(4, suffixes[i]);
         ASSERT_TRUE(WaitUntil([&] { return FileExists(file); }, 5000)) << Utf8(file);
-        EXPECT_EQ((std::vector<unsigned char>{0xFF, 0xFE}), ReadFileBytes(file));
+        EXPECT_EQ(Utf16LeBytes(L""), ReadFileBytes(file));
         EXPECT_FALSE(FileExists(program.keywordFile(0, suffixes[i])));
     }
     // An existing file is opened as it is.
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(4, kPlain), "keep me\r\n"));
-    PostCommand(program.main(), 1011);
+    PostCommand(program.main(), kCmdEditPlainKeywords);
     PumpMessagesFor(1000);
-    const std::string kept = "keep me\r\n";
-    EXPECT_EQ(std::vector<unsigned char>(kept.begin(), kept.end()), ReadFileBytes(program.keywordFile(4, kPlain)));
+    EXPECT_EQ("keep me\r\n", ReadFileBytes(program.keywordFile(4, kPlain)));
     // End the editors this scenario opened.
     // (When the shell has an editor for .txt files, it comes within a second.)
     PumpMessagesFor(1000);

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "support/scenario_test.h"
 
 // Start, refusal of a second instance and the end of the program, with
 // windows of another process pinned to a stand-in desktop.
@@ -30,10 +29,11 @@ std::vector<std::wstring> FilesIn(const std::wstring& folder)
 
 }  // namespace
 
-TEST(Lifecycle, FirstStartWithoutSettingsWritesNothingAndTheExitItemEndsIt)
+class Lifecycle : public ScenarioTest {};
+
+TEST_F(Lifecycle, FirstStartWithoutSettingsWritesNothingAndTheExitItemEndsIt)
 {
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
     EXPECT_TRUE(Responds(program.main()));
     EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty()) << "no message at a plain start";
     // The menu opens and closes without writing anything.
@@ -44,10 +44,9 @@ TEST(Lifecycle, FirstStartWithoutSettingsWritesNothingAndTheExitItemEndsIt)
     EXPECT_EQ((std::vector<std::wstring>{L"Readme.txt", L"lowpane.exe"}), files);
 }
 
-TEST(Lifecycle, SecondInstanceIsRefusedWhileTheFirstRunsOn)
+TEST_F(Lifecycle, SecondInstanceIsRefusedWhileTheFirstRunsOn)
 {
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
     LowpaneProcess second(program.exe(), L"/apply 4");
     HWND box = second.WaitForDialog();
     ASSERT_NE(nullptr, box);
@@ -62,11 +61,8 @@ TEST(Lifecycle, SecondInstanceIsRefusedWhileTheFirstRunsOn)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(Lifecycle, ExitGivesEveryPinnedWindowItsParentAndStylesBack)
+TEST_F(Lifecycle, ExitGivesEveryPinnedWindowItsParentAndStylesBack)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
-    ASSERT_TRUE(host.running());
     struct Case {
         const wchar_t* title;
         DWORD style;
@@ -86,10 +82,9 @@ TEST(Lifecycle, ExitGivesEveryPinnedWindowItsParentAndStylesBack)
         windows.push_back(window);
         before.push_back(StylesOf(window));
     }
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
     for (HWND window : windows) {
-        ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window())) << Utf8(WindowText(window));
+        ASSERT_TRUE(Pin(window)) << Utf8(WindowText(window));
         EXPECT_NE(0, GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED);
     }
 
@@ -105,15 +100,11 @@ TEST(Lifecycle, ExitGivesEveryPinnedWindowItsParentAndStylesBack)
     }
 }
 
-TEST(Lifecycle, ClosingTheMainWindowFromOutsideReleasesToo)
+TEST_F(Lifecycle, ClosingTheMainWindowFromOutsideReleasesToo)
 {
-    FakeDesktopHost desktop(L"WorkerW", true);
-    ForeignWindowHost host;
+    UseDesktop(L"WorkerW");
     HWND window = host.Create(L"外から閉じる");
-    ASSERT_NE(nullptr, window);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window()));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({window}));
     // What the session end or a task manager's polite close sends.
     PostMessageW(program.main(), WM_CLOSE, 0, 0);
     EXPECT_EQ(0, program.WaitForEnd());

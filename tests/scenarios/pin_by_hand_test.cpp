@@ -3,27 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "support/scenario_test.h"
 
 // Pinning and releasing by hand through the real tray menu, with titles
 // that a careless program would take for format strings or access keys.
-namespace {
+class PinByHand : public ScenarioTest {};
 
-
-}  // namespace
-
-TEST(PinByHand, ChosenWindowIsPinnedAndItsReleaseItemGivesItBack)
+TEST_F(PinByHand, ChosenWindowIsPinnedAndItsReleaseItemGivesItBack)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND window = host.Create(L"見積書 - メモ帳", L"Notepad");
     ASSERT_NE(nullptr, window);
     const WindowStyles before = StylesOf(window);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
 
-    ASSERT_TRUE(PinThroughMenu(program, window, desktop.window()));
+    ASSERT_TRUE(PinByMenu(window));
     EXPECT_NE(0, GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED);
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_EQ(-1, CandidateIndexOf(window)) << "a pinned window is no candidate";
@@ -40,10 +33,8 @@ TEST(PinByHand, ChosenWindowIsPinnedAndItsReleaseItemGivesItBack)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(PinByHand, TitlesWithFormatCharactersQuotesAndAmpersandsArePinnedAndReleased)
+TEST_F(PinByHand, TitlesWithFormatCharactersQuotesAndAmpersandsArePinnedAndReleased)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     const std::wstring titles[] = {
         L"%s%n%s%n%x%ls%%",
         L"Save && Exit & \"quoted\" 'single' %d",
@@ -56,10 +47,9 @@ TEST(PinByHand, TitlesWithFormatCharactersQuotesAndAmpersandsArePinnedAndRelease
         ASSERT_NE(nullptr, window);
         windows.push_back(window);
     }
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
     for (HWND window : windows) {
-        ASSERT_TRUE(PinThroughMenu(program, window, desktop.window())) << Utf8(WindowText(window));
+        ASSERT_TRUE(PinByMenu(window)) << Utf8(WindowText(window));
     }
     // Every label is formatted again for the next menu: the program must
     // still be there to open it.
@@ -81,19 +71,17 @@ TEST(PinByHand, TitlesWithFormatCharactersQuotesAndAmpersandsArePinnedAndRelease
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(PinByHand, ReleasedWindowCanBePinnedAgain)
+TEST_F(PinByHand, ReleasedWindowCanBePinnedAgain)
 {
-    FakeDesktopHost desktop(L"WorkerW", true);
-    ForeignWindowHost host;
+    UseDesktop(L"WorkerW");
     HWND window = host.Create(L"もう一度");
     ASSERT_NE(nullptr, window);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinThroughMenu(program, window, desktop.window()));
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(PinByMenu(window));
     // "コマンド(&C)" → "全登録解除(&K)".
     ASSERT_TRUE(program.Choose(KeysForSubmenuItem(4, 0)));
     ASSERT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
-    ASSERT_TRUE(PinThroughMenu(program, window, desktop.window()));
+    ASSERT_TRUE(PinByMenu(window));
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(window));
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "support/named_case.h"
+#include "support/scenario_test.h"
 
 // The record of the pinned windows: the program is killed with windows of
 // another process pinned, and the next start takes them back and gives
@@ -19,8 +19,15 @@ struct PinnedPair {
     WindowStyles highBefore;
 };
 
+}  // namespace
+
+class PinnedRecord : public ScenarioTest {
+protected:
+    void PinTwoAndKill(PinnedPair* pair);
+};
+
 // Two windows of another process pinned by a program that is then killed.
-void PinTwoAndKill(ScenarioProgram& program, ForeignWindowHost& host, HWND desktop, PinnedPair* pair)
+void PinnedRecord::PinTwoAndKill(PinnedPair* pair)
 {
     HWND first = host.Create(L"記録される窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0);
     HWND second =
@@ -34,41 +41,29 @@ void PinTwoAndKill(ScenarioProgram& program, ForeignWindowHost& host, HWND deskt
     pair->high = second;
     pair->lowBefore = StylesOf(first);
     pair->highBefore = StylesOf(second);
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(PinByCandidateCommand(program, first, desktop));
-    ASSERT_TRUE(PinByCandidateCommand(program, second, desktop));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({first, second}));
     // The menu opens only once the pinning command has run to its end.
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     ASSERT_TRUE(FileExists(program.pinnedRecordFile()));
     ASSERT_TRUE(program.Kill());
     // Nothing gave them back: they are still children of the desktop, layered.
-    ASSERT_TRUE(IsPinnedTo(first, desktop));
-    ASSERT_TRUE(IsPinnedTo(second, desktop));
+    ASSERT_TRUE(Pinned(first));
+    ASSERT_TRUE(Pinned(second));
     ASSERT_NE(0, GetWindowLongW(first, GWL_EXSTYLE) & WS_EX_LAYERED);
 }
 
-std::string Text(const std::vector<unsigned char>& bytes)
+TEST_F(PinnedRecord, AfterAKillTheNextStartListsThePinnedWindowsAndGivesThemBackWithTheirOwnStyles)
 {
-    return std::string(bytes.begin(), bytes.end());
-}
-
-}  // namespace
-
-TEST(PinnedRecord, AfterAKillTheNextStartListsThePinnedWindowsAndGivesThemBackWithTheirOwnStyles)
-{
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
-    ScenarioProgram program(L"", false);
     PinnedPair pair;
-    ASSERT_NO_FATAL_FAILURE(PinTwoAndKill(program, host, desktop.window(), &pair));
+    ASSERT_NO_FATAL_FAILURE(PinTwoAndKill(&pair));
 
     ASSERT_TRUE(program.Start());
-    EXPECT_TRUE(IsPinnedTo(pair.low, desktop.window())) << "taking back changes nothing on the window";
+    EXPECT_TRUE(Pinned(pair.low)) << "taking back changes nothing on the window";
     // The first entry of "登録解除(&T)" is the lower handle.
     ASSERT_TRUE(program.Choose(KeysForRelease(0)));
     ASSERT_TRUE(WaitUntil([&] { return IsReleased(pair.low); }, 10000));
     EXPECT_EQ(pair.lowBefore, StylesOf(pair.low)) << "the recorded styles, not the layered ones";
-    EXPECT_TRUE(IsPinnedTo(pair.high, desktop.window()));
+    EXPECT_TRUE(Pinned(pair.high));
 
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(pair.high));
@@ -76,16 +71,12 @@ TEST(PinnedRecord, AfterAKillTheNextStartListsThePinnedWindowsAndGivesThemBackWi
     EXPECT_FALSE(FileExists(program.pinnedRecordFile())) << "a clean exit that gave everything back removes it";
 }
 
-TEST(PinnedRecord, ACleanExitLeavesNoRecordAndTheNextStartTakesNothing)
+TEST_F(PinnedRecord, ACleanExitLeavesNoRecordAndTheNextStartTakesNothing)
 {
-    FakeDesktopHost desktop(L"WorkerW", true);
-    ForeignWindowHost host;
+    UseDesktop(L"WorkerW");
     HWND window = host.Create(L"普通の窓");
-    ASSERT_NE(nullptr, window);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window()));
-    const std::string record = Text(ReadFileBytes(program.pinnedRecordFile()));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({window}));
+    const std::string record = ReadFileBytes(program.pinnedRecordFile());
     EXPECT_NE(std::string::npos, record.find("W ")) << record;
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(window));
@@ -95,53 +86,48 @@ TEST(PinnedRecord, ACleanExitLeavesNoRecordAndTheNextStartTakesNothing)
 // Each case damages the record of two pinned windows after the kill; the
 // line of the lower handle stays whole unless the case says otherwise.
 struct DamageCase {
-    const char* name;
     std::function<std::string(const std::string&)> damage;
     bool lowTakenBack;
 };
 
-class DamagedRecord : public testing::TestWithParam<int> {};
+class DamagedRecord : public PinnedRecord, public testing::WithParamInterface<NamedCase<DamageCase>> {};
 
-const DamageCase kDamageCases[] = {
-    {"last line cut short", [](const std::string& r) { return r.substr(0, r.size() - 12); }, true},
-    {"a digit of the last line changed",
-     [](const std::string& r) {
-         std::string damaged = r;
-         // The style field of the last line: the fifth field from its start.
-         size_t lineStart = damaged.rfind('\n', damaged.size() - 2) + 1;
-         size_t field = lineStart;
-         for (int i = 0; i < 4; ++i) {
-             field = damaged.find(' ', field) + 1;
-         }
-         damaged[field] = damaged[field] == '1' ? '2' : '1';
-         return damaged;
-     },
-     true},
-    {"binary garbage",
-     [](const std::string&) {
-         std::string bytes(3000, '\0');
-         unsigned seed = 11;
-         for (char& byte : bytes) {
-             seed = seed * 1103515245u + 12345u;
-             byte = static_cast<char>((seed >> 16) & 0xFF);
-         }
-         return bytes;
-     },
-     false},
-    {"another program's text file",
-     [](const std::string&) { return std::string("[OPTION]\r\nNO_TITLE=1\r\nW 10 20 30\r\n"); }, false},
+const NamedCase<DamageCase> kDamageCases[] = {
+    {"LastLineCutShort", {[](const std::string& r) { return r.substr(0, r.size() - 12); }, true}},
+    {"ADigitOfTheLastLineChanged",
+     {[](const std::string& r) {
+          std::string damaged = r;
+          // The style field of the last line: the fifth field from its start.
+          size_t lineStart = damaged.rfind('\n', damaged.size() - 2) + 1;
+          size_t field = lineStart;
+          for (int i = 0; i < 4; ++i) {
+              field = damaged.find(' ', field) + 1;
+          }
+          damaged[field] = damaged[field] == '1' ? '2' : '1';
+          return damaged;
+      },
+      true}},
+    {"BinaryGarbage",
+     {[](const std::string&) {
+          std::string bytes(3000, '\0');
+          unsigned seed = 11;
+          for (char& byte : bytes) {
+              seed = seed * 1103515245u + 12345u;
+              byte = static_cast<char>((seed >> 16) & 0xFF);
+          }
+          return bytes;
+      },
+      false}},
+    {"AnotherProgramsTextFile",
+     {[](const std::string&) { return std::string("[OPTION]\r\nNO_TITLE=1\r\nW 10 20 30\r\n"); }, false}},
 };
 
 TEST_P(DamagedRecord, IsReadLineByLineAndPinsNothingItDoesNotKnow)
 {
-    const DamageCase& c = kDamageCases[GetParam()];
-    SCOPED_TRACE(c.name);
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
-    ScenarioProgram program(L"", false);
+    const NamedCase<DamageCase>& c = GetParam();
     PinnedPair pair;
-    ASSERT_NO_FATAL_FAILURE(PinTwoAndKill(program, host, desktop.window(), &pair));
-    const std::string record = Text(ReadFileBytes(program.pinnedRecordFile()));
+    ASSERT_NO_FATAL_FAILURE(PinTwoAndKill(&pair));
+    const std::string record = ReadFileBytes(program.pinnedRecordFile());
     ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), c.damage(record)));
 
     ASSERT_TRUE(program.Start());
@@ -152,22 +138,19 @@ TEST_P(DamagedRecord, IsReadLineByLineAndPinsNothingItDoesNotKnow)
         EXPECT_TRUE(IsReleased(pair.low));
         EXPECT_EQ(pair.lowBefore, StylesOf(pair.low));
     } else {
-        EXPECT_TRUE(IsPinnedTo(pair.low, desktop.window()));
+        EXPECT_TRUE(Pinned(pair.low));
     }
     // The damaged line names no window the program may touch.
-    EXPECT_TRUE(IsPinnedTo(pair.high, desktop.window()));
+    EXPECT_TRUE(Pinned(pair.high));
     EXPECT_FALSE(FileExists(program.pinnedRecordFile())) << "the damaged record was replaced";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedRecord, testing::Range(0, static_cast<int>(std::size(kDamageCases))));
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedRecord, testing::ValuesIn(kDamageCases), CaseName());
 
-TEST(PinnedRecord, AWindowGivenBackMeanwhileIsNotTakenAgain)
+TEST_F(PinnedRecord, AWindowGivenBackMeanwhileIsNotTakenAgain)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
-    ScenarioProgram program(L"", false);
     PinnedPair pair;
-    ASSERT_NO_FATAL_FAILURE(PinTwoAndKill(program, host, desktop.window(), &pair));
+    ASSERT_NO_FATAL_FAILURE(PinTwoAndKill(&pair));
     // Its own program (here the test) made it top-level again and keeps the
     // layered style; the record still names it.
     SetParent(pair.high, nullptr);
@@ -181,16 +164,12 @@ TEST(PinnedRecord, AWindowGivenBackMeanwhileIsNotTakenAgain)
     EXPECT_EQ(meanwhile, StylesOf(pair.high)) << "a window that is not pinned is left as it is";
 }
 
-TEST(PinnedRecord, AnUnhandledExceptionInLowpaneGivesBackTheWindowsThatAnswer)
+TEST_F(PinnedRecord, AnUnhandledExceptionInLowpaneGivesBackTheWindowsThatAnswer)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND window = host.Create(L"落ちる前に返す窓");
     ASSERT_NE(nullptr, window);
     const WindowStyles before = StylesOf(window);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window()));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({window}));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
 
     // A thread of its own that starts at an address holding no code: an

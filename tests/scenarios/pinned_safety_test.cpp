@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "app/command_ids.h"
+#include "support/scenario_test.h"
 
 // Pinned windows are someone else's: messages that arrive while Lowpane
 // waits for another program, the end of the program in the middle of a
@@ -25,46 +25,16 @@ bool IsGivenBack(HWND window)
     return IsReleased(window) && !IsLayered(window);
 }
 
-std::string Utf16Keywords(const std::wstring& text)
-{
-    std::vector<unsigned char> bytes = Utf16File(text);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-BOOL CALLBACK AddChild(HWND child, LPARAM children)
-{
-    reinterpret_cast<std::set<HWND>*>(children)->insert(child);
-    return TRUE;
-}
-
 // The windows pinned to the stand-in desktop (its own view left out).
 std::set<HWND> PinnedTo(HWND desktop)
 {
-    std::set<HWND> children;
-    EnumChildWindows(desktop, AddChild, reinterpret_cast<LPARAM>(&children));
     std::set<HWND> pinned;
-    for (HWND child : children) {
-        if (RealParent(child) == desktop && ClassNameOf(child) != L"SHELLDLL_DefView") {
+    for (HWND child : DescendantsOf(desktop)) {
+        if (IsChildOf(child, desktop) && ClassNameOf(child) != L"SHELLDLL_DefView") {
             pinned.insert(child);
         }
     }
     return pinned;
-}
-
-HWND OpenTrayMenu(ScenarioProgram& program)
-{
-    PostTrayClick(program.main(), WM_RBUTTONUP);
-    HWND menu = nullptr;
-    WaitUntil([&] { return (menu = VisibleMenuOf(program.pid())) != nullptr; }, 20000);
-    return menu;
-}
-
-bool TypeIntoMenu(ScenarioProgram& program, HWND menu, const std::vector<UINT>& keys)
-{
-    for (UINT key : keys) {
-        PostKey(menu, key);
-    }
-    return WaitUntil([&] { return VisibleMenuOf(program.pid()) == nullptr; }, 20000);
 }
 
 // Wakes a host that stopped answering however the test ends, so that it
@@ -87,20 +57,17 @@ bool HasEnded(ScenarioProgram& program)
 
 }  // namespace
 
-TEST(NestedMessages, APinnedWindowThatClosesLowpaneWhileARestoreRunsIsGivenBack)
+class NestedMessages : public ScenarioTest {};
+class MenuChoices : public ScenarioTest {};
+class HungPrograms : public ScenarioTest {};
+
+TEST_F(NestedMessages, APinnedWindowThatClosesLowpaneWhileARestoreRunsIsGivenBack)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost closerHost;
     ForeignWindowHost otherHost;
-    HWND closer = closerHost.Create(L"最小化で終了させる窓");
+    HWND closer = host.Create(L"最小化で終了させる窓");
     HWND other = otherHost.Create(L"ほかの窓");
-    ASSERT_NE(nullptr, closer);
-    ASSERT_NE(nullptr, other);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, closer, desktop.window()));
-    ASSERT_TRUE(PinByCandidateCommand(program, other, desktop.window()));
-    closerHost.Behave(closer, "close-lowpane-when-minimized");
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({closer, other}));
+    host.Behave(closer, "close-lowpane-when-minimized");
 
     // A single click: every pinned window is minimized and restored.
     PostTrayClick(program.main(), WM_LBUTTONUP);
@@ -110,15 +77,12 @@ TEST(NestedMessages, APinnedWindowThatClosesLowpaneWhileARestoreRunsIsGivenBack)
     EXPECT_TRUE(IsGivenBack(other));
 }
 
-TEST(NestedMessages, LowpaneClosedWhileItAttachesAWindowLeavesItTopLevel)
+TEST_F(NestedMessages, LowpaneClosedWhileItAttachesAWindowLeavesItTopLevel)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND window = host.Create(L"固定の途中で終了させる窓");
     ASSERT_NE(nullptr, window);
     const WindowStyles before = StylesOf(window);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
     host.Behave(window, "close-lowpane-on-layered");
 
     // The candidate list may shift while an earlier test's windows go away:
@@ -127,7 +91,7 @@ TEST(NestedMessages, LowpaneClosedWhileItAttachesAWindowLeavesItTopLevel)
         const int index = CandidateIndexOf(window);
         ASSERT_GE(index, 0);
         ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
-        PostCommand(program.main(), 2000 + index);
+        PostCommand(program.main(), kCmdCandidateBase + index);
         WaitUntil([&] { return HasEnded(program); }, 5000);
     }
 
@@ -136,14 +100,11 @@ TEST(NestedMessages, LowpaneClosedWhileItAttachesAWindowLeavesItTopLevel)
     EXPECT_TRUE(before == StylesOf(window));
 }
 
-TEST(NestedMessages, ExitChosenWhileTheStartShowsAnErrorPinsNothingAfterwards)
+TEST_F(NestedMessages, ExitChosenWhileTheStartShowsAnErrorPinsNothingAfterwards)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND window = host.Create(L"起動時に固定される窓");
     ASSERT_NE(nullptr, window);
-    ScenarioProgram program(L"", false);
-    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, L"_keyword.txt"), Utf16Keywords(L"起動時に固定される窓")));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, L"_keyword.txt"), Utf16LeBytes(L"起動時に固定される窓")));
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\n")));
     // Held open: the save of "/apply 0" fails and its error box stays up
     // inside the creation of the main window.
@@ -161,20 +122,17 @@ TEST(NestedMessages, ExitChosenWhileTheStartShowsAnErrorPinsNothingAfterwards)
 
     EXPECT_EQ(0, exitCode);
     EXPECT_TRUE(IsGivenBack(window)) << "the keywords were not applied after the end";
-    EXPECT_TRUE(PinnedTo(desktop.window()).empty());
+    EXPECT_TRUE(PinnedTo(desktop()).empty());
 }
 
-TEST(MenuChoices, ACandidateChosenAfterTheListWasRefilledPinsTheWindowTheMenuShowed)
+TEST_F(MenuChoices, ACandidateChosenAfterTheListWasRefilledPinsTheWindowTheMenuShowed)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     std::vector<HWND> windows;
     for (const wchar_t* title : {L"窓その一", L"窓その二", L"窓その三", L"窓その四", L"窓その五"}) {
         windows.push_back(host.Create(title));
         ASSERT_NE(nullptr, windows.back());
     }
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
     // In the program's list order.
     std::sort(windows.begin(), windows.end(),
               [](HWND a, HWND b) { return CandidateIndexOf(a) < CandidateIndexOf(b); });
@@ -183,35 +141,33 @@ TEST(MenuChoices, ACandidateChosenAfterTheListWasRefilledPinsTheWindowTheMenuSho
     const std::set<HWND> byKeyword = {windows[0], windows[1]};
     const HWND chosen = windows[2];
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, L"_keyword.txt"),
-                               Utf16Keywords(WindowText(windows[0]) + L"\r\n" + WindowText(windows[1]))));
+                               Utf16LeBytes(WindowText(windows[0]) + L"\r\n" + WindowText(windows[1]))));
     const int chosenIndex = CandidateIndexOf(chosen);
     ASSERT_GT(chosenIndex, CandidateIndexOf(windows[1]));
 
-    HWND menu = OpenTrayMenu(program);
+    HWND menu = program.OpenMenu();
     ASSERT_NE(nullptr, menu);
     // Middle clicks while the menu is open: the first pins the two, the
     // second collects the list again without them.
     PostTrayClick(program.main(), WM_MBUTTONUP);
-    ASSERT_TRUE(WaitUntil([&] { return PinnedTo(desktop.window()) == byKeyword; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return PinnedTo(desktop()) == byKeyword; }, 10000));
     PostTrayClick(program.main(), WM_MBUTTONUP);
     PumpMessagesFor(500);
-    ASSERT_TRUE(TypeIntoMenu(program, menu, KeysForCandidate(chosenIndex)));
+    ASSERT_TRUE(TypeIntoMenu(menu, program.pid(), KeysForCandidate(chosenIndex)));
 
     std::set<HWND> expected = byKeyword;
     expected.insert(chosen);
-    EXPECT_TRUE(WaitUntil([&] { return PinnedTo(desktop.window()) == expected; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return PinnedTo(desktop()) == expected; }, 10000));
     PumpMessagesFor(500);
-    EXPECT_EQ(expected, PinnedTo(desktop.window())) << "only the window the menu showed";
+    EXPECT_EQ(expected, PinnedTo(desktop())) << "only the window the menu showed";
     ASSERT_TRUE(program.ExitThroughMenu());
     for (HWND window : windows) {
         EXPECT_TRUE(IsGivenBack(window));
     }
 }
 
-TEST(MenuChoices, AReleaseChosenAfterThatWindowWasReleasedLeavesTheOthersPinned)
+TEST_F(MenuChoices, AReleaseChosenAfterThatWindowWasReleasedLeavesTheOthersPinned)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND low = host.Create(L"先の窓");
     HWND high = host.Create(L"後の窓");
     ASSERT_NE(nullptr, low);
@@ -219,46 +175,40 @@ TEST(MenuChoices, AReleaseChosenAfterThatWindowWasReleasedLeavesTheOthersPinned)
     if (reinterpret_cast<UINT_PTR>(high) < reinterpret_cast<UINT_PTR>(low)) {
         std::swap(low, high);
     }
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, low, desktop.window()));
-    ASSERT_TRUE(PinByCandidateCommand(program, high, desktop.window()));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({low, high}));
 
-    HWND menu = OpenTrayMenu(program);
+    HWND menu = program.OpenMenu();
     ASSERT_NE(nullptr, menu);
     // The menu lists low first. While it is open, low is released by its
     // command from elsewhere; high moves to the first place of the table.
-    PostCommand(program.main(), 2256);
+    PostCommand(program.main(), kCmdRegisteredBase);
     ASSERT_TRUE(WaitUntil([&] { return IsGivenBack(low); }, 10000));
-    ASSERT_TRUE(TypeIntoMenu(program, menu, KeysForRelease(0)));
+    ASSERT_TRUE(TypeIntoMenu(menu, program.pid(), KeysForRelease(0)));
 
     PumpMessagesFor(1000);
-    EXPECT_TRUE(IsPinnedTo(high, desktop.window())) << "the menu's first item showed the other window";
+    EXPECT_TRUE(Pinned(high)) << "the menu's first item showed the other window";
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsGivenBack(high));
 }
 
-TEST(MenuChoices, AWindowChosenTwiceIsPinnedOnceAndComesBackWithoutTheLayeredStyle)
+TEST_F(MenuChoices, AWindowChosenTwiceIsPinnedOnceAndComesBackWithoutTheLayeredStyle)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND window = host.Create(L"二度選ばれる窓");
     ASSERT_NE(nullptr, window);
     const WindowStyles before = StylesOf(window);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
     const int index = CandidateIndexOf(window);
     ASSERT_GE(index, 0);
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     // The same item twice: the list the menu left still names the window.
-    PostCommand(program.main(), 2000 + index);
-    PostCommand(program.main(), 2000 + index);
-    ASSERT_TRUE(WaitUntil([&] { return IsPinnedTo(window, desktop.window()); }, 10000));
+    PostCommand(program.main(), kCmdCandidateBase + index);
+    PostCommand(program.main(), kCmdCandidateBase + index);
+    ASSERT_TRUE(WaitPinned(window));
     EXPECT_TRUE(Responds(program.main()));
 
     // Releasing each of the items the table could now hold.
-    PostCommand(program.main(), 2256 + 1);
-    PostCommand(program.main(), 2256);
+    PostCommand(program.main(), kCmdRegisteredBase + 1);
+    PostCommand(program.main(), kCmdRegisteredBase);
     ASSERT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
     PumpMessagesFor(500);
     EXPECT_TRUE(before == StylesOf(window));
@@ -267,68 +217,54 @@ TEST(MenuChoices, AWindowChosenTwiceIsPinnedOnceAndComesBackWithoutTheLayeredSty
     EXPECT_TRUE(before == StylesOf(window));
 }
 
-TEST(HungPrograms, AProgramThatStopsAnsweringFreezesNeitherTheCommandsNorTheExit)
+TEST_F(HungPrograms, AProgramThatStopsAnsweringFreezesNeitherTheCommandsNorTheExit)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost hungHost;
     ForeignWindowHost liveHost;
-    HWND hung = hungHost.Create(L"応答しなくなる窓");
+    HWND hung = host.Create(L"応答しなくなる窓");
     HWND live = liveHost.Create(L"応答する窓");
-    ASSERT_NE(nullptr, hung);
-    ASSERT_NE(nullptr, live);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, hung, desktop.window()));
-    ASSERT_TRUE(PinByCandidateCommand(program, live, desktop.window()));
-    WakeAtEnd wake(hungHost);
-    hungHost.Behave(hung, "hang-now", 120000);
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({hung, live}));
+    WakeAtEnd wake(host);
+    host.Behave(hung, "hang-now", 120000);
     PumpMessagesFor(300);
 
     // A double click on the icon: minimize all.
     PostTrayClick(program.main(), WM_LBUTTONDBLCLK);
     EXPECT_TRUE(Responds(program.main(), 10000));
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(live) != FALSE; }, 10000));
-    PostCommand(program.main(), 1009);
+    PostCommand(program.main(), kCmdRestoreAll);
     EXPECT_TRUE(Responds(program.main(), 10000));
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(live) == FALSE; }, 10000));
 
     // The exit gives back what answers and does not wait for the rest.
     EXPECT_TRUE(program.ExitThroughMenu(30000));
     EXPECT_TRUE(IsGivenBack(live));
-    EXPECT_TRUE(IsPinnedTo(hung, desktop.window())) << "kept, not given back half-way";
+    EXPECT_TRUE(Pinned(hung)) << "kept, not given back half-way";
 }
 
-TEST(HungPrograms, AWindowThatHangsWhenMinimizedIsSkippedThenTriedAgain)
+TEST_F(HungPrograms, AWindowThatHangsWhenMinimizedIsSkippedThenTriedAgain)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost hangingHost;
     ForeignWindowHost liveHost;
-    HWND hanging = hangingHost.Create(L"最小化で止まる窓");
+    HWND hanging = host.Create(L"最小化で止まる窓");
     HWND live = liveHost.Create(L"普通の窓");
-    ASSERT_NE(nullptr, hanging);
-    ASSERT_NE(nullptr, live);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, hanging, desktop.window()));
-    ASSERT_TRUE(PinByCandidateCommand(program, live, desktop.window()));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({hanging, live}));
     PumpMessagesFor(300);
-    WakeAtEnd wake(hangingHost);
-    hangingHost.Behave(hanging, "hang-when-minimized", 120000);
+    WakeAtEnd wake(host);
+    host.Behave(hanging, "hang-when-minimized", 120000);
 
     PostTrayClick(program.main(), WM_LBUTTONDBLCLK);
     EXPECT_TRUE(Responds(program.main(), 10000)) << "minimizing does not wait for the window";
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(live) != FALSE; }, 10000));
-    PostCommand(program.main(), 1009);
+    PostCommand(program.main(), kCmdRestoreAll);
     EXPECT_TRUE(Responds(program.main(), 10000)) << "restoring skips the window that does not answer";
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(live) == FALSE; }, 10000));
 
     // Answering again: the next commands reach it. (Under Wine the window
     // sometimes restores itself once it wakes; minimized again first.)
-    hangingHost.Wake();
+    host.Wake();
     PumpMessagesFor(1000);
-    PostCommand(program.main(), 1007);
+    PostCommand(program.main(), kCmdMinimizeAll);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(hanging) != FALSE; }, 10000));
-    PostCommand(program.main(), 1009);
+    PostCommand(program.main(), kCmdRestoreAll);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(hanging) == FALSE; }, 10000));
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsGivenBack(hanging));

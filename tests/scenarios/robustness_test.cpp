@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "app/command_ids.h"
+#include "support/scenario_test.h"
 
 // What must not bring the program down: damaged files, hostile keywords,
 // windows that vanish under it, many windows, files it cannot write. It
@@ -22,11 +22,6 @@ std::string RandomBytes(unsigned seed, size_t size)
         byte = static_cast<char>((seed >> 16) & 0xFF);
     }
     return bytes;
-}
-
-std::string Bytes(const std::vector<unsigned char>& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // Holds a file open with no sharing, so the program's writes really fail
@@ -69,26 +64,26 @@ constexpr const wchar_t* kRegex = L"_keyword_re.txt";
 
 }  // namespace
 
-TEST(Robustness, SettingsFileOfBinaryGarbageIsReadAndLeftAsItIs)
+class Robustness : public ScenarioTest {};
+
+TEST_F(Robustness, SettingsFileOfBinaryGarbageIsReadAndLeftAsItIs)
 {
-    ScenarioProgram program(L"", false);
     const std::string garbage = RandomBytes(7, 4096);
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), garbage));
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     EXPECT_TRUE(Responds(program.main()));
     ASSERT_TRUE(program.ExitThroughMenu());
-    EXPECT_EQ(garbage, Bytes(ReadFileBytes(program.settingsFile())));
+    EXPECT_EQ(garbage, ReadFileBytes(program.settingsFile()));
 }
 
-TEST(Robustness, ToggleKeepsEverythingElseOfTheSettingsFile)
+TEST_F(Robustness, ToggleKeepsEverythingElseOfTheSettingsFile)
 {
-    ScenarioProgram program(L"", false);
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(),
                                "; my notes\r\n[OPTION]\r\nNO_TITLE=0\r\nMY_OWN=keep\r\n[KEYWORD_SET]\r\n"
                                "NAME_2=Work\r\nCURRENT=2\r\n[OTHERS]\r\nDOTNET_NOTIFICATION=0\r\n[ELSE]\r\nx=1\r\n"));
     ASSERT_TRUE(program.Start());
-    PostCommand(program.main(), 1006);
+    PostCommand(program.main(), kCmdToggleNoTitle);
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"NO_TITLE") == 1; }, 5000));
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_EQ(L"keep", program.IniText(L"OPTION", L"MY_OWN"));
@@ -96,19 +91,16 @@ TEST(Robustness, ToggleKeepsEverythingElseOfTheSettingsFile)
     EXPECT_EQ(2, program.IniInt(L"KEYWORD_SET", L"CURRENT"));
     EXPECT_EQ(0, program.IniInt(L"OTHERS", L"DOTNET_NOTIFICATION"));
     EXPECT_EQ(1, program.IniInt(L"ELSE", L"x"));
-    EXPECT_NE(std::string::npos, Bytes(ReadFileBytes(program.settingsFile())).find("; my notes"));
+    EXPECT_NE(std::string::npos, ReadFileBytes(program.settingsFile()).find("; my notes"));
 }
 
-TEST(Robustness, KeywordFilesOfRandomBytesAreSurvived)
+TEST_F(Robustness, KeywordFilesOfRandomBytesAreSurvived)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     std::vector<HWND> windows;
     for (const wchar_t* title : {L"ランダム", L"random", L"\x00e9\x00ff\x0001"}) {
         windows.push_back(host.Create(title));
         ASSERT_NE(nullptr, windows.back());
     }
-    ScenarioProgram program(L"", false);
     const wchar_t* suffixes[] = {kPlain, kWildcard, kRegex};
     for (int set = 0; set < 3; ++set) {
         for (int kind = 0; kind < 3; ++kind) {
@@ -122,7 +114,7 @@ TEST(Robustness, KeywordFilesOfRandomBytesAreSurvived)
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(2, kWildcard), "\xFE\xFF" + RandomBytes(8, 6000)));
     ASSERT_TRUE(program.Start());
     for (int set = 0; set < 3; ++set) {
-        PostCommand(program.main(), 1100 + set);
+        PostCommand(program.main(), kCmdKeywordSetBase + set);
         PostTrayClick(program.main(), WM_MBUTTONUP);
         EXPECT_TRUE(Responds(program.main(), 30000)) << "set " << set;
     }
@@ -132,16 +124,13 @@ TEST(Robustness, KeywordFilesOfRandomBytesAreSurvived)
     }
 }
 
-TEST(Robustness, PathologicalKeywordsNeitherHangNorCrashAndLaterKeywordsStillHit)
+TEST_F(Robustness, PathologicalKeywordsNeitherHangNorCrashAndLaterKeywordsStillHit)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     const std::wstring longA(127, L'a');
     HWND victim = host.Create(longA);
     HWND target = host.Create(L"Target");
     ASSERT_NE(nullptr, victim);
     ASSERT_NE(nullptr, target);
-    ScenarioProgram program(L"", false);
     std::string regex = "(a*)*b\n.*.*.*.*.*.*.*.*x\n(a|aa)*c\n" + std::string(2000, '(') + "\n" +
                         std::string(1023, 'a') + "\n" + std::string(3000, 'a') + "\n[\n\\\n(?<=a)b\n^Target（\n";
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kRegex), regex));
@@ -152,7 +141,7 @@ TEST(Robustness, PathologicalKeywordsNeitherHangNorCrashAndLaterKeywordsStillHit
     ASSERT_TRUE(program.Start());
     const DWORD start = GetTickCount();
     PostTrayClick(program.main(), WM_MBUTTONUP);
-    ASSERT_TRUE(WaitUntil([&] { return IsPinnedTo(target, desktop.window()); }, 60000));
+    ASSERT_TRUE(WaitPinned(target, 60000));
     EXPECT_LT(GetTickCount() - start, 30000u) << "a keyword pass stays bounded";
     EXPECT_TRUE(Responds(program.main()));
     ASSERT_TRUE(program.ExitThroughMenu());
@@ -163,24 +152,18 @@ TEST(Robustness, PathologicalKeywordsNeitherHangNorCrashAndLaterKeywordsStillHit
     EXPECT_TRUE(IsReleased(victim));
 }
 
-TEST(Robustness, WindowClosedWhileTheMenuIsOpenIsHarmless)
+TEST_F(Robustness, WindowClosedWhileTheMenuIsOpenIsHarmless)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND doomed = host.Create(L"すぐ消える窓");
     HWND keeper = host.Create(L"残る窓");
     ASSERT_NE(nullptr, doomed);
-    ASSERT_NE(nullptr, keeper);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, keeper, desktop.window()));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({keeper}));
 
     // Walk the open menu to the window's item, close the window, then choose it.
     const int index = CandidateIndexOf(doomed);
     ASSERT_GE(index, 0);
-    PostTrayClick(program.main(), WM_RBUTTONUP);
-    HWND menu = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (menu = VisibleMenuOf(program.pid())) != nullptr; }, 10000));
+    HWND menu = program.OpenMenu();
+    ASSERT_NE(nullptr, menu);
     std::vector<UINT> keys = KeysForCandidate(index);
     keys.pop_back();
     for (UINT key : keys) {
@@ -194,38 +177,37 @@ TEST(Robustness, WindowClosedWhileTheMenuIsOpenIsHarmless)
     // A pinned window that closes: the next menu drops it; the survivor is
     // still released by its (new) first release item.
     HWND second = host.Create(L"固定後に閉じる窓");
-    ASSERT_TRUE(PinByCandidateCommand(program, second, desktop.window()));
+    ASSERT_TRUE(Pin(second));
     host.Destroy(second);
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     // Commands for items that are gone by now do nothing harmful.
-    PostCommand(program.main(), 2255);
-    PostCommand(program.main(), 2256 + 5);
-    PostCommand(program.main(), 2256 + 512 + 7);
+    PostCommand(program.main(), kCmdCandidateBase + 255);
+    PostCommand(program.main(), kCmdRegisteredBase + 5);
+    PostCommand(program.main(), kCmdRegisteredBase + 512 + 7);
     EXPECT_TRUE(Responds(program.main()));
-    PostCommand(program.main(), 1008);
+    PostCommand(program.main(), kCmdUnregisterAll);
     ASSERT_TRUE(WaitUntil([&] { return IsReleased(keeper); }, 10000));
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(Robustness, SixHundredPinnedWindowsAreAllGivenBackAtExit)
+TEST_F(Robustness, SixHundredPinnedWindowsAreAllGivenBackAtExit)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    std::unique_ptr<ForeignWindowHost> host(new ForeignWindowHost);
+    // A host of its own: it is ended before the next scenario starts.
+    std::unique_ptr<ForeignWindowHost> many(new ForeignWindowHost);
     std::vector<HWND> windows;
     for (int i = 0; i < 600; ++i) {
-        HWND window = host->Create(L"Many " + std::to_wstring(i), L"LowpaneForeignWindow", WS_POPUP | WS_VISIBLE, 0,
+        HWND window = many->Create(L"Many " + std::to_wstring(i), L"LowpaneForeignWindow", WS_POPUP | WS_VISIBLE, 0,
                                   i % 40, i % 30, 40, 30);
         ASSERT_NE(nullptr, window) << i;
         windows.push_back(window);
     }
-    ScenarioProgram program(L"", false);
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), "Many "));
     ASSERT_TRUE(program.Start());
     // Each pass looks at 256 candidates at most.
     auto pinned = [&] {
         size_t count = 0;
         for (HWND window : windows) {
-            count += IsPinnedTo(window, desktop.window()) ? 1 : 0;
+            count += Pinned(window) ? 1 : 0;
         }
         return count;
     };
@@ -249,9 +231,9 @@ TEST(Robustness, SixHundredPinnedWindowsAreAllGivenBackAtExit)
         before = now;
     }
     ASSERT_EQ(windows.size(), before);
-    // With 600 entries the table holds 1024: the first minimize item is 2256 + 1024.
+    // With 600 entries the table holds 1024: the first minimize item is 1024 past the first release item.
     HWND lowest = *std::min_element(windows.begin(), windows.end());
-    PostCommand(program.main(), 2256 + 1024);
+    PostCommand(program.main(), kCmdRegisteredBase + 1024);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(lowest) != FALSE; }, 10000));
     ASSERT_TRUE(program.ExitThroughMenu(90000));
     size_t released = 0;
@@ -261,43 +243,39 @@ TEST(Robustness, SixHundredPinnedWindowsAreAllGivenBackAtExit)
     EXPECT_EQ(windows.size(), released);
     // So many windows take a while to go: the next scenario must not find
     // them among its candidates.
-    const DWORD hostId = host->processId();
-    host.reset();
+    const DWORD hostId = many->processId();
+    many.reset();
     EXPECT_TRUE(WaitUntil([&] { return TopLevelWindowsOf(hostId, L"LowpaneForeignWindow").empty(); }, 30000));
 }
 
-TEST(Robustness, LockedSettingsFileShowsTheErrorAndIsNotChanged)
+TEST_F(Robustness, LockedSettingsFileShowsTheErrorAndIsNotChanged)
 {
-    ScenarioProgram program(L"", false);
     const std::string original = "[OPTION]\r\nNO_TITLE=0\r\n";
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), original));
     ASSERT_TRUE(program.Start());
     {
         LockedFile lock(program.settingsFile());
         ASSERT_TRUE(lock.locked());
-        PostCommand(program.main(), 1006);
+        PostCommand(program.main(), kCmdToggleNoTitle);
         ExpectWriteErrorBox(program);
         // The change of set fails the same way and the program goes on.
-        PostCommand(program.main(), 1104);
+        PostCommand(program.main(), kCmdKeywordSetBase + 4);
         ExpectWriteErrorBox(program);
         EXPECT_TRUE(Responds(program.main()));
     }
-    EXPECT_EQ(original, Bytes(ReadFileBytes(program.settingsFile())));
+    EXPECT_EQ(original, ReadFileBytes(program.settingsFile()));
     // Writable again: the next change is saved, with the values in memory.
-    PostCommand(program.main(), 1014);
+    PostCommand(program.main(), kCmdToggleApplyAtStartup);
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") == 4; }, 5000));
     EXPECT_EQ(1, program.IniInt(L"OPTION", L"NO_TITLE"));
     EXPECT_EQ(1, program.IniInt(L"OPTION", L"APPLY_AT_STARTUP"));
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(Robustness, FoldersWhereItsFilesWouldBeLeaveTheProgramRunning)
+TEST_F(Robustness, FoldersWhereItsFilesWouldBeLeaveTheProgramRunning)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND window = host.Create(L"Folder case");
     ASSERT_NE(nullptr, window);
-    ScenarioProgram program(L"", false);
     ASSERT_TRUE(CreateDirectoryW(program.settingsFile().c_str(), nullptr));
     for (const wchar_t* suffix : {kPlain, kWildcard, kRegex}) {
         ASSERT_TRUE(CreateDirectoryW(program.keywordFile(0, suffix).c_str(), nullptr));
@@ -306,9 +284,9 @@ TEST(Robustness, FoldersWhereItsFilesWouldBeLeaveTheProgramRunning)
     PostTrayClick(program.main(), WM_MBUTTONUP);
     EXPECT_TRUE(Responds(program.main()));
     EXPECT_TRUE(IsReleased(window));
-    PostCommand(program.main(), 1017);
+    PostCommand(program.main(), kCmdToggleMultipleStartup);
     ExpectWriteErrorBox(program);
-    ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window()));
+    ASSERT_TRUE(Pin(window));
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(window));
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "support/scenario_test.h"
 
 // Logoff and shutdown with a window of another process pinned. Wine does
 // not order the queries by shutdown level, so the test sends the two
@@ -20,16 +19,14 @@ LRESULT Ask(HWND mainWindow, UINT message, WPARAM wParam)
 
 }  // namespace
 
-TEST(SessionEnd, TheQueryGivesEveryWindowBackACancelPinsThemAgainAndTheEndEndsAsAtExit)
+class SessionEnd : public ScenarioTest {};
+
+TEST_F(SessionEnd, TheQueryGivesEveryWindowBackACancelPinsThemAgainAndTheEndEndsAsAtExit)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND editor = host.Create(L"保存していない文書 - メモ帳");
     ASSERT_NE(nullptr, editor);
     const WindowStyles before = StylesOf(editor);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, editor, desktop.window()));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({editor}));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
 
     // Asked first: the window is top-level again before its own program is asked.
@@ -40,7 +37,7 @@ TEST(SessionEnd, TheQueryGivesEveryWindowBackACancelPinsThemAgainAndTheEndEndsAs
 
     // Another program refused: the session goes on, the window is pinned again.
     EXPECT_EQ(0, Ask(program.main(), WM_ENDSESSION, FALSE));
-    EXPECT_TRUE(IsPinnedTo(editor, desktop.window()));
+    EXPECT_TRUE(Pinned(editor));
     EXPECT_NE(0, GetWindowLongW(editor, GWL_EXSTYLE) & WS_EX_LAYERED);
     EXPECT_TRUE(FileExists(program.pinnedRecordFile()));
 
@@ -53,18 +50,12 @@ TEST(SessionEnd, TheQueryGivesEveryWindowBackACancelPinsThemAgainAndTheEndEndsAs
     EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
 }
 
-TEST(SessionEnd, AWindowClosedWhileTheSessionWasEndingIsNotPinnedAgain)
+TEST_F(SessionEnd, AWindowClosedWhileTheSessionWasEndingIsNotPinnedAgain)
 {
-    FakeDesktopHost desktop(L"WorkerW", true);
-    ForeignWindowHost host;
+    UseDesktop(L"WorkerW");
     HWND kept = host.Create(L"残る窓");
     HWND closed = host.Create(L"保存して閉じた窓");
-    ASSERT_NE(nullptr, kept);
-    ASSERT_NE(nullptr, closed);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, kept, desktop.window()));
-    ASSERT_TRUE(PinByCandidateCommand(program, closed, desktop.window()));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({kept, closed}));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
 
     EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));
@@ -72,7 +63,7 @@ TEST(SessionEnd, AWindowClosedWhileTheSessionWasEndingIsNotPinnedAgain)
     // Its program was asked, saved and closed it; then the end was cancelled.
     host.Destroy(closed);
     EXPECT_EQ(0, Ask(program.main(), WM_ENDSESSION, FALSE));
-    EXPECT_TRUE(IsPinnedTo(kept, desktop.window()));
+    EXPECT_TRUE(Pinned(kept));
     EXPECT_FALSE(IsWindow(closed));
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(kept));

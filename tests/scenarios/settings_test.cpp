@@ -5,25 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "support/scenario_support.h"
+#include "app/command_ids.h"
+#include "resources/resource_ids.h"
+#include "support/named_case.h"
+#include "support/scenario_test.h"
 
 // Options, keyword-set names and the startup shortcut, changed from the
 // menu and seen in the files they live in.
 namespace {
 
 struct OptionCase {
-    const char* name;
     unsigned command;
     const wchar_t* key;
     int startValue;  // with no settings file
 };
 
-void PrintTo(const OptionCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class OptionToggles : public testing::TestWithParam<OptionCase> {};
+class OptionToggles : public ScenarioTest, public testing::WithParamInterface<NamedCase<OptionCase>> {};
 
 // The text of a control of another process (GetWindowTextW would give
 // only the caption kept by the system, empty for an edit box).
@@ -53,8 +50,7 @@ struct ShortcutRemover {
 TEST_P(OptionToggles, EachChoiceFlipsTheOptionAndWritesEveryKey)
 {
     const OptionCase& c = GetParam();
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
     PostCommand(program.main(), c.command);
     const std::pair<const wchar_t*, const wchar_t*> keys[] = {{L"OPTION", L"NO_TITLE"},
                                                               {L"OPTION", L"APPLY_AT_STARTUP"},
@@ -77,20 +73,23 @@ TEST_P(OptionToggles, EachChoiceFlipsTheOptionAndWritesEveryKey)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, OptionToggles,
-                         testing::Values(OptionCase{"NoTitle", 1006, L"NO_TITLE", 0},
-                                         OptionCase{"ApplyAtStartup", 1014, L"APPLY_AT_STARTUP", 0},
-                                         OptionCase{"MultipleStartup", 1017, L"MULTIPLE_STARTUP", 1},
-                                         OptionCase{"AutoApply", 1019, L"AUTO_APPLY", 0},
-                                         OptionCase{"PinHotkey", 1020, L"PIN_HOTKEY", 0}),
-                         [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+const NamedCase<OptionCase> kOptionCases[] = {
+    {"NoTitle", {kCmdToggleNoTitle, L"NO_TITLE", 0}},
+    {"ApplyAtStartup", {kCmdToggleApplyAtStartup, L"APPLY_AT_STARTUP", 0}},
+    {"MultipleStartup", {kCmdToggleMultipleStartup, L"MULTIPLE_STARTUP", 1}},
+    {"AutoApply", {kCmdToggleAutoApply, L"AUTO_APPLY", 0}},
+    {"PinHotkey", {kCmdTogglePinHotkey, L"PIN_HOTKEY", 0}},
+};
 
-TEST(Settings, OptionsThroughTheRealSettingsSubmenu)
+INSTANTIATE_TEST_SUITE_P(Options, OptionToggles, testing::ValuesIn(kOptionCases), CaseName());
+
+class Settings : public ScenarioTest {};
+
+TEST_F(Settings, OptionsThroughTheRealSettingsSubmenu)
 {
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    // "設定(&O)": 1006, 1014, 1019, 1020, 1017, 1018 here (no
-    // virtual-desktop item before Windows 10).
+    ASSERT_TRUE(program.Start());
+    // "設定(&O)": no title, apply at start-up, auto-apply, hotkey, multiple
+    // start-up, start-up shortcut here (no virtual-desktop item before Windows 10).
     ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 0)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"NO_TITLE") == 1; }, 5000));
     ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 1)));
@@ -123,11 +122,10 @@ TEST(Settings, OptionsThroughTheRealSettingsSubmenu)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(Settings, RenameDialogStoresTheNameOfTheCurrentSetAndCancelStoresNothing)
+TEST_F(Settings, RenameDialogStoresTheNameOfTheCurrentSetAndCancelStoresNothing)
 {
     // A settings file saved as Unicode, as Notepad saves a Japanese one.
-    ScenarioProgram program(L"", false);
-    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), Utf16File(L"[KEYWORD_SET]\r\nCURRENT=0\r\n")));
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), Utf16LeBytes(L"[KEYWORD_SET]\r\nCURRENT=0\r\n")));
     ASSERT_TRUE(program.Start());
     // "キーワード(&K)" → set submenu → past the ten sets → "名前を変更(&N)".
     std::vector<UINT> keys = {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RIGHT};
@@ -137,7 +135,7 @@ TEST(Settings, RenameDialogStoresTheNameOfTheCurrentSetAndCancelStoresNothing)
     HWND dialog = program.process().WaitForDialog(10000);
     ASSERT_NE(nullptr, dialog);
     EXPECT_EQ(L"名前を変更", WindowText(dialog));
-    HWND edit = GetDlgItem(dialog, 2001);
+    HWND edit = GetDlgItem(dialog, IDC_RENAME_EDIT);
     ASSERT_NE(nullptr, edit);
     EXPECT_EQ(L"キーワードセット_0", ControlText(edit));
     const std::wstring name = L"資料 & メモ \"2026\" %s";
@@ -147,12 +145,12 @@ TEST(Settings, RenameDialogStoresTheNameOfTheCurrentSetAndCancelStoresNothing)
     EXPECT_EQ(name, program.IniText(L"KEYWORD_SET", L"NAME_0"));
 
     // Set 3, then the dialog again: typed text, then Cancel.
-    PostCommand(program.main(), 1103);
+    PostCommand(program.main(), kCmdKeywordSetBase + 3);
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") == 3; }, 5000));
-    PostCommand(program.main(), 1015);
+    PostCommand(program.main(), kCmdRenameKeywordSet);
     dialog = program.process().WaitForDialog(10000);
     ASSERT_NE(nullptr, dialog);
-    edit = GetDlgItem(dialog, 2001);
+    edit = GetDlgItem(dialog, IDC_RENAME_EDIT);
     EXPECT_EQ(L"キーワードセット_3", ControlText(edit));
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"捨てる名前"));
     PressDialogButton(dialog, IDCANCEL);
@@ -160,11 +158,11 @@ TEST(Settings, RenameDialogStoresTheNameOfTheCurrentSetAndCancelStoresNothing)
     EXPECT_EQ(L"<absent>", program.IniText(L"KEYWORD_SET", L"NAME_3"));
 
     // A name far longer than a set name may be: its first 255 characters.
-    PostCommand(program.main(), 1015);
+    PostCommand(program.main(), kCmdRenameKeywordSet);
     dialog = program.process().WaitForDialog(10000);
     ASSERT_NE(nullptr, dialog);
     const std::wstring longName(300, L'名');
-    SendMessageW(GetDlgItem(dialog, 2001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(longName.c_str()));
+    SendMessageW(GetDlgItem(dialog, IDC_RENAME_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(longName.c_str()));
     PressDialogButton(dialog, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000));
     EXPECT_EQ(std::wstring(255, L'名'), program.IniText(L"KEYWORD_SET", L"NAME_3"));
@@ -172,15 +170,14 @@ TEST(Settings, RenameDialogStoresTheNameOfTheCurrentSetAndCancelStoresNothing)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(Settings, RenameThatCannotBeWrittenShowsTheSaveFailureBox)
+TEST_F(Settings, RenameThatCannotBeWrittenShowsTheSaveFailureBox)
 {
-    ScenarioProgram program(L"", false);
-    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), Utf16File(L"[KEYWORD_SET]\r\nNAME_0=古い名前\r\n")));
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), Utf16LeBytes(L"[KEYWORD_SET]\r\nNAME_0=古い名前\r\n")));
     ASSERT_TRUE(program.Start());
-    PostCommand(program.main(), 1015);
+    PostCommand(program.main(), kCmdRenameKeywordSet);
     HWND dialog = program.process().WaitForDialog(10000);
     ASSERT_NE(nullptr, dialog);
-    SendMessageW(GetDlgItem(dialog, 2001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"新しい名前"));
+    SendMessageW(GetDlgItem(dialog, IDC_RENAME_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"新しい名前"));
 
     // Held open by another program: the write fails for real.
     HANDLE held = CreateFileW(program.settingsFile().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -210,29 +207,27 @@ TEST(Settings, RenameThatCannotBeWrittenShowsTheSaveFailureBox)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(Settings, JapaneseSetNameSurvivesInASettingsFileTheProgramCreated)
+TEST_F(Settings, JapaneseSetNameSurvivesInASettingsFileTheProgramCreated)
 {
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    PostCommand(program.main(), 1006);
+    ASSERT_TRUE(program.Start());
+    PostCommand(program.main(), kCmdToggleNoTitle);
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") != -100; }, 5000));
-    PostCommand(program.main(), 1015);
+    PostCommand(program.main(), kCmdRenameKeywordSet);
     HWND dialog = program.process().WaitForDialog(10000);
     ASSERT_NE(nullptr, dialog);
     const std::wstring name = L"仕事用";
-    SendMessageW(GetDlgItem(dialog, 2001), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    SendMessageW(GetDlgItem(dialog, IDC_RENAME_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
     PressDialogButton(dialog, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, 5000));
     EXPECT_EQ(name, program.IniText(L"KEYWORD_SET", L"NAME_0"));
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(Settings, StartupShortcutIsAddedAndRemovedThroughTheMenu)
+TEST_F(Settings, StartupShortcutIsAddedAndRemovedThroughTheMenu)
 {
     ShortcutRemover remover;
     DeleteFileW(StartupShortcut().c_str());
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
     // "設定(&O)" → "本ソフトをスタートアップに登録する(&S)", the sixth item here.
     ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
     ASSERT_TRUE(WaitUntil([&] { return FileExists(StartupShortcut()); }, 10000));

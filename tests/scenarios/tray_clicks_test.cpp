@@ -2,27 +2,27 @@
 
 #include <vector>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "app/command_ids.h"
+#include "support/scenario_test.h"
 
 // Left clicks on the tray icon: a double click minimizes every pinned
 // window at once, a single click restores them once the double-click time
 // has passed.
 namespace {
 
-class TrayIconClicks : public testing::Test {
+class TrayIconClicks : public ScenarioTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(host.running());
+        ASSERT_NO_FATAL_FAILURE(ScenarioTest::SetUp());
+        ASSERT_TRUE(program.Start());
         for (const wchar_t* title : {L"左の窓", L"右の窓"}) {
             HWND window = host.Create(title);
             ASSERT_NE(nullptr, window);
             windows.push_back(window);
         }
-        ASSERT_NE(nullptr, program.main());
         for (HWND window : windows) {
-            ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window()));
+            ASSERT_TRUE(Pin(window));
         }
     }
     void TearDown() override { EXPECT_TRUE(program.ExitThroughMenu()); }
@@ -37,10 +37,7 @@ protected:
         return true;
     }
 
-    FakeDesktopHost desktop{L"Progman", true};
-    ForeignWindowHost host;
     std::vector<HWND> windows;
-    ScenarioProgram program;
 };
 
 }  // namespace
@@ -61,7 +58,7 @@ TEST_F(TrayIconClicks, DoubleClickMinimizesAllAndNoRestoreFollows)
 
 TEST_F(TrayIconClicks, SingleClickRestoresAllAfterTheDoubleClickTime)
 {
-    PostCommand(program.main(), 1007);
+    PostCommand(program.main(), kCmdMinimizeAll);
     ASSERT_TRUE(WaitUntil([&] { return AllIconic(true); }, 5000));
     PumpMessagesFor(GetDoubleClickTime() + 100);
     const DWORD clicked = GetTickCount();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "support/scenario_test.h"
 
 // On Windows 10: the start-up notice about the missing .NET runtime, and
 // the virtual-desktop option in the settings submenu.
@@ -11,9 +10,10 @@ const wchar_t* const kNoticeOff = L"[OTHERS]\r\nDOTNET_NOTIFICATION=0\r\n";
 
 }  // namespace
 
-TEST(Windows10, FirstStartAsksAboutDotNetAndNoSilencesItForGood)
+class Windows10 : public ScenarioTest {};
+
+TEST_F(Windows10, FirstStartAsksAboutDotNetAndNoSilencesItForGood)
 {
-    ScenarioProgram program(L"", false);
     // The box comes while the main window is being created.
     program.Start();
     HWND box = program.process().WaitForDialog(30000);
@@ -31,12 +31,12 @@ TEST(Windows10, FirstStartAsksAboutDotNetAndNoSilencesItForGood)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(Windows10, VirtualDesktopOptionIsTheFifthSettingsItem)
+TEST_F(Windows10, VirtualDesktopOptionIsTheFifthSettingsItem)
 {
-    ScenarioProgram program(L"", false);
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), Utf8(kNoticeOff)));
     ASSERT_TRUE(program.Start());
-    // "設定(&O)": 1006, 1014, 1019, 1020, 1016, 1017, 1018.
+    // "設定(&O)": no title, apply at start-up, auto-apply, hotkey, virtual
+    // desktop, multiple start-up, start-up shortcut.
     ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 4)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"VIRTUAL_DESKTOP") == 1; }, 5000));
     ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
@@ -47,18 +47,15 @@ TEST(Windows10, VirtualDesktopOptionIsTheFifthSettingsItem)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(Windows10, PinnedWindowsAreReleasedAtExitWithTheOptionOn)
+TEST_F(Windows10, PinnedWindowsAreReleasedAtExitWithTheOptionOn)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND window = host.Create(L"仮想デスクトップの窓");
     ASSERT_NE(nullptr, window);
-    ScenarioProgram program(L"", false);
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(),
                                Utf8(kNoticeOff) + "[OPTION]\r\nVIRTUAL_DESKTOP=1\r\n"));
     ASSERT_TRUE(program.Start());
     // No companion beside the program: pinning works without it.
-    ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window()));
+    ASSERT_TRUE(Pin(window));
     EXPECT_TRUE(Responds(program.main()));
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(window));

@@ -1,5 +1,6 @@
 #include "support/dialog_driver.h"
 
+#include "app/app_state.h"
 #include "support/test_support.h"
 
 namespace {
@@ -104,4 +105,37 @@ void PostEscape(HWND dialog)
     }
     PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 1);
     PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+}
+
+int IconWidth(HICON icon)
+{
+    ICONINFO info = {};
+    if (!GetIconInfo(icon, &info)) {
+        return 0;
+    }
+    BITMAP bitmap = {};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return bitmap.bmWidth;
+}
+
+void DialogTest::SetUp()
+{
+    UseProgramFolder(folder.path());
+    g_app.Instance = LowpaneResources();
+    ASSERT_NE(nullptr, g_app.Instance);
+    ASSERT_NE(nullptr, main.window());
+}
+
+void DialogTest::UseUnicodeSettingsFile()
+{
+    ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, Utf16LeBytes(L"")));
+}
+
+INT_PTR DialogTest::RunDialog(int templateId, DLGPROC procedure, DialogScript& script)
+{
+    return RunDialogScript(script, [&] {
+        return DialogBoxParamW(g_app.Instance, MAKEINTRESOURCEW(templateId), main.window(), procedure, 0);
+    });
 }

@@ -109,25 +109,24 @@ std::wstring MessageBoxText(HWND box)
     return text;
 }
 
-namespace {
-struct ButtonSearch {
-    std::vector<std::wstring>* texts;
-};
-
-BOOL CALLBACK CollectButton(HWND child, LPARAM context)
+HWND MessageBoxIcon(HWND box)
 {
-    if (ClassNameOf(child) == L"Button") {
-        reinterpret_cast<ButtonSearch*>(context)->texts->push_back(WindowText(child));
+    for (HWND child : DescendantsOf(box)) {
+        if (ClassNameOf(child) == L"Static" && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            return child;
+        }
     }
-    return TRUE;
+    return nullptr;
 }
-}  // namespace
 
 std::vector<std::wstring> ButtonTexts(HWND dialog)
 {
     std::vector<std::wstring> texts;
-    ButtonSearch search = {&texts};
-    EnumChildWindows(dialog, CollectButton, reinterpret_cast<LPARAM>(&search));
+    for (HWND child : DescendantsOf(dialog)) {
+        if (ClassNameOf(child) == L"Button") {
+            texts.push_back(WindowText(child));
+        }
+    }
     return texts;
 }
 

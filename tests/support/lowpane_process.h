@@ -43,6 +43,8 @@ private:
 
 // The text of a message box (its static control 0xFFFF).
 std::wstring MessageBoxText(HWND box);
+// The icon control of a message box, or null when it shows none.
+HWND MessageBoxIcon(HWND box);
 // Buttons of a dialog or message box, by their texts.
 std::vector<std::wstring> ButtonTexts(HWND dialog);
 // Presses a button the way a click does, without waiting for the owner.

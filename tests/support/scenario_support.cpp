@@ -1,6 +1,7 @@
 #include "support/scenario_support.h"
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "pinning/candidates.h"
 
 void PostTrayClick(HWND mainWindow, UINT mouseMessage)
@@ -31,17 +32,26 @@ void PostKey(HWND window, UINT key)
     Sleep(60);
 }
 
-bool ChooseFromTrayMenu(HWND mainWindow, DWORD processId, const std::vector<UINT>& keys)
+HWND OpenTrayMenu(HWND mainWindow, DWORD processId)
 {
     PostTrayClick(mainWindow, WM_RBUTTONUP);
     HWND menu = nullptr;
-    if (!WaitUntil([&] { return (menu = VisibleMenuOf(processId)) != nullptr; }, 20000)) {
-        return false;
-    }
+    WaitUntil([&] { return (menu = VisibleMenuOf(processId)) != nullptr; }, 20000);
+    return menu;
+}
+
+bool TypeIntoMenu(HWND menu, DWORD processId, const std::vector<UINT>& keys)
+{
     for (UINT key : keys) {
         PostKey(menu, key);
     }
     return WaitUntil([&] { return VisibleMenuOf(processId) == nullptr; }, 20000);
+}
+
+bool ChooseFromTrayMenu(HWND mainWindow, DWORD processId, const std::vector<UINT>& keys)
+{
+    HWND menu = OpenTrayMenu(mainWindow, processId);
+    return menu && TypeIntoMenu(menu, processId, keys);
 }
 
 bool OpenAndCancelTrayMenu(HWND mainWindow, DWORD processId)
@@ -83,19 +93,14 @@ int CandidateIndexOf(HWND window, bool noTitle)
     return -1;
 }
 
-HWND RealParent(HWND window)
-{
-    return GetAncestor(window, GA_PARENT);
-}
-
 bool IsPinnedTo(HWND window, HWND desktop)
 {
-    return RealParent(window) == desktop;
+    return IsChildOf(window, desktop);
 }
 
 bool IsReleased(HWND window)
 {
-    return RealParent(window) == GetDesktopWindow();
+    return IsTopLevel(window);
 }
 
 std::vector<UINT> KeysForCandidate(int index)
@@ -231,21 +236,6 @@ int ScenarioProgram::WaitForEnd(DWORD timeoutMilliseconds)
     return exitCode;
 }
 
-std::vector<unsigned char> Utf16File(const std::wstring& text)
-{
-    std::vector<unsigned char> bytes = {0xFF, 0xFE};
-    for (wchar_t c : text) {
-        bytes.push_back(static_cast<unsigned char>(c & 0xFF));
-        bytes.push_back(static_cast<unsigned char>((c >> 8) & 0xFF));
-    }
-    return bytes;
-}
-
-std::string Utf8File(const std::wstring& text, bool withMark)
-{
-    return (withMark ? std::string("\xEF\xBB\xBF") : std::string()) + Utf8(text);
-}
-
 bool PinByCandidateCommand(ScenarioProgram& program, HWND window, HWND desktop)
 {
     // A window of an earlier test's process may still be going away, or
@@ -263,7 +253,7 @@ bool PinByCandidateCommand(ScenarioProgram& program, HWND window, HWND desktop)
         if (index < 0 || CandidateHandles(false) != before) {
             continue;
         }
-        PostCommand(program.main(), 2000 + index);
+        PostCommand(program.main(), kCmdCandidateBase + index);
         if (WaitUntil([&] { return IsPinnedTo(window, desktop); }, 3000)) {
             return true;
         }

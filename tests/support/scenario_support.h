@@ -22,6 +22,10 @@ HWND VisibleMenuOf(DWORD processId);
 // A key press posted to a window (down and up).
 void PostKey(HWND window, UINT key);
 
+// Opens the tray menu by a right click; the menu's window, or null.
+HWND OpenTrayMenu(HWND mainWindow, DWORD processId);
+// Types `keys` into an open menu; true once it has closed.
+bool TypeIntoMenu(HWND menu, DWORD processId, const std::vector<UINT>& keys);
 // Opens the tray menu and types `keys` into it; true when the menu opened
 // and had closed again once the keys were taken.
 bool ChooseFromTrayMenu(HWND mainWindow, DWORD processId, const std::vector<UINT>& keys);
@@ -30,8 +34,6 @@ bool ChooseFromTrayMenu(HWND mainWindow, DWORD processId, const std::vector<UINT
 // collection from the same screen, with the program's NO_TITLE setting.
 int CandidateIndexOf(HWND window, bool noTitle = false);
 
-// The window's real parent (GetParent gives a popup's owner instead).
-HWND RealParent(HWND window);
 bool IsPinnedTo(HWND window, HWND desktop);
 // Top-level again.
 bool IsReleased(HWND window);
@@ -85,6 +87,7 @@ public:
     HWND main() const { return main_; }
 
     bool Choose(const std::vector<UINT>& keys) { return ChooseFromTrayMenu(main_, pid(), keys); }
+    HWND OpenMenu() { return OpenTrayMenu(main_, pid()); }
     // Exit through the real menu's "終了(&X)"; true when the process ended with 0.
     bool ExitThroughMenu(DWORD timeoutMilliseconds = 60000);
     // Waits for the process to end, pumping this thread's messages; its exit
@@ -100,10 +103,6 @@ private:
     std::unique_ptr<LowpaneProcess> process_;
     HWND main_ = nullptr;
 };
-
-// UTF-16LE text with its byte-order mark, and UTF-8 with and without one.
-std::vector<unsigned char> Utf16File(const std::wstring& text);
-std::string Utf8File(const std::wstring& text, bool withMark = true);
 
 // Pins `window` by the candidate item's command (the menu opened and
 // closed first, as the user's choice needs), or by choosing it in the real

@@ -28,8 +28,7 @@ std::wstring FromHex(const std::string& hex)
 CompanionRecord ReadRecord(const std::wstring& path, DWORD processId, bool* hasWindow)
 {
     CompanionRecord record = {processId, {}, false};
-    std::vector<unsigned char> bytes = ReadFileBytes(path);
-    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    std::istringstream lines(ReadFileBytes(path));
     std::string line;
     *hasWindow = false;
     while (std::getline(lines, line)) {
@@ -175,8 +174,7 @@ namespace {
 std::vector<std::string> LinesOf(const std::wstring& path)
 {
     std::vector<std::string> result;
-    std::vector<unsigned char> bytes = ReadFileBytes(path);
-    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    std::istringstream lines(ReadFileBytes(path));
     std::string line;
     while (std::getline(lines, line)) {
         result.push_back(line);

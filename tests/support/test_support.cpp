@@ -80,45 +80,6 @@ ScratchFolder::~ScratchFolder()
     RemoveTree(path_);
 }
 
-std::vector<unsigned char> ReadFileBytes(const std::wstring& path)
-{
-    std::vector<unsigned char> bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return bytes;
-    }
-    unsigned char chunk[65536];
-    DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + read);
-    }
-    CloseHandle(file);
-    return bytes;
-}
-
-bool WriteFileBytes(const std::wstring& path, const std::vector<unsigned char>& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    DWORD written = 0;
-    BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes)
-{
-    return WriteFileBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end()));
-}
-
-bool FileExists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 void UseProgramFolder(const std::wstring& folder, const std::wstring& userName)
 {
     wcsncpy_s(g_app.System.ProgramDirectory, kPathCapacity, folder.c_str(), _TRUNCATE);
@@ -152,35 +113,4 @@ std::wstring ClassNameOf(HWND window)
     wchar_t name[256] = {};
     GetClassNameW(window, name, 256);
     return name;
-}
-
-namespace {
-struct WindowSearch {
-    DWORD processId;
-    const wchar_t* className;
-    std::vector<HWND>* found;
-};
-
-BOOL CALLBACK CollectWindow(HWND window, LPARAM context)
-{
-    WindowSearch* search = reinterpret_cast<WindowSearch*>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (search->processId != 0 && owner != search->processId) {
-        return TRUE;
-    }
-    if (search->className && ClassNameOf(window) != search->className) {
-        return TRUE;
-    }
-    search->found->push_back(window);
-    return TRUE;
-}
-}  // namespace
-
-std::vector<HWND> TopLevelWindowsOf(DWORD processId, const wchar_t* className)
-{
-    std::vector<HWND> found;
-    WindowSearch search = {processId, className, &found};
-    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
-    return found;
 }

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
+#include "support/window_tree.h"
+
 // UTF-8 for gtest messages (msvcrt prints no wide Japanese text).
 std::string Utf8(const std::wstring& text);
 std::wstring Wide(const std::string& utf8);
@@ -28,11 +31,6 @@ public:
 private:
     std::wstring path_;
 };
-
-std::vector<unsigned char> ReadFileBytes(const std::wstring& path);
-bool WriteFileBytes(const std::wstring& path, const std::vector<unsigned char>& bytes);
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
-bool FileExists(const std::wstring& path);
 
 // Points the settings file, program folder and user name of AppState at a
 // scratch folder, as LoadSettings would for a program living there.
@@ -60,6 +58,3 @@ bool WaitUntil(Condition condition, DWORD timeoutMilliseconds = 10000)
 // Window texts, for checks on dialogs and message boxes.
 std::wstring WindowText(HWND window);
 std::wstring ClassNameOf(HWND window);
-
-// Top-level windows of a class that belong to a process (any when pid is 0).
-std::vector<HWND> TopLevelWindowsOf(DWORD processId, const wchar_t* className);

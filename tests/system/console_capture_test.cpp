@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/named_case.h"
 #include "support/test_support.h"
 #include "system/console_capture.h"
 
@@ -27,7 +28,6 @@ bool IsPattern(const char* bytes, size_t count)
 }
 
 struct CaptureCase {
-    const char* name;
     unsigned long outBytes;
     unsigned long errBytes;
     DWORD capacity;
@@ -35,14 +35,9 @@ struct CaptureCase {
     size_t expectedLength;
 };
 
-void PrintTo(const CaptureCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 }  // namespace
 
-class ConsoleCaptureCases : public testing::TestWithParam<CaptureCase> {};
+class ConsoleCaptureCases : public testing::TestWithParam<NamedCase<CaptureCase>> {};
 
 TEST_P(ConsoleCaptureCases, CapturesTheFirstCapacityBytesTerminated)
 {
@@ -61,16 +56,17 @@ TEST_P(ConsoleCaptureCases, CapturesTheFirstCapacityBytesTerminated)
     EXPECT_EQ('X', buffer[c.capacity + 2]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, ConsoleCaptureCases,
-    testing::Values(CaptureCase{"ShortOutputWhole", 37, 0, 512, true, 37},
-                    CaptureCase{"ExactlyCapacity", 8192, 0, 8192, true, 8192},
-                    CaptureCase{"LongerThanCapacityIsCut", 9000, 0, 8192, true, 8192},
-                    // Far beyond any pipe buffer: the child must not stall.
-                    CaptureCase{"MuchLongerThanThePipeDoesNotHang", 3 * 1024 * 1024, 0, 8192, true, 8192},
-                    CaptureCase{"StandardErrorOnly", 0, 25, 512, true, 25},
-                    CaptureCase{"NoOutputIsFalse", 0, 0, 512, false, 0}),
-    [](const testing::TestParamInfo<CaptureCase>& info) { return std::string(info.param.name); });
+const NamedCase<CaptureCase> kCaptureCases[] = {
+    {"ShortOutputWhole", {37, 0, 512, true, 37}},
+    {"ExactlyCapacity", {8192, 0, 8192, true, 8192}},
+    {"LongerThanCapacityIsCut", {9000, 0, 8192, true, 8192}},
+    // Far beyond any pipe buffer: the child must not stall.
+    {"MuchLongerThanThePipeDoesNotHang", {3 * 1024 * 1024, 0, 8192, true, 8192}},
+    {"StandardErrorOnly", {0, 25, 512, true, 25}},
+    {"NoOutputIsFalse", {0, 0, 512, false, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ConsoleCaptureCases, testing::ValuesIn(kCaptureCases), CaseName());
 
 TEST(ConsoleCapture, BothStreamsArriveInOnePipe)
 {

@@ -106,15 +106,11 @@ struct BoxSeen {
     bool informationIcon = false;
 };
 
-BOOL CALLBACK FindInformationIcon(HWND child, LPARAM context)
+bool ShowsTheInformationIcon(HWND box)
 {
-    if (ClassNameOf(child) == L"Static" && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-        HICON icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
-        if (icon && icon == LoadIconW(nullptr, IDI_INFORMATION)) {
-            *reinterpret_cast<bool*>(context) = true;
-        }
-    }
-    return TRUE;
+    HWND control = MessageBoxIcon(box);
+    HICON icon = control ? reinterpret_cast<HICON>(SendMessageW(control, STM_GETICON, 0, 0)) : nullptr;
+    return icon && icon == LoadIconW(nullptr, IDI_INFORMATION);
 }
 
 bool HasVisibleButton(HWND box, int id)
@@ -153,7 +149,7 @@ private:
                 seen_.no = HasVisibleButton(box, IDNO);
                 seen_.cancel = HasVisibleButton(box, IDCANCEL);
                 seen_.ok = HasVisibleButton(box, IDOK);
-                EnumChildWindows(box, FindInformationIcon, reinterpret_cast<LPARAM>(&seen_.informationIcon));
+                seen_.informationIcon = seen_.informationIcon || ShowsTheInformationIcon(box);
                 PressDialogButton(box, answer_);
                 WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000);
             }

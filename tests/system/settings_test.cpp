@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "support/dialog_watcher.h"
+#include "support/named_case.h"
 #include "support/test_support.h"
 #include "system/settings.h"
 
@@ -12,15 +13,16 @@ namespace {
 // The file's text as UTF-8, whether it is UTF-16LE (a new file) or 8-bit.
 std::string SettingsFileText()
 {
-    std::vector<unsigned char> bytes = ReadFileBytes(g_app.System.SettingsFilePath);
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    const std::string bytes = ReadFileBytes(g_app.System.SettingsFilePath);
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
         std::wstring text;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            text.push_back(static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8)));
+            text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                                (static_cast<unsigned char>(bytes[i + 1]) << 8)));
         }
         return Utf8(text);
     }
-    return std::string(bytes.begin(), bytes.end());
+    return bytes;
 }
 
 int StoredInt(const wchar_t* section, const wchar_t* key)
@@ -172,10 +174,10 @@ TEST(Settings, NewFileKeepsNamesOutsideTheAnsiCodePage)
     ScratchFolder folder;
     UseProgramFolder(folder.path());
     SaveSettings();
-    std::vector<unsigned char> bytes = ReadFileBytes(g_app.System.SettingsFilePath);
+    const std::string bytes = ReadFileBytes(g_app.System.SettingsFilePath);
     ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(0xFF, bytes[0]);
-    EXPECT_EQ(0xFE, bytes[1]);
+    EXPECT_EQ(0xFF, static_cast<unsigned char>(bytes[0]));
+    EXPECT_EQ(0xFE, static_cast<unsigned char>(bytes[1]));
 
     // A set name in Japanese and beyond any one code page comes back whole.
     const wchar_t* name = L"仕事用セット ☃ 한국어";
@@ -193,7 +195,7 @@ TEST(Settings, AnExistingFileKeepsItsEncoding)
     ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, "[OPTION]\r\nNO_TITLE=1\r\n"));
     ReadSettings();
     SaveSettings();
-    std::vector<unsigned char> bytes = ReadFileBytes(g_app.System.SettingsFilePath);
+    const std::string bytes = ReadFileBytes(g_app.System.SettingsFilePath);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ('[', bytes[0]);
     EXPECT_EQ(1, StoredInt(L"OPTION", L"NO_TITLE"));
@@ -202,18 +204,12 @@ TEST(Settings, AnExistingFileKeepsItsEncoding)
 namespace {
 
 struct ModulePathCase {
-    const char* name;
     std::wstring path;
     DWORD copied;        // what GetModuleFileNameW returned
     DWORD capacity;
     bool used;
     std::wstring directory;  // when used
 };
-
-void PrintTo(const ModulePathCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 // C:\ddd...\ with `folderLength` characters in all, then the file name.
 std::wstring PathWithFolderOf(size_t folderLength, const std::wstring& fileName)
@@ -223,7 +219,7 @@ std::wstring PathWithFolderOf(size_t folderLength, const std::wstring& fileName)
 
 }  // namespace
 
-class ProgramDirectoryFromModulePaths : public testing::TestWithParam<ModulePathCase> {};
+class ProgramDirectoryFromModulePaths : public testing::TestWithParam<NamedCase<ModulePathCase>> {};
 
 TEST_P(ProgramDirectoryFromModulePaths, OnlyAWholePathWithAFittingFolderIsUsed)
 {
@@ -237,20 +233,18 @@ TEST_P(ProgramDirectoryFromModulePaths, OnlyAWholePathWithAFittingFolderIsUsed)
 
 // A path of 261 characters or more comes back cut to 260 with the whole
 // buffer of 261 reported: the cut can fall inside a folder name, as here.
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ProgramDirectoryFromModulePaths,
-    testing::Values(ModulePathCase{"Plain", L"D:\\Apps\\lowpane.exe", 20, 261, true, L"D:\\Apps\\"},
-                    ModulePathCase{"NetworkShare", L"\\\\server\\tools\\lowpane.exe", 25, 261, true,
-                                   L"\\\\server\\tools\\"},
-                    ModulePathCase{"LongestThatFits", PathWithFolderOf(249, L"lowpane.exe"), 260, 261, true,
-                                   PathWithFolderOf(249, L"")},
-                    ModulePathCase{"CutInsideTheFolderName",
-                                   (L"C:\\Tools\\" + std::wstring(250, L'x')).substr(0, 260), 261, 261, false, L""},
-                    ModulePathCase{"CutInsideTheFileName", PathWithFolderOf(256, L"lowp"), 261, 261, false, L""},
-                    ModulePathCase{"NothingRead", L"", 0, 261, false, L""},
-                    ModulePathCase{"FolderTooLongForItsBuffer", PathWithFolderOf(259, L"l"), 260, 261, false, L""},
-                    ModulePathCase{"NoFolderAtAll", L"lowpane.exe", 11, 261, false, L""}),
-    [](const testing::TestParamInfo<ModulePathCase>& info) { return std::string(info.param.name); });
+const NamedCase<ModulePathCase> kModulePathCases[] = {
+    {"Plain", {L"D:\\Apps\\lowpane.exe", 20, 261, true, L"D:\\Apps\\"}},
+    {"NetworkShare", {L"\\\\server\\tools\\lowpane.exe", 25, 261, true, L"\\\\server\\tools\\"}},
+    {"LongestThatFits", {PathWithFolderOf(249, L"lowpane.exe"), 260, 261, true, PathWithFolderOf(249, L"")}},
+    {"CutInsideTheFolderName", {(L"C:\\Tools\\" + std::wstring(250, L'x')).substr(0, 260), 261, 261, false, L""}},
+    {"CutInsideTheFileName", {PathWithFolderOf(256, L"lowp"), 261, 261, false, L""}},
+    {"NothingRead", {L"", 0, 261, false, L""}},
+    {"FolderTooLongForItsBuffer", {PathWithFolderOf(259, L"l"), 260, 261, false, L""}},
+    {"NoFolderAtAll", {L"lowpane.exe", 11, 261, false, L""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ProgramDirectoryFromModulePaths, testing::ValuesIn(kModulePathCases), CaseName());
 
 TEST(Settings, ACutModulePathIsReportedAsTheWholeBuffer)
 {

@@ -78,7 +78,8 @@ ShortcutProperties ReadShortcut(const std::wstring& path)
 // The show command as written: Wine's loader reports SW_SHOW as 1.
 unsigned ShowCommandInFile(const std::wstring& path)
 {
-    const std::vector<unsigned char> bytes = ReadFileBytes(path);
+    const std::string text = ReadFileBytes(path);
+    const std::vector<unsigned char> bytes(text.begin(), text.end());
     if (bytes.size() < 0x40) {
         return 0xFFFFFFFFu;
     }

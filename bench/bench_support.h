@@ -1,0 +1,77 @@
+// What the benchmarks share: one clock, one way to write a keyword file,
+// and the wildcard rule walked as it is defined, the slow answer that the
+// matcher is timed (and tested) against.
+#pragma once
+
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <string>
+
+// Milliseconds since an arbitrary start, at the performance counter's resolution.
+inline double NowMilliseconds()
+{
+    static const LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// `text` as UTF-16LE with its byte-order mark, the encoding keyword files are saved in.
+inline bool WriteUtf16File(const std::wstring& path, const std::wstring& text)
+{
+    std::string bytes("\xFF\xFE");
+    for (wchar_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>((c >> 8) & 0xFF);
+    }
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+// The backtracking definition, word for word: `*` any run, `?` any one
+// character, everything else itself. 1 when the whole text matches.
+inline int ReferenceWildcardWalk(const wchar_t* text, const wchar_t* pattern)
+{
+    for (;;) {
+        if (!*text) {
+            while (*pattern == L'*') {
+                ++pattern;
+            }
+            return *pattern ? 0 : 1;
+        }
+        if (!*pattern) {
+            return 0;
+        }
+        if (*pattern == L'*') {
+            if (!pattern[1]) {
+                return 1;
+            }
+            return ReferenceWildcardWalk(text + 1, pattern) || ReferenceWildcardWalk(text, pattern + 1);
+        }
+        if (*pattern != L'?' && *pattern != *text) {
+            return 0;
+        }
+        ++text;
+        ++pattern;
+    }
+}
+
+// One line of a timing table: the total, and the time of one operation.
+inline void ReportTiming(const char* what, int whatWidth, int operations, int operationsWidth,
+                         double totalMilliseconds)
+{
+    printf("%-*s %*d ops  total %9.2f ms  per op %8.3f ms\n", whatWidth, what, operationsWidth, operations,
+           totalMilliseconds, operations ? totalMilliseconds / operations : 0.0);
+}

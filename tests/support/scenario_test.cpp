@@ -1,0 +1,34 @@
+#include "support/scenario_test.h"
+
+ScenarioTest::ScenarioTest(const wchar_t* desktopClass, int desktopX, int desktopY)
+    : desktop_(desktopClass ? new FakeDesktopHost(desktopClass, true, desktopX, desktopY) : nullptr)
+{
+}
+
+void ScenarioTest::SetUp()
+{
+    ASSERT_TRUE(host.running());
+}
+
+void ScenarioTest::UseDesktop(const wchar_t* desktopClass)
+{
+    // The old one goes first: the program must find only the new one.
+    desktop_.reset();
+    desktop_.reset(new FakeDesktopHost(desktopClass, true));
+}
+
+void ScenarioTest::StartAndPin(std::initializer_list<HWND> windows)
+{
+    for (HWND window : windows) {
+        ASSERT_NE(nullptr, window);
+    }
+    ASSERT_TRUE(program.Start());
+    for (HWND window : windows) {
+        ASSERT_TRUE(Pin(window)) << Utf8(WindowText(window));
+    }
+}
+
+bool ScenarioTest::WaitPinned(HWND window, DWORD timeoutMilliseconds)
+{
+    return WaitUntil([&] { return Pinned(window); }, timeoutMilliseconds);
+}

@@ -1,0 +1,44 @@
+// The stage of a whole-program scenario: a stand-in desktop in this
+// process, a host of "other programs'" windows in a second process, and
+// lowpane.exe installed in a scratch folder but not started, so that a test
+// can write its files and open its windows before the program sees them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <memory>
+
+#include "support/foreign_windows.h"
+#include "support/scenario_support.h"
+
+// For a scenario whose desktop comes later, or from another process.
+constexpr const wchar_t* kNoDesktop = nullptr;
+
+class ScenarioTest : public ::testing::Test {
+protected:
+    explicit ScenarioTest(const wchar_t* desktopClass = L"Progman", int desktopX = 0, int desktopY = 0);
+    void SetUp() override;
+
+    // Puts a stand-in of another class in place of the first (before the start).
+    void UseDesktop(const wchar_t* desktopClass);
+    HWND desktop() const { return desktop_ ? desktop_->window() : nullptr; }
+
+    // Pinned to the stand-in desktop by the candidate's command, or by
+    // choosing it in the real menu.
+    bool Pin(HWND window) { return PinByCandidateCommand(program, window, desktop()); }
+    bool PinByMenu(HWND window) { return PinThroughMenu(program, window, desktop()); }
+    bool Pinned(HWND window) const { return IsPinnedTo(window, desktop()); }
+    bool WaitPinned(HWND window, DWORD timeoutMilliseconds = 10000);
+    // Starts the program and pins each window by its command; use it under
+    // ASSERT_NO_FATAL_FAILURE.
+    void StartAndPin(std::initializer_list<HWND> windows);
+
+    // Declared in this order so that the program ends before the windows
+    // it may hold go, and those before the desktop they are pinned to.
+    std::unique_ptr<FakeDesktopHost> desktop_;
+    ForeignWindowHost host;
+    ScenarioProgram program{L"", false};
+};
