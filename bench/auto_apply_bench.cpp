@@ -186,6 +186,8 @@ bool WriteKeywords(const std::wstring& path)
 
 int wmain()
 {
+    // Each room reaches its part of the record through what this hands over.
+    ResetAppState();
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     _snwprintf_s(g_app.System.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%lslowpane_auto_apply_bench_%lu\\", temp,

@@ -155,6 +155,8 @@ void WriteKind(KeywordKind kind, const std::wstring& text)
 
 int wmain()
 {
+    // Each room reaches its part of the record through what this hands over.
+    ResetAppState();
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     _snwprintf_s(g_app.System.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%lslowpane-keywords-bench-%lu\\", temp,

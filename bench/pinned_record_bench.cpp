@@ -42,6 +42,8 @@ void FillTable(int size)
 
 int wmain()
 {
+    // Each room reaches its part of the record through what this hands over.
+    ResetAppState();
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = std::wstring(temp) + L"lowpane-record-bench-" + std::to_wstring(GetCurrentProcessId()) + L"\\";

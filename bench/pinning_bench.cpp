@@ -60,6 +60,8 @@ void CountVisit(int, HWND, void*)
 
 int wmain()
 {
+    // Each room reaches its part of the record through what this hands over.
+    ResetAppState();
     RegisterPlainClass(L"WorkerW");
     RegisterPlainClass(L"SHELLDLL_DefView");
     RegisterPlainClass(L"LowpaneBenchWindow");
@@ -91,10 +93,10 @@ int wmain()
     Report("RegisterWindow, registrations 1-300", kPinnedWindows / 2, firstHalf);
     Report("RegisterWindow, registrations 301-600", kPinnedWindows / 2, secondHalf);
     Report("RegisterWindow, all", kPinnedWindows, firstHalf + secondHalf);
-    printf("table: count %d, capacity %d, in order %s\n", g_app.Pinning.Registered.count, g_app.Pinning.Registered.capacity,
+    printf("table: count %d, capacity %d, in order %s\n", PinnedWindowCount(), RegisteredWindowCapacity(),
            [] {
-               for (int i = 1; i < g_app.Pinning.Registered.count; ++i) {
-                   if (g_app.Pinning.Registered.entries[i - 1].handle > g_app.Pinning.Registered.entries[i].handle) {
+               for (int i = 1; i < PinnedWindowCount(); ++i) {
+                   if (PinnedWindowAt(i - 1) > PinnedWindowAt(i)) {
                        return "no";
                    }
                }
@@ -115,13 +117,13 @@ int wmain()
     start = NowMilliseconds();
     PruneClosedWindows(CountVisit, nullptr);
     Report("PruneClosedWindows over 600 entries", 1, NowMilliseconds() - start);
-    printf("pruned: %d dropped, %d visited, count %d\n", destroyed, g_visited, g_app.Pinning.Registered.count);
+    printf("pruned: %d dropped, %d visited, count %d\n", destroyed, g_visited, PinnedWindowCount());
 
-    const int released = g_app.Pinning.Registered.count;
+    const int released = PinnedWindowCount();
     start = NowMilliseconds();
     UnregisterAll();
     Report("UnregisterAll, per released window", released, NowMilliseconds() - start);
-    printf("after release: count %d, capacity %d\n", g_app.Pinning.Registered.count, g_app.Pinning.Registered.capacity);
+    printf("after release: count %d, capacity %d\n", PinnedWindowCount(), RegisteredWindowCapacity());
 
     for (int i = 0; i < kPinnedWindows; ++i) {
         DestroyWindow(pinned[i]);
@@ -147,7 +149,7 @@ int wmain()
         } else {
             PruneClosedWindows(CountVisit, nullptr);
             Report("PruneClosedWindows, 600 closed entries", 1, NowMilliseconds() - start);
-            printf("pruned: %d visited, count %d\n", g_visited, g_app.Pinning.Registered.count);
+            printf("pruned: %d visited, count %d\n", g_visited, PinnedWindowCount());
         }
     }
     DestroyWindow(host);
