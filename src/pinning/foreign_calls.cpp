@@ -48,7 +48,9 @@ ForeignJob* StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry)
     job->entry = entry;
     job->references = 1;
     job->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!g_foreignJobsInline && job->done) {
+    // A window of this thread has no other program to wait for.
+    const bool ours = GetWindowThreadProcessId(entry.handle, nullptr) == GetCurrentThreadId();
+    if (!g_foreignJobsInline && !ours && job->done) {
         InterlockedIncrement(&job->references);
         HANDLE thread = CreateThread(nullptr, kWorkerStack, RunJob, job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (thread) {
