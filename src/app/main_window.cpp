@@ -25,6 +25,7 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
     g_app.Instance = create->hInstance;
     g_app.TrayClicks.mainWindow = window;
     const bool iconAdded = AddTrayIcon(window) != FALSE;
+    SetTimer(window, kBusyWindowsTimer, kBusyWindowsInterval, nullptr);
     if (iconAdded) {
         StartPinHotkey(window);
     }
@@ -119,7 +120,11 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kTrayCallbackMessage:
         return g_app.Pinning.Closing ? 0 : OnTrayNotify(window, wParam, lParam);
     case WM_TIMER:
-        OnAutoApplyTimer(window, wParam);
+        if (wParam == kBusyWindowsTimer) {
+            CheckBusyWindows();
+        } else {
+            OnAutoApplyTimer(window, wParam);
+        }
         return 0;
     case WM_HOTKEY:
         OnPinHotkey(wParam);

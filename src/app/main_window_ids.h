@@ -20,9 +20,13 @@ constexpr UINT_PTR kTrayRestoreTimer = 0x7A11;
 // A single click on the icon waits this one-shot timer out (the double-click
 // time) before it restores, so that a double click can cancel it.
 constexpr UINT_PTR kSingleClickTimer = 0x7A12;
+// Looks after the windows whose calls missed their deadline.
+constexpr UINT_PTR kBusyWindowsTimer = 0x7A13;
+constexpr UINT kBusyWindowsInterval = 250;  // milliseconds
 // The keyword room's two timers of automatic pinning run on this window too.
 static_assert(kAutoApplyScanTimer != kTrayRestoreTimer && kAutoApplyScanTimer != kSingleClickTimer &&
-                  kAutoApplyEventTimer != kTrayRestoreTimer && kAutoApplyEventTimer != kSingleClickTimer,
+                  kAutoApplyScanTimer != kBusyWindowsTimer && kAutoApplyEventTimer != kTrayRestoreTimer &&
+                  kAutoApplyEventTimer != kSingleClickTimer && kAutoApplyEventTimer != kBusyWindowsTimer,
               "timer identifiers of the main window are distinct");
 
 // WM_HOTKEY's identifier for Ctrl+Alt+D.

@@ -16,9 +16,9 @@ BOOL CALLBACK FindDesktopHostProc(HWND window, LPARAM found)
     return FALSE;
 }
 
-bool GoOn(AttachGoOnProc goOn, HWND window)
+bool GoOn(AttachGoOnProc goOn, HWND window, void* context)
 {
-    return !goOn || goOn(window);
+    return !goOn || goOn(window, context);
 }
 
 // A child's position is relative to its parent's client area, which need
@@ -95,7 +95,7 @@ HWND FindDesktopHost()
     return host;
 }
 
-int AttachToDesktop(HWND window, AttachGoOnProc goOn)
+int AttachToDesktop(HWND window, AttachGoOnProc goOn, void* context)
 {
     HWND host = FindDesktopHost();
     if (!host) {
@@ -108,21 +108,21 @@ int AttachToDesktop(HWND window, AttachGoOnProc goOn)
     const bool placed = GetWindowRect(window, &screenRect) && !IsIconic(window) && !IsZoomed(window);
     // Topmost status can only be taken away by SetWindowPos, not by a style.
     SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (!GoOn(goOn, window)) {
+    if (!GoOn(goOn, window, context)) {
         return 1;
     }
     // Read afresh: the window may have changed it since registration.
     SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
-    if (!GoOn(goOn, window)) {
+    if (!GoOn(goOn, window, context)) {
         return 1;
     }
     SetParent(window, host);
-    if (!GoOn(goOn, window)) {
+    if (!GoOn(goOn, window, context)) {
         return 1;
     }
     if (placed) {
         KeepScreenPlace(window, host, screenRect);
-        if (!GoOn(goOn, window)) {
+        if (!GoOn(goOn, window, context)) {
             return 1;
         }
     }

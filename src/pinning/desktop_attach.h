@@ -14,10 +14,11 @@ HWND FindDesktopHost();
 
 // Asked between the steps of an attachment, each of which waits for the
 // window's program and lets messages in meanwhile: false stops it there.
-typedef bool (*AttachGoOnProc)(HWND window);
+typedef bool (*AttachGoOnProc)(HWND window, void* context);
 // 1 when the sequence ran (or was stopped by `goOn`), 0 when no parent
-// window was found. The window keeps its place on the screen.
-int AttachToDesktop(HWND window, AttachGoOnProc goOn = nullptr);
+// window was found. The window keeps its place on the screen. Waits for the
+// window's program: the table runs it on a worker (foreign_calls.h).
+int AttachToDesktop(HWND window, AttachGoOnProc goOn = nullptr, void* context = nullptr);
 // Top-level again, with its saved styles, placement and show state, and
-// topmost again when it was.
+// topmost again when it was. Waits for the window's program, as above.
 void DetachFromDesktop(const RegisteredWindow& entry);

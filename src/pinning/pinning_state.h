@@ -7,6 +7,8 @@
 
 #include "system/system_state.h"
 
+struct ForeignJob;
+
 // A pinned window and what it had before it was attached.
 struct RegisteredWindow {
     HWND handle;
@@ -14,6 +16,10 @@ struct RegisteredWindow {
     LONG savedStyle;
     DWORD processId;            // a handle can be reused by another program's window
     WINDOWPLACEMENT placement;  // where and how it stood as a top-level window
+    // While a call on the window runs (attaching or giving back), the window
+    // is busy: nothing else is done to it until that call has finished.
+    ForeignJob* job;
+    bool releaseWanted;  // released while it was being attached: given back once that is over
 };
 
 constexpr int kRegisteredWindowGrowth = 512;

@@ -4,6 +4,7 @@
 
 #include "pinning/companion.h"
 #include "pinning/desktop_attach.h"
+#include "pinning/foreign_calls.h"
 #include "pinning/pinned_record.h"
 #include "pinning/released_by_user.h"
 #include "pinning/window_answers.h"
@@ -20,13 +21,12 @@ RegisteredTableGrowProc g_growRegisteredTable = GrowOnProcessHeap;
 
 namespace {
 
-// What the exit may spend waiting for programs that do not answer before
-// it gives each further one only a moment.
+// What releasing every window (the exit among others) may spend waiting for
+// programs, questions and calls together: the exit ends within 3 s.
 constexpr DWORD kReleaseAllWaitBudget = 2000;
 
-// Show commands wait for nothing: one hung program among the pinned ones
-// must not hold up the walk.
-constexpr DWORD kShowWalkWaitBudget = 2000;
+// The show commands only ask: the tray stays answered.
+constexpr DWORD kShowWalkWaitBudget = 300;
 
 RegisteredWindowTable& Table()
 {
@@ -95,6 +95,8 @@ void RemoveEntriesOf(RegisteredWindowTable& table, HWND window)
     int removed = 0;
     for (int index = 0; index < table.count; ++index) {
         if (table.entries[index].handle == window) {
+            // A call still running on it finishes by itself.
+            ReleaseForeignJob(table.entries[index].job);
             ++removed;
         } else if (removed != 0) {
             table.entries[index - removed] = table.entries[index];
@@ -136,13 +138,6 @@ bool MayBePinned(HWND window)
     return !g_pinning->Closing && IsVisibleTopLevelWindow(window) && FindRegisteredIndex(window) < 0;
 }
 
-// Attaching lets messages in at every step: a nested release or the
-// program's end may have taken the window out of the table meanwhile.
-bool StillWanted(HWND window)
-{
-    return !g_pinning->Closing && FindRegisteredIndex(window) >= 0;
-}
-
 // Read before anything changes the window: these are what release puts back.
 RegisteredWindow DescribeWindow(HWND window)
 {
@@ -165,16 +160,6 @@ RegisteredWindow DescribeWindow(HWND window)
     return entry;
 }
 
-// Detaches, then takes the window out; the copy stays valid whatever the
-// calls of the detach let in.
-void Release(const RegisteredWindow& entry)
-{
-    DetachFromDesktop(entry);
-    RemoveEntriesOf(Table(), entry.handle);
-    WritePinnedRecord();
-    CloseCompanion(entry.handle);
-}
-
 // A window that is gone has nothing to give back.
 void Forget(HWND window)
 {
@@ -183,48 +168,222 @@ void Forget(HWND window)
     CloseCompanion(window);
 }
 
+RegisteredWindow* EntryOf(HWND window)
+{
+    const int index = FindRegisteredIndex(window);
+    return index >= 0 ? &Table().entries[index] : nullptr;
+}
+
+// What a walk over many windows may lose waiting for programs that did not
+// answer in time. Once it is spent, each further window gets only a moment.
+struct WaitBudget {
+    DWORD total;
+    DWORD lost;
+    DWORD hungThreads[kMaxHungThreads];  // threads that did not answer: their other windows are passed over
+    int hungCount;
+};
+
+// What a window still gets once the budget is spent: an answering program
+// replies well within it.
+constexpr DWORD kShortWait = 100;
+
+WaitBudget StartBudget(DWORD total)
+{
+    WaitBudget budget = {};
+    budget.total = total;
+    return budget;
+}
+
+DWORD Allowed(const WaitBudget* budget, DWORD most)
+{
+    if (!budget) {
+        return most;
+    }
+    const DWORD left = budget->lost < budget->total ? budget->total - budget->lost : 0;
+    if (left < kShortWait) {
+        return kShortWait < most ? kShortWait : most;
+    }
+    return left < most ? left : most;
+}
+
+void Lose(WaitBudget* budget, DWORD since)
+{
+    if (budget) {
+        budget->lost += GetTickCount() - since;
+    }
+}
+
+bool IsKnownHung(const WaitBudget* budget, DWORD thread)
+{
+    for (int i = 0; budget && i < budget->hungCount; ++i) {
+        if (budget->hungThreads[i] == thread) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void NoteHung(WaitBudget* budget, DWORD thread)
+{
+    if (budget && thread != 0 && budget->hungCount < kMaxHungThreads) {
+        budget->hungThreads[budget->hungCount++] = thread;
+    }
+}
+
+bool Answers(WaitBudget* budget, HWND window)
+{
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    // All windows of a thread share its queue: one that did not answer speaks for the rest.
+    if (thread == 0 || IsKnownHung(budget, thread)) {
+        return false;
+    }
+    const DWORD asked = GetTickCount();
+    if (WindowAnswersWithin(window, Allowed(budget, kAnswerTimeout))) {
+        return true;
+    }
+    Lose(budget, asked);
+    NoteHung(budget, thread);
+    return false;
+}
+
+void FinishJobOf(HWND window);
+
+// Runs the call on a worker and keeps it with the entry while it runs, so
+// that nested messages, a second command and the exit all see the window
+// busy. Waits at most `deadline`; what is late is finished by
+// CheckBusyWindows once the window's program has answered.
+void RunJobOn(HWND window, ForeignJobKind kind, const RegisteredWindow& entry, WaitBudget* budget)
+{
+    RegisteredWindow* pinned = EntryOf(window);
+    // One call at a time on a window: their steps must not interleave.
+    if (!pinned || pinned->job) {
+        return;
+    }
+    ForeignJob* job = StartForeignJob(kind, entry);
+    if (!job) {
+        return;
+    }
+    // A job run here and now (no worker to be had) may have let messages in.
+    pinned = EntryOf(window);
+    if (!pinned) {
+        ReleaseForeignJob(job);
+        return;
+    }
+    // The entry keeps the starter's share; the wait holds one of its own,
+    // since what it lets in may take the entry out.
+    pinned->job = job;
+    RetainForeignJob(job);
+    const DWORD started = GetTickCount();
+    const bool finished = WaitForForeignJob(job, Allowed(budget, kForeignCallDeadline));
+    ReleaseForeignJob(job);
+    if (finished) {
+        FinishJobOf(window);
+        return;
+    }
+    Lose(budget, started);
+    NoteHung(budget, GetWindowThreadProcessId(window, nullptr));
+}
+
+void GiveBack(const RegisteredWindow& entry, WaitBudget* budget)
+{
+    RunJobOn(entry.handle, ForeignJobKind::Detach, entry, budget);
+}
+
+// The call on the window has finished: what follows from it, on the main thread.
+void FinishJobOf(HWND window)
+{
+    RegisteredWindow* pinned = EntryOf(window);
+    if (!pinned || !pinned->job || !ForeignJobDone(pinned->job)) {
+        return;
+    }
+    ForeignJob* job = pinned->job;
+    pinned->job = nullptr;
+    const ForeignJobKind kind = job->kind;
+    ReleaseForeignJob(job);
+    if (kind == ForeignJobKind::Detach) {
+        RemoveEntriesOf(Table(), window);
+        WritePinnedRecord();
+        CloseCompanion(window);
+        return;
+    }
+    if (g_pinning->Closing || pinned->releaseWanted) {
+        // Released or closing while it was being attached: the steps are undone.
+        const RegisteredWindow entry = *pinned;
+        if (!IsWindow(window)) {
+            Forget(window);
+        } else if (WindowAnswers(window)) {
+            GiveBack(entry, nullptr);
+        }
+        return;
+    }
+    LaunchCompanion(window);
+}
+
 enum class ReleaseCause { ByUser, ByLowpane };
 
 // The one release of a pinned window, whoever asks for it.
-void ReleaseOne(const RegisteredWindow& entry, ReleaseCause cause, AnswerWalk* walk)
+void ReleaseOne(const RegisteredWindow& entry, ReleaseCause cause, WaitBudget* budget)
 {
     if (!IsWindow(entry.handle)) {
         Forget(entry.handle);
-        return;
-    }
-    const bool answers = walk ? WindowAnswersInWalk(walk, entry.handle) : WindowAnswers(entry.handle);
-    // A window that did not answer stays, to be tried again.
-    if (!answers) {
         return;
     }
     if (cause == ReleaseCause::ByUser) {
         // Before the release lets messages in: a scan in between must not pin it again.
         MarkReleasedByUser(entry.handle);
     }
-    Release(entry);
+    if (entry.job) {
+        // Busy: an attachment is stopped and undone once it is over; a
+        // give-back goes on. Either may be over in a moment.
+        RegisteredWindow* pinned = EntryOf(entry.handle);
+        if (!pinned || !pinned->job) {
+            return;
+        }
+        ForeignJob* job = pinned->job;
+        if (job->kind == ForeignJobKind::Attach) {
+            pinned->releaseWanted = true;
+            StopForeignJob(job);
+        }
+        RetainForeignJob(job);
+        const DWORD started = GetTickCount();
+        const bool finished = WaitForForeignJob(job, Allowed(budget, kForeignCallDeadline));
+        ReleaseForeignJob(job);
+        if (finished) {
+            FinishJobOf(entry.handle);
+        } else {
+            Lose(budget, started);
+        }
+        return;
+    }
+    // A window that did not answer stays, to be tried again.
+    if (!Answers(budget, entry.handle)) {
+        return;
+    }
+    GiveBack(entry, budget);
 }
 
 void ReleaseEvery(ReleaseCause cause)
 {
-    AnswerWalk walk;
-    BeginAnswerWalk(&walk, kReleaseAllWaitBudget);
+    WaitBudget budget = StartBudget(kReleaseAllWaitBudget);
     HWND after = nullptr;
     for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
         const RegisteredWindow entry = Table().entries[index];
         after = entry.handle;
-        ReleaseOne(entry, cause, &walk);
+        ReleaseOne(entry, cause, &budget);
     }
 }
 
 struct ShowWalk {
-    AnswerWalk answers;
+    WaitBudget budget;
     bool restore;
 };
 
+// ShowWindowAsync only posts: it never waits for the window's program,
+// and the steps keep their order in its queue.
 void ShowOne(const RegisteredWindow& entry, void* context)
 {
     ShowWalk* walk = static_cast<ShowWalk*>(context);
-    if (!WindowAnswersInWalk(&walk->answers, entry.handle)) {
+    if (entry.job || !Answers(&walk->budget, entry.handle)) {
         return;
     }
     ShowWindowAsync(entry.handle, SW_MINIMIZE);
@@ -238,7 +397,7 @@ void ShowAll(bool restore)
 {
     ShowWalk walk;
     walk.restore = restore;
-    BeginAnswerWalk(&walk.answers, kShowWalkWaitBudget);
+    walk.budget = StartBudget(kShowWalkWaitBudget);
     ForEachPinned(ShowOne, &walk);
 }
 
@@ -271,21 +430,10 @@ int RegisterWindow(HWND window)
     // On disk before the window changes, so a crash from here on leaves it
     // to the next start.
     WritePinnedRecord();
-    // Its result is ignored: the entry stays even when no parent was found.
-    AttachToDesktop(window, StillWanted);
-    if (StillWanted(window)) {
-        LaunchCompanion(window);
-        return 1;
-    }
-    // Cut short: either the program is closing, so the window goes back
-    // now, or it was released meanwhile and the steps after that are undone.
-    RegisteredWindow pinned = {};
-    if (FindPinnedWindow(window, &pinned)) {
-        ReleaseOne(pinned, ReleaseCause::ByLowpane, nullptr);
-    } else if (WindowAnswers(window)) {
-        DetachFromDesktop(entry);
-    }
-    return 0;
+    // Listed even when it is late or no parent was found: it may be under
+    // the desktop host by the time it has finished.
+    RunJobOn(window, ForeignJobKind::Attach, entry, nullptr);
+    return IsRegisteredWindow(window) ? 1 : 0;
 }
 
 void UnregisterWindow(HWND window)
@@ -318,7 +466,8 @@ void RestoreAll()
 
 void ToggleMinimize(HWND window)
 {
-    if (!IsRegisteredWindow(window) || !WindowAnswers(window)) {
+    RegisteredWindow entry = {};
+    if (!FindPinnedWindow(window, &entry) || entry.job || !WindowAnswers(window)) {
         return;
     }
     ShowWindowAsync(window, IsIconic(window) ? SW_RESTORE : SW_MINIMIZE);
@@ -328,6 +477,12 @@ void SyncCompanions()
 {
     bool on = g_system->Settings.VIRTUAL_DESKTOP != 0;
     ForEachPinned(SyncCompanionOf, &on);
+}
+
+bool IsWindowBusy(HWND window)
+{
+    RegisteredWindow entry = {};
+    return FindPinnedWindow(window, &entry) && entry.job;
 }
 
 bool IsRegisteredWindow(HWND window)
@@ -408,9 +563,21 @@ void AttachPinnedWindowsTo(HWND host)
             GetAncestor(window, GA_PARENT) == host) {
             continue;
         }
-        if (WindowAnswers(window)) {
-            AttachToDesktop(window);
-            LaunchCompanion(window);
+        RegisteredWindow entry = {};
+        if (FindPinnedWindow(window, &entry) && !entry.job && WindowAnswers(window)) {
+            RunJobOn(window, ForeignJobKind::Attach, entry, nullptr);
+        }
+    }
+}
+
+void CheckBusyWindows()
+{
+    HWND after = nullptr;
+    for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
+        const RegisteredWindow entry = Table().entries[index];
+        after = entry.handle;
+        if (entry.job && ForeignJobDone(entry.job)) {
+            FinishJobOf(entry.handle);
         }
     }
 }
@@ -441,17 +608,30 @@ int InsertRegisteredWindow(const RegisteredWindow& entry)
     return 1;
 }
 
-void GiveBackAnsweringWindowsAfterCrash(UINT answerTimeout)
+void GiveBackAnsweringWindowsAfterCrash(UINT answerTimeout, DWORD deadline)
 {
+    const DWORD start = GetTickCount();
     const RegisteredWindowTable& table = Table();
     if (!table.entries || table.count <= 0 || table.count > table.capacity) {
         return;
     }
     for (int index = 0; index < table.count; ++index) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= deadline) {
+            return;
+        }
+        const DWORD left = deadline - spent;
         const RegisteredWindow entry = table.entries[index];
-        // A hung window would hold the ending process; the record keeps it.
-        if (WindowAnswersWithin(entry.handle, answerTimeout)) {
-            DetachFromDesktop(entry);
+        // A busy or hung window would hold the ending process; the record keeps it.
+        if (entry.job || !WindowAnswersWithin(entry.handle, answerTimeout < left ? answerTimeout : left)) {
+            continue;
+        }
+        // Each on a worker: one that stops answering half-way leaves the
+        // others their turn.
+        ForeignJob* job = StartForeignJob(ForeignJobKind::Detach, entry);
+        if (job) {
+            WaitForForeignJob(job, GetTickCount() - start < deadline ? deadline - (GetTickCount() - start) : 0);
+            ReleaseForeignJob(job);
         }
     }
 }

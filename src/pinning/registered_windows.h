@@ -33,6 +33,12 @@ void RestoreAll();
 // Minimizes or restores one pinned window; any other window is left alone.
 void ToggleMinimize(HWND window);
 
+// Finishes what follows from the calls on windows that missed their
+// deadline and have ended since (a timer of the main window asks).
+void CheckBusyWindows();
+// Whether a call on the window still runs.
+bool IsWindowBusy(HWND window);
+
 // Starts or closes the companion of every pinned window, as the option says.
 void SyncCompanions();
 
@@ -71,10 +77,10 @@ void TakeBackRecordedWindows();
 // block could not grow.
 int InsertRegisteredWindow(const RegisteredWindow& entry);
 
-// After a crash, on whatever thread failed: gives back each pinned window
-// that answers within `answerTimeout`, touching nothing else (no record,
-// no allocation). The record keeps the rest.
-void GiveBackAnsweringWindowsAfterCrash(UINT answerTimeout);
+// After a crash, from the crash watcher's thread: gives back, within
+// `deadline` milliseconds in all, each pinned window that answers within
+// `answerTimeout`, touching nothing else (the record keeps the rest).
+void GiveBackAnsweringWindowsAfterCrash(UINT answerTimeout, DWORD deadline);
 
 // Gives the table's block back to the heap (at the end of the program).
 void FreeRegisteredWindowTable();

@@ -7,6 +7,8 @@
 //                                  top-level window with a "SHELLDLL_DefView" child)
 //   title <handle> <titleHex>   -> 1
 //   destroy <handle>            -> 1
+//   create-thread <same as create> -> the same, the window owned by a new
+//                                  thread of its own
 //   show <handle> <showCommand> -> 1 (ShowWindow)
 //   behave <handle> <behaviour> <milliseconds> -> 1, where behaviour is
 //     hang-when-minimized       the next minimize stops the program answering
@@ -14,6 +16,11 @@
 //     close-lowpane-when-minimized  the next minimize sends WM_CLOSE to Lowpane
 //     close-lowpane-on-layered  the next change to a layered extended style
 //                               sends WM_CLOSE to Lowpane
+//     hang-on-layered           the next change of the extended style that
+//                               adds WS_EX_LAYERED stops the window's thread
+//                               answering, before the change is made
+//     hang-on-unlayered         the same for the change that takes it away
+//     hang-thread               the window's own thread stops answering at once
 //   A program that stops answering does so for the milliseconds given, or
 //   until the event named by WakeEventName() is set.
 //   pid                         -> process id
@@ -34,7 +41,14 @@ constexpr UINT kRunCommand = WM_APP + 7;
 constexpr UINT kHangNow = WM_APP + 8;
 HWND g_control = nullptr;
 
-enum Behaviour { kNone, kHangWhenMinimized, kCloseLowpaneWhenMinimized, kCloseLowpaneOnLayered };
+enum Behaviour {
+    kNone,
+    kHangWhenMinimized,
+    kCloseLowpaneWhenMinimized,
+    kCloseLowpaneOnLayered,
+    kHangOnLayered,
+    kHangOnUnlayered
+};
 
 struct WindowBehaviour {
     HWND window;
@@ -42,6 +56,8 @@ struct WindowBehaviour {
     DWORD milliseconds;
 };
 std::vector<WindowBehaviour> g_behaviours;
+// Windows of several threads look their behaviours up here.
+CRITICAL_SECTION g_behavioursLock;
 
 std::wstring WakeEventName()
 {
@@ -72,14 +88,18 @@ void CloseLowpane()
 // Each behaviour acts once.
 bool TakeBehaviour(HWND window, Behaviour behaviour, DWORD* milliseconds)
 {
+    EnterCriticalSection(&g_behavioursLock);
+    bool found = false;
     for (size_t i = 0; i < g_behaviours.size(); ++i) {
         if (g_behaviours[i].window == window && g_behaviours[i].behaviour == behaviour) {
             *milliseconds = g_behaviours[i].milliseconds;
             g_behaviours.erase(g_behaviours.begin() + static_cast<long>(i));
-            return true;
+            found = true;
+            break;
         }
     }
-    return false;
+    LeaveCriticalSection(&g_behavioursLock);
+    return found;
 }
 
 std::wstring FromHex(const std::string& hex)
@@ -122,6 +142,19 @@ LRESULT CALLBACK ForeignWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         TakeBehaviour(window, kCloseLowpaneOnLayered, &milliseconds)) {
         CloseLowpane();
     }
+    if (message == WM_STYLECHANGING && static_cast<int>(wParam) == GWL_EXSTYLE) {
+        const STYLESTRUCT* change = reinterpret_cast<const STYLESTRUCT*>(lParam);
+        const bool adds = (change->styleNew & WS_EX_LAYERED) && !(change->styleOld & WS_EX_LAYERED);
+        const bool takes = !(change->styleNew & WS_EX_LAYERED) && (change->styleOld & WS_EX_LAYERED);
+        if ((adds && TakeBehaviour(window, kHangOnLayered, &milliseconds)) ||
+            (takes && TakeBehaviour(window, kHangOnUnlayered, &milliseconds))) {
+            Hang(milliseconds);
+        }
+    }
+    if (message == kHangNow) {
+        Hang(static_cast<DWORD>(wParam));
+        return 0;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -139,6 +172,32 @@ void EnsureClass(const std::wstring& className)
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = className.c_str();
     RegisterClassW(&windowClass);
+}
+
+struct ThreadWindow {
+    std::wstring className;
+    std::wstring title;
+    DWORD exStyle;
+    DWORD style;
+    int x, y, width, height;
+    HWND window;
+    HANDLE made;
+};
+
+// A thread that owns one window and handles its messages until the end.
+DWORD WINAPI RunWindowThread(LPVOID context)
+{
+    ThreadWindow* request = static_cast<ThreadWindow*>(context);
+    request->window = CreateWindowExW(request->exStyle, request->className.c_str(), request->title.c_str(),
+                                      request->style, request->x, request->y, request->width, request->height,
+                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetEvent(request->made);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
 }
 
 std::string Run(const std::string& line)
@@ -159,6 +218,28 @@ std::string Run(const std::string& line)
                                       atoi(parts[6].c_str()), atoi(parts[7].c_str()), atoi(parts[8].c_str()),
                                       parent, nullptr, GetModuleHandleW(nullptr), nullptr);
         snprintf(answer, sizeof answer, "%llu", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+        return answer;
+    }
+    if (verb == "create-thread" && parts.size() >= 9) {
+        ThreadWindow request = {FromHex(parts[1]),
+                                FromHex(parts[2]),
+                                static_cast<DWORD>(strtoul(parts[3].c_str(), nullptr, 16)),
+                                static_cast<DWORD>(strtoul(parts[4].c_str(), nullptr, 16)),
+                                atoi(parts[5].c_str()),
+                                atoi(parts[6].c_str()),
+                                atoi(parts[7].c_str()),
+                                atoi(parts[8].c_str()),
+                                nullptr,
+                                CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        EnsureClass(request.className);
+        HANDLE thread = CreateThread(nullptr, 0, RunWindowThread, &request, 0, nullptr);
+        if (thread) {
+            WaitForSingleObject(request.made, 10000);
+            CloseHandle(thread);
+        }
+        CloseHandle(request.made);
+        snprintf(answer, sizeof answer, "%llu",
+                 static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(request.window)));
         return answer;
     }
     if (verb == "desktop" && parts.size() >= 2) {
@@ -198,14 +279,22 @@ std::string Run(const std::string& line)
             PostMessageW(g_control, kHangNow, milliseconds, 0);
             return "1";
         }
+        if (what == "hang-thread") {
+            PostMessageW(window, kHangNow, milliseconds, 0);
+            return "1";
+        }
         Behaviour behaviour = what == "hang-when-minimized"            ? kHangWhenMinimized
                               : what == "close-lowpane-when-minimized" ? kCloseLowpaneWhenMinimized
                               : what == "close-lowpane-on-layered"     ? kCloseLowpaneOnLayered
+                              : what == "hang-on-layered"              ? kHangOnLayered
+                              : what == "hang-on-unlayered"            ? kHangOnUnlayered
                                                                        : kNone;
         if (behaviour == kNone) {
             return "?";
         }
+        EnterCriticalSection(&g_behavioursLock);
         g_behaviours.push_back(WindowBehaviour{window, behaviour, milliseconds});
+        LeaveCriticalSection(&g_behavioursLock);
         return "1";
     }
     if (verb == "pid") {
@@ -276,6 +365,7 @@ DWORD WINAPI ReadCommands(LPVOID)
 
 int wmain()
 {
+    InitializeCriticalSection(&g_behavioursLock);
     WNDCLASSW controlClass = {};
     controlClass.lpfnWndProc = ControlWindowProc;
     controlClass.hInstance = GetModuleHandleW(nullptr);

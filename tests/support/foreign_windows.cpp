@@ -112,6 +112,15 @@ HWND ForeignWindowHost::Create(const std::wstring& title, const std::wstring& cl
     return reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoull(answer.c_str(), nullptr, 10)));
 }
 
+HWND ForeignWindowHost::CreateOnOwnThread(const std::wstring& title, int x, int y, int width, int height)
+{
+    char numbers[128];
+    snprintf(numbers, sizeof numbers, " 0 %lx %d %d %d %d", static_cast<unsigned long>(kForeignDefaultStyle), x, y,
+             width, height);
+    std::string answer = Ask("create-thread " + Hex(L"LowpaneForeignWindow") + " " + Hex(title) + numbers);
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoull(answer.c_str(), nullptr, 10)));
+}
+
 HWND ForeignWindowHost::CreateChild(HWND parent, const std::wstring& title, int x, int y, int width, int height)
 {
     char numbers[160];

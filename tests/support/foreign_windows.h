@@ -21,6 +21,8 @@ public:
     HWND Create(const std::wstring& title, const std::wstring& className = L"LowpaneForeignWindow",
                 DWORD style = kForeignDefaultStyle, DWORD exStyle = 0, int x = 100, int y = 100, int width = 300,
                 int height = 200);
+    // The same, owned by a thread of its own in the host process.
+    HWND CreateOnOwnThread(const std::wstring& title, int x = 100, int y = 100, int width = 300, int height = 200);
     // A visible child window of one of the host's windows, in its client coordinates.
     HWND CreateChild(HWND parent, const std::wstring& title, int x, int y, int width, int height);
     void SetTitle(HWND window, const std::wstring& title);

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_ids.h"
+#include "support/foreign_windows.h"
+#include "support/scenario_support.h"
+
+// Programs that stop answering while Lowpane works on their windows: the
+// tray stays answered, the exit ends in time, every window that answers
+// comes back, and the record keeps the others for the next start.
+namespace {
+
+constexpr DWORD kAnswerWithin = 3000;
+constexpr DWORD kExitWithin = 3000;
+// The platform calls a thread hung once it has not looked at its queue for 5 s.
+constexpr DWORD kUntilTheSystemCallsItHung = 5500;
+
+bool IsLayered(HWND window)
+{
+    return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+}
+
+bool IsGivenBack(HWND window)
+{
+    return IsReleased(window) && !IsLayered(window);
+}
+
+DWORD MillisecondsToOpenTheTrayMenu(ScenarioProgram& program)
+{
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    return GetTickCount() - start;
+}
+
+// The exit command, and how long the process took to end after it.
+DWORD MillisecondsToExit(ScenarioProgram& program)
+{
+    const DWORD start = GetTickCount();
+    PostCommand(program.main(), kCmdExit);
+    EXPECT_EQ(0, program.WaitForEnd(30000));
+    return GetTickCount() - start;
+}
+
+bool RecordNames(const ScenarioProgram& program, HWND window)
+{
+    const std::vector<unsigned char> bytes = ReadFileBytes(program.pinnedRecordFile());
+    const std::string text(bytes.begin(), bytes.end());
+    char handle[32];
+    snprintf(handle, sizeof handle, "\nW %llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+    return text.find(handle) != std::string::npos;
+}
+
+bool Answers(HWND window)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result) != 0;
+}
+
+class NeverHeldUp : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.running());
+        ASSERT_NE(nullptr, desktop);
+        ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, L"_keyword.txt"), "Notes\r\n"));
+    }
+
+    void TearDown() override
+    {
+        host.Wake();
+        if (program.main() && IsWindow(program.main())) {
+            EXPECT_TRUE(program.ExitThroughMenu());
+        }
+    }
+
+    // Pins every window whose title holds "Notes" by a middle click.
+    void ApplyKeywords() { PostTrayClick(program.main(), WM_MBUTTONUP); }
+
+    bool WaitPinned(HWND window) { return WaitUntil([&] { return IsPinnedTo(window, desktop); }, 10000); }
+
+    // The next start in the same folder takes back what the record names,
+    // and its exit gives everything back.
+    void StartAgainAndExit()
+    {
+        ASSERT_TRUE(program.Start());
+        ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+        ASSERT_TRUE(program.ExitThroughMenu());
+    }
+
+    // The desktop in a process of its own, as the shell's is: a program
+    // that stops answering may hold the desktop's thread too, never the test.
+    ForeignWindowHost shell;
+    HWND desktop = shell.CreateDesktop(L"Progman");
+    ForeignWindowHost host;
+    ScenarioProgram program{L"", false};
+};
+
+}  // namespace
+
+TEST_F(NeverHeldUp, AWindowThatStopsAnsweringWhileItIsMadeLayeredIsFinishedOnceItAnswers)
+{
+    HWND hanging = host.CreateOnOwnThread(L"Notes - stops when layered", 100, 100);
+    HWND other = host.Create(L"Notes - answers", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 500, 100);
+    ASSERT_NE(nullptr, hanging);
+    ASSERT_NE(nullptr, other);
+    const WindowStyles hangingBefore = StylesOf(hanging);
+    ASSERT_TRUE(program.Start());
+    host.Behave(hanging, "hang-on-layered", 60000);
+
+    ApplyKeywords();
+    EXPECT_TRUE(WaitPinned(other));
+    EXPECT_LT(MillisecondsToOpenTheTrayMenu(program), kAnswerWithin);
+    EXPECT_TRUE(Responds(program.main(), 1000));
+    EXPECT_TRUE(RecordNames(program, hanging)) << "it may end up under the desktop host";
+
+    host.Wake();
+    EXPECT_TRUE(WaitPinned(hanging)) << "the attachment goes on once its program answers";
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsGivenBack(hanging));
+    EXPECT_EQ(hangingBefore, StylesOf(hanging));
+    EXPECT_TRUE(IsGivenBack(other));
+}
+
+TEST_F(NeverHeldUp, TheExitEndsInTimeWhileAWindowHangsAsItIsMadeLayered)
+{
+    HWND hanging = host.CreateOnOwnThread(L"Notes - stops when layered", 100, 100);
+    HWND other = host.Create(L"Notes - answers", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 500, 100);
+    ASSERT_NE(nullptr, hanging);
+    const WindowStyles hangingBefore = StylesOf(hanging);
+    const WindowStyles otherBefore = StylesOf(other);
+    ASSERT_TRUE(program.Start());
+    host.Behave(hanging, "hang-on-layered", 60000);
+    ApplyKeywords();
+    ASSERT_TRUE(WaitPinned(other));
+    ASSERT_TRUE(WaitUntil([&] { return RecordNames(program, hanging); }, 5000));
+
+    EXPECT_LT(MillisecondsToExit(program), kExitWithin);
+    EXPECT_TRUE(IsGivenBack(other));
+    EXPECT_EQ(otherBefore, StylesOf(other));
+    EXPECT_TRUE(RecordNames(program, hanging)) << "the next start must find it";
+
+    host.Wake();
+    ASSERT_TRUE(WaitUntil([&] { return Answers(hanging); }, 5000));
+    StartAgainAndExit();
+    EXPECT_TRUE(IsGivenBack(hanging));
+    EXPECT_EQ(hangingBefore, StylesOf(hanging));
+}
+
+TEST_F(NeverHeldUp, AWindowThatHangsAsItIsGivenBackDoesNotHoldTheExitOrTheOthers)
+{
+    HWND hanging = host.CreateOnOwnThread(L"Notes - stops when given back", 100, 100);
+    HWND other = host.Create(L"Notes - answers", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 500, 100);
+    ASSERT_NE(nullptr, hanging);
+    const WindowStyles hangingBefore = StylesOf(hanging);
+    const WindowStyles otherBefore = StylesOf(other);
+    ASSERT_TRUE(program.Start());
+    ApplyKeywords();
+    ASSERT_TRUE(WaitPinned(hanging));
+    ASSERT_TRUE(WaitPinned(other));
+    host.Behave(hanging, "hang-on-unlayered", 60000);
+
+    EXPECT_LT(MillisecondsToExit(program), kExitWithin);
+    EXPECT_TRUE(RecordNames(program, hanging));
+    // The platform's own work on a window that becomes top-level again can
+    // wait for the other threads of its program: the hung one may hold the
+    // other window too. Then it stays pinned and recorded, never half-way.
+    EXPECT_TRUE(IsGivenBack(other) || (IsPinnedTo(other, desktop) && RecordNames(program, other)));
+
+    host.Wake();
+    ASSERT_TRUE(WaitUntil([&] { return Answers(hanging) && Answers(other); }, 5000));
+    StartAgainAndExit();
+    EXPECT_TRUE(IsGivenBack(hanging));
+    EXPECT_EQ(hangingBefore.exStyle, StylesOf(hanging).exStyle);
+    EXPECT_TRUE(IsGivenBack(other));
+    EXPECT_EQ(otherBefore, StylesOf(other));
+}
+
+TEST_F(NeverHeldUp, AHungThreadBesideAnAnsweringOneHoldsNeitherTheClicksNorTheExit)
+{
+    HWND hung = host.CreateOnOwnThread(L"Notes - hung thread", 100, 100);
+    HWND sibling = host.CreateOnOwnThread(L"Notes - its sibling thread", 500, 100);
+    ASSERT_NE(nullptr, hung);
+    ASSERT_NE(nullptr, sibling);
+    const WindowStyles hungBefore = StylesOf(hung);
+    const WindowStyles siblingBefore = StylesOf(sibling);
+    ASSERT_TRUE(program.Start());
+    ApplyKeywords();
+    ASSERT_TRUE(WaitPinned(hung));
+    ASSERT_TRUE(WaitPinned(sibling));
+    host.Behave(hung, "hang-thread", 60000);
+    PumpMessagesFor(kUntilTheSystemCallsItHung);
+
+    PostTrayClick(program.main(), WM_LBUTTONDBLCLK);
+    EXPECT_LT(MillisecondsToOpenTheTrayMenu(program), kAnswerWithin);
+    EXPECT_LT(MillisecondsToExit(program), kExitWithin);
+    EXPECT_TRUE(RecordNames(program, hung));
+
+    host.Wake();
+    ASSERT_TRUE(WaitUntil([&] { return Answers(hung) && Answers(sibling); }, 5000));
+    StartAgainAndExit();
+    EXPECT_TRUE(IsGivenBack(hung));
+    EXPECT_TRUE(IsGivenBack(sibling));
+    EXPECT_EQ(hungBefore.exStyle, StylesOf(hung).exStyle);
+    EXPECT_EQ(siblingBefore.exStyle, StylesOf(sibling).exStyle);
+}
+
+TEST_F(NeverHeldUp, ACrashWhileAWindowHangsAsItIsGivenBackEndsTheProcessAtOnce)
+{
+    HWND hanging = host.CreateOnOwnThread(L"Notes - stops when given back", 100, 100);
+    HWND other = host.Create(L"Notes - answers", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 500, 100);
+    ASSERT_NE(nullptr, hanging);
+    const WindowStyles otherBefore = StylesOf(other);
+    ASSERT_TRUE(program.Start());
+    ApplyKeywords();
+    ASSERT_TRUE(WaitPinned(hanging));
+    ASSERT_TRUE(WaitPinned(other));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    host.Behave(hanging, "hang-on-unlayered", 60000);
+
+    // A thread that starts at an address holding no code.
+    const DWORD start = GetTickCount();
+    HANDLE thread = CreateRemoteThread(program.process().handle(), nullptr, 0,
+                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr,
+                                       0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    CloseHandle(thread);
+    EXPECT_EQ(static_cast<int>(EXCEPTION_ACCESS_VIOLATION), program.WaitForEnd(20000));
+    // The give-back has 0.9 s; the rest is Wine starting the thread and
+    // handing the exception over.
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_TRUE(RecordNames(program, hanging));
+    // Its turn comes whatever the hung one does; only the platform's own
+    // wait for the hung thread of the same program can keep it pinned.
+    EXPECT_TRUE(IsGivenBack(other) || (IsPinnedTo(other, desktop) && RecordNames(program, other)));
+
+    host.Wake();
+    ASSERT_TRUE(WaitUntil([&] { return Answers(hanging) && Answers(other); }, 5000));
+    StartAgainAndExit();
+    EXPECT_TRUE(IsGivenBack(hanging));
+    EXPECT_TRUE(IsGivenBack(other));
+    EXPECT_EQ(otherBefore, StylesOf(other));
+}
