@@ -47,8 +47,7 @@ DWORD MillisecondsToExit(ScenarioProgram& program)
 
 bool RecordNames(const ScenarioProgram& program, HWND window)
 {
-    const std::vector<unsigned char> bytes = ReadFileBytes(program.pinnedRecordFile());
-    const std::string text(bytes.begin(), bytes.end());
+    const std::string text = ReadFileBytes(program.pinnedRecordFile());
     char handle[32];
     snprintf(handle, sizeof handle, "\nW %llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
     return text.find(handle) != std::string::npos;
