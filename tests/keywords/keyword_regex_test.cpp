@@ -56,6 +56,8 @@ const ValidityCase kValidityCases[] = {
     {L"(a\\1)", false},    {L"\\x41", true},       {L"\\x4", false},         {L"\\u3042", true},
     {L"\\u304", false},    {L"\\c", false},        {L"a|", true},            {L"|", true},
     {L"\\d\\w\\s\\D\\W\\S", true}, {L"[\\B]", false},
+    {L"[[.a.]]", true},    {L"[[=a=]]", true},     {L"[[.a.]-c]", true},     {L"[[=a=]-c]", false},
+    {L"[[.space.]]", true}, {L"[[.].]]", false},   {L"[[=ab=]]", false},     {L"[[..]]", false},
 };
 
 TEST(KeywordRegex, ValidityFollowsTheLibrary)
@@ -214,6 +216,24 @@ TEST(KeywordRegex, LibraryQuirksGiveWayToTheGrammar)
     }
     EXPECT_EQ(kInvalid, Search(L"[ん-ぁ]", L"あ"));
     EXPECT_EQ(kInvalid, Search(L"（[", L"（"));
+}
+
+// A collating element or an equivalence class is the one character the
+// library names by it, a letter by itself; an equivalence class does not
+// stand for the other case of its letter.
+const SearchCase kCollatingCases[] = {
+    {L"[[.a.]]", L"a", 1},         {L"[[.a.]]", L"b", 0},        {L"[[=a=]]", L"xay", 1},
+    {L"[[=a=]]", L"A", 0},         {L"[[.a.]-c]", L"b", 1},      {L"[[.a.]-c]", L"d", 0},
+    {L"[^[=x=]]", L"x", 0},        {L"[^[=x=]]", L"y", 1},       {L"[[.space.]]", L"a b", 1},
+    {L"[[.N.]]otepad", L"Untitled - Notepad", 1},                {L"[[.あ.]]", L"あ", kInvalid},
+};
+
+TEST(KeywordRegex, ACollatingElementOfOneCharacterIsThatCharacter)
+{
+    for (const SearchCase& c : kCollatingCases) {
+        SCOPED_TRACE(Utf8(c.pattern) + " in " + Utf8(c.text));
+        EXPECT_EQ(c.expected, Search(c.pattern, c.text));
+    }
 }
 
 // A range whose high end lies outside ASCII is an ordinary range, whatever

@@ -129,6 +129,16 @@ TEST(MatchRegexKeywords, ALongLineIsNoKeywordButTheLineAfterItIs)
     DeleteFileW(CurrentKeywordFilePath(KeywordKind::Regex).c_str());
 }
 
+TEST(MatchRegexKeywords, ACollatingElementOfOneCharacterIsThatCharacter)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(L"[[.N.]]ote[[=p=]]ad\r\n")));
+    EXPECT_EQ(1, AskBothWays(MatchRegexKeywords, L"Untitled - Notepad"));
+    EXPECT_EQ(0, AskBothWays(MatchRegexKeywords, L"Untitled - notepad"));
+    DeleteFileW(CurrentKeywordFilePath(KeywordKind::Regex).c_str());
+}
+
 TEST(MatchPlainKeywords, EntriesAfterThe1024thAreNotUsed)
 {
     ScratchFolder folder;
