@@ -9,6 +9,7 @@
 #include <string>
 
 #include "regex/regex.h"
+#include "regex/regex_classes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -248,6 +249,28 @@ const SearchCase kWideRangeCases[] = {
     {L"[\\x72-\\u3042]", L"z", 1},
     {L"[z-\\u00ff]", L"\u00e9", 1},
 };
+
+TEST(KeywordRegex, ClassTablesBuiltAtStartAreTheLibrarysClasses)
+{
+    const wchar_t* names[] = {L"alnum", L"alpha", L"blank", L"cntrl", L"digit", L"graph", L"lower", L"print",
+                              L"punct", L"space", L"upper", L"xdigit", L"d", L"s", L"w", L"W", L"ALPHA"};
+    std::regex_traits<wchar_t> traits;
+    for (const wchar_t* name : names) {
+        SCOPED_TRACE(Utf8(name));
+        const RegexMask mask = traits.lookup_classname(name, name + wcslen(name), false);
+        const uint32_t* table = RegexTraitTable(mask);
+        int differences = 0;
+        for (unsigned c = 0; c < kRegexCharacters; ++c) {
+            const bool member = (table[c >> 5] >> (c & 31)) & 1;
+            differences += member != traits.isctype(static_cast<wchar_t>(c), mask) ? 1 : 0;
+        }
+        EXPECT_EQ(0, differences);
+    }
+    for (wchar_t letter : {L'd', L'w', L's'}) {
+        const wchar_t name[] = {letter, 0};
+        EXPECT_EQ(RegexTraitTable(traits.lookup_classname(name, name + 1, false)), RegexEscapeTable(letter));
+    }
+}
 
 TEST(KeywordRegex, RangesWithAWideHighEndAreKept)
 {
