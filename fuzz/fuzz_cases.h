@@ -99,7 +99,7 @@ inline int CheckRegex(const std::wstring& pattern, const std::wstring& text, std
         *failure = "answer out of range";
     else if (first != again)
         *failure = "two searches gave different answers";
-    else if (used > KeywordRegexSearchBudget() + 16)
+    else if (used > KeywordRegexSearchBudget())
         *failure = "search overdrew its budget";
     else if (KeywordRegexScratchBytes() > 64 * 1024)
         *failure = "scratch space kept after a search";

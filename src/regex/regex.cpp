@@ -91,12 +91,15 @@ int RunSearch(const RegexProgram& program, RegexSearch& s)
 
 }  // namespace
 
-KeywordRegex* CompileKeywordRegexWithin(const wchar_t* pattern, size_t length, size_t maxBytes)
+KeywordRegex* CompileKeywordRegexWithWork(const wchar_t* pattern, size_t length, size_t maxBytes, long long* work)
 {
     try {
         std::unique_ptr<KeywordRegex> regex(new KeywordRegex());
         const size_t room = maxBytes > sizeof(KeywordRegex) ? maxBytes - sizeof(KeywordRegex) : 0;
-        RegexBuild built = BuildRegexProgram(pattern, length, regex->program, room / sizeof(RegexInst));
+        long long used = 0;
+        RegexBuild built =
+            BuildRegexProgram(pattern, length, regex->program, room / sizeof(RegexInst), std::max(0LL, *work), &used);
+        *work -= used;
         if (built == RegexBuild::Invalid) {
             return nullptr;
         }
@@ -113,9 +116,20 @@ KeywordRegex* CompileKeywordRegexWithin(const wchar_t* pattern, size_t length, s
     }
 }
 
+KeywordRegex* CompileKeywordRegexWithin(const wchar_t* pattern, size_t length, size_t maxBytes)
+{
+    long long work = kRegexMaxCompileSteps;
+    return CompileKeywordRegexWithWork(pattern, length, maxBytes, &work);
+}
+
 KeywordRegex* CompileKeywordRegex(const wchar_t* pattern, size_t length)
 {
     return CompileKeywordRegexWithin(pattern, length, static_cast<size_t>(-1));
+}
+
+long long KeywordRegexCompileBudget()
+{
+    return kRegexMaxCompileSteps;
 }
 
 void FreeKeywordRegex(KeywordRegex* regex)
@@ -151,8 +165,10 @@ int SearchKeywordRegexWithin(const KeywordRegex* regex, const wchar_t* text, siz
     } catch (const std::bad_alloc&) {
         result = -1;
     }
-    if (result < 0 || s.budget < 0) {
-        s.budget = std::min(s.budget, 0LL);
+    // A search that ran out took no step it could not pay: it used exactly what it was allowed.
+    if (s.budget < 0) {
+        result = -1;
+        s.budget = 0;
     }
     *budget -= allowed - s.budget;
     scratch.lastSearchBytes = RegexScratchBytes(scratch);

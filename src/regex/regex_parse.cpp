@@ -30,7 +30,12 @@ struct Parser {
     RegexBuild status = RegexBuild::Ok;
 
     Parser(const wchar_t* begin, const wchar_t* finish, RegexProgram& target, RegexTree& tree)
-            : p(begin), end(finish), program(target), nodes(tree.nodes), classes{target.classes, {}}, work(tree.work)
+            : p(begin),
+              end(finish),
+              program(target),
+              nodes(tree.nodes),
+              classes{target.classes, {}, {}, {}, {}},
+              work(tree.work)
     {
     }
     bool Fail(RegexBuild why)

@@ -16,6 +16,7 @@
 // Units beyond the plain step for the costlier steps, so that a budget is
 // about the same time whatever the keyword spends it on.
 constexpr long long kRegexClassTestCost = 3;
+constexpr long long kRegexWordTestCost = 2;
 constexpr long long kRegexLookaheadEntryCost = 16;
 
 // Thread lists of one simulation depth (lookaheads run one depth further).
@@ -97,8 +98,8 @@ inline bool IsWordAt(const RegexSearch& s, int pos)
     return pos >= 0 && pos < s.length && RegexIsWordChar(s.text[pos]);
 }
 
-// Whether the instruction takes c; a class test is a binary search, charged as two.
-inline bool Consumes(RegexSearch& s, const RegexInst& inst, wchar_t c)
+// Whether the instruction takes c (its cost is charged by the caller).
+inline bool Consumes(const RegexSearch& s, const RegexInst& inst, wchar_t c)
 {
     switch (inst.op) {
     case RegexOp::Char:
@@ -106,10 +107,25 @@ inline bool Consumes(RegexSearch& s, const RegexInst& inst, wchar_t c)
     case RegexOp::Any:
         return !IsLineTerminator(c);
     case RegexOp::Class:
-        s.budget -= kRegexClassTestCost;
         return RegexClassHas(s.program.classes[inst.x], c);
     default:
         return false;
+    }
+}
+
+// Units of one instruction's step: a class test is a binary search, a word
+// test reads a table twice; the backtracker's frames kept for later cost a
+// unit of their own.
+inline long long StepCost(const RegexInst& inst)
+{
+    switch (inst.op) {
+    case RegexOp::Class:
+        return 1 + kRegexClassTestCost;
+    case RegexOp::WordBoundary:
+    case RegexOp::NotWordBoundary:
+        return 1 + kRegexWordTestCost;
+    default:
+        return 1;
     }
 }
 

@@ -675,8 +675,8 @@ TEST(KeywordRegex, EveryKindOfWorkIsChargedToTheBudget)
         ASSERT_NE(nullptr, regex);
         Measured m = SearchMeasured(regex, c.text);
         EXPECT_EQ(-1, m.result);
-        // A step the budget cannot pay is not taken.
-        EXPECT_LE(m.units, KeywordRegexSearchBudget() + 16);
+        // A step the budget cannot pay is not taken: a give-up uses the budget, not a unit more.
+        EXPECT_EQ(m.units, KeywordRegexSearchBudget());
         FreeKeywordRegex(regex);
     }
     // With a class of one letter, a label without that letter is ruled out before any work.
