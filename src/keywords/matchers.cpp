@@ -415,6 +415,7 @@ void BeginKeywordPass(KeywordPass* pass)
         kind = nullptr;
     }
     BeginRegexPassShares(&pass->regex, 1);
+    KeepKeywordRegexScratch();
 }
 
 int MatchKeywordPass(KeywordPass* pass, const wchar_t* label)
@@ -447,6 +448,7 @@ int MatchKeywordPass(KeywordPass* pass, const wchar_t* label)
 
 void EndKeywordPass(KeywordPass* pass)
 {
+    ReleaseKeywordRegexScratch();
     for (KeywordKindData*& kind : pass->kinds) {
         Release(kind);
         kind = nullptr;

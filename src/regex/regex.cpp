@@ -23,8 +23,10 @@ namespace {
 // ordinary keyword needs on a window label.
 constexpr long long kSearchBudget = 100000;
 // Scratch space kept for the next search; a search that needed more gives
-// the rest back when it ends.
+// it back when it ends. Within a pass more is kept, so that a costly keyword
+// does not build its space again for every label.
 constexpr size_t kKeptScratchBytes = 64 * 1024;
+constexpr size_t kKeptScratchBytesInPass = 2 * 1024 * 1024;
 // Lookahead results remembered per search (one byte each); lookaheads past
 // this are evaluated again when asked, each time at their cost.
 constexpr size_t kMemoCells = 64 * 1024;
@@ -172,7 +174,7 @@ int SearchKeywordRegexWithin(const KeywordRegex* regex, const wchar_t* text, siz
     }
     *budget -= allowed - s.budget;
     scratch.lastSearchBytes = RegexScratchBytes(scratch);
-    if (scratch.lastSearchBytes > kKeptScratchBytes) {
+    if (scratch.lastSearchBytes > (scratch.keepers > 0 ? kKeptScratchBytesInPass : kKeptScratchBytes)) {
         ReleaseRegexScratch(scratch);
     }
     return result;
@@ -182,6 +184,19 @@ int SearchKeywordRegex(const KeywordRegex* regex, const wchar_t* text, size_t le
 {
     long long budget = kSearchBudget;
     return SearchKeywordRegexWithin(regex, text, length, &budget);
+}
+
+void KeepKeywordRegexScratch()
+{
+    ++TheRegexScratch().keepers;
+}
+
+void ReleaseKeywordRegexScratch()
+{
+    RegexScratch& scratch = TheRegexScratch();
+    if (scratch.keepers > 0 && --scratch.keepers == 0 && RegexScratchBytes(scratch) > kKeptScratchBytes) {
+        ReleaseRegexScratch(scratch);
+    }
 }
 
 const wchar_t* KeywordRegexRequiredText(const KeywordRegex* regex, size_t* length)

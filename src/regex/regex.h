@@ -38,6 +38,12 @@ long long KeywordRegexSearchBudget();
 // none), so callers may rule texts out before searching.
 const wchar_t* KeywordRegexRequiredText(const KeywordRegex* regex, size_t* length);
 
+// Between these two, the scratch space a search builds is kept for the next
+// search (up to a bound) instead of being given back after each one; the
+// last release gives it back. For a pass over many labels; calls nest.
+void KeepKeywordRegexScratch();
+void ReleaseKeywordRegexScratch();
+
 // Memory, for tests and benchmarks: what one compiled expression holds, the
 // scratch space kept between searches (shared by all expressions), and the
 // most scratch space the last search used.

@@ -51,6 +51,7 @@ struct RegexScratch {
     size_t memoLookaheads = 0;
     std::deque<RegexBacktrackLevel> backtrack;
     size_t lastSearchBytes = 0;
+    int keepers = 0;  // passes that asked for it to be kept between searches
 };
 
 RegexScratch& TheRegexScratch();

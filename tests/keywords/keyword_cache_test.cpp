@@ -213,13 +213,17 @@ TEST(KeywordPassBudget, AStarvingFileStillPinsByItsCheapLastLine)
     }
     file += L"Notepad\r\n";
     ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(file)));
-    PassHolder pass;
-    for (int i = 0; i < 114; ++i) {
-        const std::wstring title = L"Untitled " + std::to_wstring(i) + L" - Notepad" + std::wstring(50, L'.');
-        EXPECT_EQ(1, pass.Match(title)) << i;
-        EXPECT_EQ(0, pass.Match(L"Calculator " + std::to_wstring(i) + std::wstring(58, L'.'))) << i;
+    {
+        PassHolder pass;
+        for (int i = 0; i < 114; ++i) {
+            const std::wstring title = L"Untitled " + std::to_wstring(i) + L" - Notepad" + std::wstring(50, L'.');
+            EXPECT_EQ(1, pass.Match(title)) << i;
+            EXPECT_EQ(0, pass.Match(L"Calculator " + std::to_wstring(i) + std::wstring(58, L'.'))) << i;
+        }
+        EXPECT_GE(pass.pass->regex.left, 0);
     }
-    EXPECT_GE(pass.pass->regex.left, 0);
+    // The scratch space the pass kept is handed back at its end.
+    EXPECT_LE(KeywordRegexScratchBytes(), 64u * 1024);
 }
 
 TEST(KeywordCache, AFileLongUnchangedIsNotReadAgainUntilItsTimeMoves)

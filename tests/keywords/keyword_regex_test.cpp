@@ -697,6 +697,25 @@ TEST(KeywordRegex, EveryKindOfWorkIsChargedToTheBudget)
     FreeKeywordRegex(regex);
 }
 
+TEST(KeywordRegex, ScratchSpaceIsKeptBetweenTheSearchesOfAPassAndHandedBackAfterIt)
+{
+    // 150 empty groups in a loop before a back-reference: a large backtracking stack.
+    const std::wstring pattern = L"(?:" + Repeat(L"()", 150) + L".)*[\\u0001\\u0002]\\1";
+    KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+    ASSERT_NE(nullptr, regex);
+    const std::wstring title = L"Untitled - Notepad" + std::wstring(52, L'.');
+    KeepKeywordRegexScratch();
+    const int first = SearchKeywordRegex(regex, title.data(), title.size());
+    const size_t kept = KeywordRegexScratchBytes();
+    EXPECT_GT(kept, 64u * 1024);
+    EXPECT_LE(kept, 2u * 1024 * 1024);
+    EXPECT_EQ(first, SearchKeywordRegex(regex, title.data(), title.size()));
+    EXPECT_EQ(kept, KeywordRegexScratchBytes());
+    ReleaseKeywordRegexScratch();
+    EXPECT_LE(KeywordRegexScratchBytes(), 64u * 1024);
+    FreeKeywordRegex(regex);
+}
+
 TEST(KeywordRegex, ScratchSpaceIsBoundedAndNotKeptByExpressions)
 {
     const std::wstring nested = Repeat(L"(?=", 250) + L"a{9000}" + Repeat(L")", 250);
