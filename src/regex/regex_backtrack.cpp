@@ -19,7 +19,7 @@ int RunBacktrack(RegexSearch& s, int pc, int pos, size_t depth)
         bool fail = false;
         const RegexInst& inst = code[pc];
         const bool keepsFrame = inst.op == RegexOp::Split || inst.op == RegexOp::Save || inst.op == RegexOp::LoopEnter;
-        if (!ChargeSearch(s, StepCost(inst) + (keepsFrame ? 1 : 0))) {
+        if (!ChargeSearch(s, StepCost(inst) + (keepsFrame ? kRegexFrameCost : 0))) {
             return -1;
         }
         switch (inst.op) {
@@ -46,7 +46,7 @@ int RunBacktrack(RegexSearch& s, int pc, int pos, size_t depth)
             ++pc;
             break;
         case RegexOp::ClearCaptures:
-            if (!ChargeSearch(s, inst.y - inst.x)) {
+            if (!ChargeSearch(s, (inst.y - inst.x + 1) * kRegexFrameCost)) {
                 return -1;
             }
             for (int slot = inst.x; slot <= inst.y; ++slot) {

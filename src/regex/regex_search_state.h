@@ -17,6 +17,9 @@
 // about the same time whatever the keyword spends it on.
 constexpr long long kRegexClassTestCost = 3;
 constexpr long long kRegexWordTestCost = 2;
+// A frame the backtracker keeps for later: pushed, popped, and the memory
+// it takes the first time the stack grows that deep.
+constexpr long long kRegexFrameCost = 3;
 constexpr long long kRegexLookaheadEntryCost = 16;
 
 // Thread lists of one simulation depth (lookaheads run one depth further).
