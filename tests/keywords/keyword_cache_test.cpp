@@ -197,6 +197,32 @@ TEST(KeywordPassBudget, AFileOfHostileKeywordsSkipsOnlyItselfAndNeverTheCheapKey
     EXPECT_LE(KeywordCacheBytes(), 40u * 1024 * 1024);
 }
 
+TEST(KeywordPassBudget, LinesCostlyToCompileLeaveTheCheapLastLineItsShare)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    // Every line its own hundred classes (the file's compile work), or a
+    // program of ten thousand instructions (the file's program memory).
+    const wchar_t* hex = L"0123456789abcdef";
+    std::wstring file;
+    for (int i = 0; i < kKeywordEntries - 1; ++i) {
+        if (i % 2) {
+            file += L"[a-z]{9998}\r\n";
+            continue;
+        }
+        for (int k = 0; k < 100; ++k) {
+            file += std::wstring(L"[\\W\\x") + hex[(i / 2 + k) % 16] + hex[k % 16] + L"]";
+        }
+        file += L"\r\n";
+    }
+    file += L"Note[[.p.]]ad\r\n";
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(file)));
+    PassHolder pass;
+    EXPECT_EQ(1, pass.Match(L"Untitled - Notepad"));
+    EXPECT_EQ(0, pass.Match(L"Calculator"));
+    EXPECT_LE(KeywordCacheBytes(), 40u * 1024 * 1024);
+}
+
 TEST(KeywordPassBudget, AStarvingFileStillPinsByItsCheapLastLine)
 {
     ScratchFolder folder;
