@@ -14,7 +14,7 @@
 struct RegexKeywordFile {
     std::vector<KeywordRegex*> regexes;  // one per entry, null where skipped
     size_t programBytes = 0;
-    long long compileWork = 0;           // units the compile used
+    long long compileWork = 0;  // units the compile used
 };
 
 // Compiles count entries of a KeywordBuffer. Each line is sure of an equal
@@ -29,9 +29,9 @@ void FreeRegexKeywordFile(RegexKeywordFile* file);
 // share draw on in turn. A keyword that gave up after using its share sits
 // out the rest of the pass.
 struct RegexPassShares {
-    long long share;      // each keyword's own
-    long long pool;       // left for keywords over their share
-    long long left;       // all the pass has left
+    long long share;  // each keyword's own
+    long long pool;   // left for keywords over their share
+    long long left;   // all the pass has left
     long long used[kKeywordEntries];
     unsigned char dropped[kKeywordEntries];
 };
