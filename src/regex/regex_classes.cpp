@@ -151,8 +151,10 @@ int ResolveClass(RegexClassParts& parts, RegexClassPool& pool, RegexCompileWork&
             AddMember(cls, range.first, range.second);
         }
     } else {
-        ChargeCompileWork(work,
-                          static_cast<long long>(parts.tables.size() + parts.notTables.size() + 1) * kRegexTableWords);
+        // Reading the merged bits into ranges costs about a table's words;
+        // merging a table is a plain pass over its words, an eighth of that.
+        const long long tables = static_cast<long long>(parts.tables.size() + parts.notTables.size());
+        ChargeCompileWork(work, kRegexTableWords + tables * (kRegexTableWords / 8));
         if (work.overBudget) {
             return 0;
         }
