@@ -223,7 +223,7 @@ TEST(KeywordPassBudget, LinesCostlyToCompileLeaveTheCheapLastLineItsShare)
     EXPECT_LE(KeywordCacheBytes(), 40u * 1024 * 1024);
 }
 
-TEST(KeywordPassBudget, AStarvingFileStillPinsByItsCheapLastLine)
+TEST(KeywordPassBudget, AStarvingFileStillPinsByItsCheapLineWhereverItStands)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path(), L"tester");
@@ -233,23 +233,27 @@ TEST(KeywordPassBudget, AStarvingFileStillPinsByItsCheapLastLine)
     for (int g = 0; g < 150; ++g) {
         groups += L"()";
     }
-    std::wstring file;
-    for (int i = 0; i < 900; ++i) {
-        file += L"(?:" + groups + L".)*[\\u0001\\u0002]\\1\r\n";
-    }
-    file += L"Notepad\r\n";
-    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(file)));
-    {
-        PassHolder pass;
-        for (int i = 0; i < 114; ++i) {
-            const std::wstring title = L"Untitled " + std::to_wstring(i) + L" - Notepad" + std::wstring(50, L'.');
-            EXPECT_EQ(1, pass.Match(title)) << i;
-            EXPECT_EQ(0, pass.Match(L"Calculator " + std::to_wstring(i) + std::wstring(58, L'.'))) << i;
+    const std::wstring costly = L"(?:" + groups + L".)*[\\u0001\\u0002]\\1\r\n";
+    // Last, as the costly lines would starve it; first and amid them the same.
+    for (int cheapAt : {900, 0, 450}) {
+        SCOPED_TRACE(cheapAt);
+        std::wstring file;
+        for (int i = 0; i <= 900; ++i) {
+            file += i == cheapAt ? std::wstring(L"Notepad\r\n") : costly;
         }
-        EXPECT_GE(pass.pass->regex.left, 0);
+        ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(file)));
+        {
+            PassHolder pass;
+            for (int i = 0; i < 114; ++i) {
+                const std::wstring title = L"Untitled " + std::to_wstring(i) + L" - Notepad" + std::wstring(50, L'.');
+                EXPECT_EQ(1, pass.Match(title)) << i;
+                EXPECT_EQ(0, pass.Match(L"Calculator " + std::to_wstring(i) + std::wstring(58, L'.'))) << i;
+            }
+            EXPECT_GE(pass.pass->regex.left, 0);
+        }
+        // The scratch space the pass kept is handed back at its end.
+        EXPECT_LE(KeywordRegexScratchBytes(), 64u * 1024);
     }
-    // The scratch space the pass kept is handed back at its end.
-    EXPECT_LE(KeywordRegexScratchBytes(), 64u * 1024);
 }
 
 TEST(KeywordCache, AFileLongUnchangedIsNotReadAgainUntilItsTimeMoves)
