@@ -272,8 +272,54 @@ int wmain()
         printf("  %-34s compile + pass %8.1f ms, cached pass %8.1f ms, kept %6zu KiB\n", h.name, first * 1e3,
                cached * 1e3, KeywordCacheBytes() / 1024);
     }
-    printf("worst file: compile + pass %.1f ms, cached pass %.1f ms (target 1000 ms)\n", worstFirst * 1e3,
-           worstCached * 1e3);
+
+    // Files whose lines differ: every line its own classes (the compile's
+    // bound for the whole file), and 900 costly lines before a cheap one that
+    // must still pin its windows.
+    std::wstring groups;
+    for (int g = 0; g < 150; ++g) {
+        groups += L"()";
+    }
+    const wchar_t* hex = L"0123456789abcdef";
+    std::wstring manyClasses;
+    for (int i = 0; i < kKeywordEntries; ++i) {
+        for (int k = 0; k < 100; ++k) {
+            manyClasses += std::wstring(L"[\\W\\x") + hex[(i + k) % 16] + hex[k % 16] + L"]";
+        }
+        manyClasses += L"\r\n";
+    }
+    std::wstring starving;
+    for (int i = 0; i < 900; ++i) {
+        starving += L"(?:" + groups + L".)*[\\u0001\\u0002]\\1\r\n";
+    }
+    starving += L"Notepad\r\n";
+    std::wstring overLong = std::wstring(1020, L'x') + L"zzz|" + std::wstring(476, L'y') + L"\r\nNotepad\r\n";
+    std::vector<std::wstring> titles;
+    for (int i = 0; i < kLabels; ++i) {
+        titles.push_back(i % 2 ? L"Untitled " + std::to_wstring(i) + L" - Notepad" + std::wstring(50, L'.')
+                               : L"Calculator " + std::to_wstring(i) + std::wstring(58, L'.'));
+    }
+    struct Varied {
+        const char* name;
+        const std::wstring* file;
+    };
+    const Varied varied[] = {
+        {"1024 lines of 100 classes each", &manyClasses},
+        {"900 costly lines, then Notepad", &starving},
+        {"a 1,500-character line, then Notepad", &overLong},
+    };
+    for (const Varied& v : varied) {
+        WriteKind(KeywordKind::Regex, *v.file);
+        int hits = 0;
+        const double first = PassSeconds(titles, &hits);
+        const double cached = PassSeconds(titles, &hits);
+        worstFirst = first > worstFirst ? first : worstFirst;
+        worstCached = cached > worstCached ? cached : worstCached;
+        printf("  %-34s compile + pass %8.1f ms, cached pass %8.1f ms, hits %3d of %d titles (%d hold Notepad)\n",
+               v.name, first * 1e3, cached * 1e3, hits, kLabels, kLabels / 2);
+    }
+    printf("worst file: compile + pass %.1f ms, cached pass %.1f ms (bound 1000 ms natively, 2000 ms under Wine)\n",
+           worstFirst * 1e3, worstCached * 1e3);
 
     wchar_t path[kPathCapacity];
     const KeywordKind kinds[] = {KeywordKind::Plain, KeywordKind::Wildcard, KeywordKind::Regex};

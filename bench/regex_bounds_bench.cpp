@@ -1,14 +1,17 @@
 // The bounds of the regular-expression engine on the most hostile keywords
-// known: the slowest compile, the slowest search, the scratch memory, and the
-// cost of one unit of search work (which sets the search budget).
-#include <windows.h>
-
+// known: the slowest compile, the slowest search, the scratch memory, the
+// cost of one unit of search work (which sets the search budget), and whole
+// keyword files compiled and searched as a pass does. Builds for Windows and
+// natively (scripts/bench-native.sh), so figures come from both.
 #include <stdio.h>
+#include <wchar.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "keywords/regex_keywords.h"
 #include "regex/regex.h"
 
 namespace {
@@ -36,14 +39,89 @@ struct Hostile {
     std::wstring text;
 };
 
-} // namespace
+// A keyword file of these lines compiled and searched against every label,
+// each keyword in file order as a pass asks it (without the pass's test of
+// the text every match holds, so a little more work than a pass does).
+struct FileRun {
+    double compileMs;
+    double passMs;
+    int hits;
+    long long searchUnits;
+    long long compileUnits;
+};
+
+FileRun RunFile(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& labels)
+{
+    std::vector<wchar_t> entries(static_cast<size_t>(kKeywordEntries) * kKeywordEntryLength, 0);
+    const int count = static_cast<int>(lines.size() < static_cast<size_t>(kKeywordEntries) ? lines.size()
+                                                                                          : kKeywordEntries);
+    for (int i = 0; i < count; ++i) {
+        wcsncpy(entries.data() + static_cast<size_t>(i) * kKeywordEntryLength, lines[static_cast<size_t>(i)].c_str(),
+                kKeywordEntryLength - 1);
+    }
+    FileRun run = {0, 0, 0, 0, 0};
+    const double t0 = NowMilliseconds();
+    RegexKeywordFile file;
+    CompileRegexKeywordFile(entries.data(), count, &file);
+    const double t1 = NowMilliseconds();
+    static RegexPassShares shares;
+    BeginRegexPassShares(&shares, count);
+    KeepKeywordRegexScratch();
+    for (const std::wstring& label : labels) {
+        for (int i = 0; i < count; ++i) {
+            if (SearchRegexKeyword(&shares, file, i, label.c_str(), label.size()) == 1) {
+                ++run.hits;
+                break;
+            }
+        }
+    }
+    ReleaseKeywordRegexScratch();
+    const double t2 = NowMilliseconds();
+    run.compileMs = t1 - t0;
+    run.passMs = t2 - t1;
+    run.searchUnits = RegexPassWork() - shares.left;
+    run.compileUnits = file.compileWork;
+    FreeRegexKeywordFile(&file);
+    return run;
+}
+
+std::vector<std::wstring> Lines(const std::wstring& line, size_t count)
+{
+    return std::vector<std::wstring>(count, line);
+}
+
+}  // namespace
 
 int wmain()
 {
-    FreeKeywordRegex(CompileKeywordRegex(L"[\\d\\w\\s]", 8)); // the class tables, once per process
+    // The first compile and the first search of the process: nothing is left
+    // for them to build.
+    const std::wstring allNames = L"[[:alnum:][:alpha:][:blank:][:cntrl:][:digit:][:graph:][:lower:][:print:]"
+                                  L"[:punct:][:space:][:upper:][:xdigit:][:d:][:s:][:w:]]";
+    double t0 = NowMilliseconds();
+    KeywordRegex* first = CompileKeywordRegex(allNames.data(), allNames.size());
+    const double firstCompileMs = NowMilliseconds() - t0;
+    FreeKeywordRegex(first);
+    KeywordRegex* note = CompileKeywordRegex(L"\\bNote", 6);
+    const std::wstring untitled = L"Untitled - Notepad";
+    t0 = NowMilliseconds();
+    const int noteFound = SearchKeywordRegex(note, untitled.data(), untitled.size());
+    const double firstSearchMs = NowMilliseconds() - t0;
+    FreeKeywordRegex(note);
+    printf("first compile of the process (15 class names) %.3f ms, first search (\\bNote) %.3f ms, result %d\n",
+           firstCompileMs, firstSearchMs, noteFound);
+
     const std::wstring hiragana300 = Repeat(L"ぁ-ぁ", 300);
     const std::wstring label61 = Repeat(L"あ", 61);
+    const std::wstring title70 = L"Untitled - Notepad" + Repeat(L".", 52);
+    const std::wstring captures = L"(?:" + Repeat(L"()", 150) + L".)*[\\u0001\\u0002]\\1";
     const std::vector<Hostile> cases = {
+        {allNames, label61},
+        {Repeat(L"[\\W]", 255), label61},
+        {captures, title70},
+        {L"(?:\\B){5359,5359}\\u200B^", Repeat(L"a", 510) + L"\u200B"},
+        {L"(?:\\b){5359,5359}\\u200B^", Repeat(L"a ", 255) + L"\u200B"},
+        {L"[[.a.]][[=a=]][[.space.]]", L"aa a"},
         {L"(?:(?:){100000}){100000}", label61},
         {L"(?:(?:(?:){100000}){100000}){100000}", label61},
         {L"(?:){49990}", label61},
@@ -110,5 +188,57 @@ int wmain()
     }
     printf("ordinary keywords: largest program %zu B, most scratch in one search %zu B\n", ordinaryProgram,
            ordinaryScratch);
+
+    // Whole files of the most hostile lines: compiled, then asked for 256 labels.
+    std::vector<std::wstring> labels;
+    for (int i = 0; i < 256; ++i) {
+        labels.push_back(i % 4 == 0   ? std::wstring(61, L'あ')
+                         : i % 4 == 1 ? std::wstring(60, L'a') + L"b"
+                         : i % 4 == 2 ? L"Untitled " + std::to_wstring(i) + L" - Notepad" + Repeat(L".", 50)
+                                      : L"Calculator " + std::to_wstring(i) + Repeat(L" x", 29) + L"\u200B");
+    }
+    std::vector<std::wstring> starving = Lines(captures, 900);
+    starving.push_back(L"Notepad");
+    std::vector<std::wstring> manyClasses;
+    for (int i = 0; i < kKeywordEntries; ++i) {
+        std::wstring line;
+        for (int k = 0; k < 100; ++k) {
+            line += L"[\\W\\x" + std::wstring(1, L"0123456789abcdef"[(i + k) % 16]) +
+                    std::wstring(1, L"0123456789abcdef"[k % 16]) + L"]";
+        }
+        manyClasses.push_back(line);
+    }
+    struct HostileFile {
+        const char* name;
+        std::vector<std::wstring> lines;
+    };
+    const std::vector<HostileFile> files = {
+        {"1024 x [\\W] written 255 times", Lines(Repeat(L"[\\W]", 255), kKeywordEntries)},
+        {"1024 x 100 classes, each its own", manyClasses},
+        {"900 x 150 groups and \\1, then Notepad", starving},
+        {"1024 x (?:[^[:d:][:punct:]]?){600}[xy]", Lines(L"(?:[^[:d:][:punct:]]?){600}[xy]", kKeywordEntries)},
+        {"1024 x (?:(?=)){4999}[xy]", Lines(L"(?:(?=)){4999}[xy]", kKeywordEntries)},
+        {"1024 x [a-z]{9998}", Lines(L"[a-z]{9998}", kKeywordEntries)},
+        {"1024 x (?:\\B){5359}\\u200B^", Lines(L"(?:\\B){5359,5359}\\u200B^", kKeywordEntries)},
+        {"1024 x ^(a|a?)+\\1$", Lines(L"^(a|a?)+\\1$", kKeywordEntries)},
+        {"1024 x 15 class names", Lines(allNames, kKeywordEntries)},
+    };
+    printf("whole files: compile, then 256 labels (units of %lld search, %lld compile)\n", RegexPassWork(),
+           RegexFileCompileWork());
+    double worstFile = 0;
+    for (const HostileFile& f : files) {
+        const FileRun run = RunFile(f.lines, labels);
+        printf("  %-40s compile %8.1f ms  pass %8.1f ms  hits %3d  units %9lld / %9lld\n", f.name, run.compileMs,
+               run.passMs, run.hits, run.searchUnits, run.compileUnits);
+        worstFile = run.compileMs + run.passMs > worstFile ? run.compileMs + run.passMs : worstFile;
+    }
+    printf("worst whole file %.1f ms (bound 1000 ms natively, 2000 ms under Wine)\n", worstFile);
     return 0;
 }
+
+#ifndef _WIN32
+int main()
+{
+    return wmain();
+}
+#endif

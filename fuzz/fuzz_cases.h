@@ -99,7 +99,7 @@ inline int CheckRegex(const std::wstring& pattern, const std::wstring& text, std
         *failure = "answer out of range";
     else if (first != again)
         *failure = "two searches gave different answers";
-    else if (used > KeywordRegexSearchBudget() + 16)
+    else if (used > KeywordRegexSearchBudget())
         *failure = "search overdrew its budget";
     else if (KeywordRegexScratchBytes() > 64 * 1024)
         *failure = "scratch space kept after a search";
@@ -232,20 +232,22 @@ inline std::vector<std::wstring> DecodeReference(const uint8_t* data, size_t siz
         text.push_back(static_cast<wchar_t>(u));
     }
     std::vector<std::wstring> entries;
+    const size_t most = static_cast<size_t>(kKeywordEntryLength - 1);
     size_t at = 0;
     while (entries.size() < static_cast<size_t>(kKeywordEntries) && at < text.size()) {
-        size_t end = at;
-        while (end < text.size() && end - at < static_cast<size_t>(kKeywordEntryLength - 1)) {
-            ++end;
-            if (text[end - 1] == L'\n')
-                break;
-        }
-        std::wstring piece = text.substr(at, end - at);
-        if (!piece.empty() && piece.back() == L'\n')
-            piece.pop_back();
+        const size_t feed = text.find(L'\n', at);
+        const size_t end = feed == std::wstring::npos ? text.size() : feed;
+        const size_t next = feed == std::wstring::npos ? text.size() : feed + 1;
+        const std::wstring line = text.substr(at, end - at);
+        at = next;
+        // A line longer than an entry is no keyword.
+        if (line.size() > most)
+            continue;
         // What a matcher sees: the entry up to its first NUL.
-        entries.push_back(piece.substr(0, piece.find(L'\0')));
-        at = end;
+        entries.push_back(line.substr(0, line.find(L'\0')));
+        // The line feed after a line that fills an entry is an empty entry of its own.
+        if (line.size() == most && feed != std::wstring::npos && entries.size() < static_cast<size_t>(kKeywordEntries))
+            entries.push_back(std::wstring());
     }
     return entries;
 }

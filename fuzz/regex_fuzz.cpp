@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "fuzz_cases.h"
 
@@ -106,35 +107,127 @@ char AskOracle(const std::wstring& pattern, const std::wstring& text)
 
 bool Contains(const std::wstring& text, const wchar_t* piece) { return text.find(piece) != std::wstring::npos; }
 
-bool HasBackReference(const std::wstring& pattern)
+// The library's known wrong answers, each a kind of case it is not asked
+// about; the counts are printed at the end.
+enum Known { kNoKnown, kLookaheadAnchor, kUnsetGroup, kEquivalence, kKnownKinds };
+const char* const kKnownNames[kKnownKinds] = {
+    "", "anchors inside lookaheads",
+    "back-references to a group that may take no part or keep an earlier (or empty) iteration's capture",
+    "equivalence classes (the library folds case)"};
+long long g_known[kKnownKinds] = {};
+
+// Where each capturing group stands: the library is wrong about a back-reference
+// whose group lies under an alternation, a quantifier or a lookahead, where
+// the group may take no part ("(a)|b\1"), or an iteration's capture is kept
+// when the next iteration does not set it or sets it empty.
+struct PatternShape {
+    bool backReferences = false;
+    bool uncertainGroup = false;
+};
+
+PatternShape ShapeOf(const std::wstring& pattern)
 {
-    for (size_t i = 0; i + 1 < pattern.size(); ++i) {
-        if (pattern[i] == L'\\') {
-            if (pattern[i + 1] >= L'1' && pattern[i + 1] <= L'9')
-                return true;
-            ++i;
+    struct Open {
+        size_t at;
+        bool capturing;
+        bool lookahead;
+        bool hasAlternation;
+        std::vector<size_t> groups;  // capturing groups inside, by their start
+    };
+    PatternShape shape;
+    std::vector<Open> open(1, Open{0, false, false, false, {}});
+    std::vector<size_t> closedGroups;
+    std::vector<bool> groupUncertain;
+    std::vector<int> referenced;
+    int groupCount = 0;
+    std::vector<int> groupNumberAt(pattern.size() + 1, 0);
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const wchar_t c = pattern[i];
+        if (c == L'\\' && i + 1 < pattern.size()) {
+            const wchar_t e = pattern[i + 1];
+            if (e >= L'1' && e <= L'9') {
+                shape.backReferences = true;
+                int n = 0;
+                size_t j = i + 1;
+                while (j < pattern.size() && pattern[j] >= L'0' && pattern[j] <= L'9' && n < 100000)
+                    n = n * 10 + (pattern[j++] - L'0');
+                referenced.push_back(n);
+                i = j - 1;
+            } else {
+                ++i;
+            }
+        } else if (c == L'[') {
+            // A bracket holds no group: skip to its end as the grammar reads it.
+            size_t j = i + 1;
+            if (j < pattern.size() && pattern[j] == L'^')
+                ++j;
+            while (j < pattern.size() && pattern[j] != L']') {
+                if (pattern[j] == L'\\')
+                    ++j;
+                else if (pattern[j] == L'[' && j + 1 < pattern.size() &&
+                         (pattern[j + 1] == L':' || pattern[j + 1] == L'.' || pattern[j + 1] == L'=')) {
+                    const size_t end = pattern.find(std::wstring(1, pattern[j + 1]) + L"]", j + 2);
+                    j = end == std::wstring::npos ? pattern.size() : end + 1;
+                }
+                ++j;
+            }
+            i = j;
+        } else if (c == L'(') {
+            const bool special = i + 1 < pattern.size() && pattern[i + 1] == L'?';
+            const bool lookahead = special && i + 2 < pattern.size() && (pattern[i + 2] == L'=' || pattern[i + 2] == L'!');
+            open.push_back(Open{i, !special, lookahead, false, {}});
+            if (!special) {
+                ++groupCount;
+                groupUncertain.push_back(false);
+                open.back().groups.push_back(static_cast<size_t>(groupCount));
+            }
+        } else if (c == L'|') {
+            open.back().hasAlternation = true;
+        } else if (c == L')' && open.size() > 1) {
+            Open closed = open.back();
+            open.pop_back();
+            const size_t next = i + 1;
+            const bool quantified = next < pattern.size() &&
+                                    (pattern[next] == L'*' || pattern[next] == L'+' || pattern[next] == L'?' ||
+                                     pattern[next] == L'{');
+            if (closed.hasAlternation || quantified || closed.lookahead) {
+                for (size_t g : closed.groups)
+                    groupUncertain[g - 1] = true;
+            }
+            open.back().groups.insert(open.back().groups.end(), closed.groups.begin(), closed.groups.end());
         }
     }
-    return false;
+    // An alternation at the top, or in a group never closed, reaches every group inside.
+    for (const Open& o : open) {
+        if (o.hasAlternation) {
+            for (size_t g : o.groups)
+                groupUncertain[g - 1] = true;
+        }
+    }
+    for (int n : referenced) {
+        if (n >= 1 && n <= groupCount && groupUncertain[static_cast<size_t>(n - 1)])
+            shape.uncertainGroup = true;
+    }
+    return shape;
 }
 
 // Where the grammar and the library part ways on purpose (see the engine's
-// tests): "\c" escapes, groups that took no part in a back-reference and
-// captures reset per iteration, and assertions inside lookaheads that the
-// library evaluates against the lookahead's own start.
-bool KnownDifference(const std::wstring& pattern)
+// tests).
+Known KnownDifference(const std::wstring& pattern)
 {
-    if (Contains(pattern, L"\\c") || HasBackReference(pattern))
-        return true;
     const size_t look = std::min(pattern.find(L"(?="), pattern.find(L"(?!"));
     if (look != std::wstring::npos) {
         for (const wchar_t* assertion : {L"^", L"\\b", L"\\B"}) {
             const size_t last = pattern.rfind(assertion);
             if (last != std::wstring::npos && last > look)
-                return true;
+                return kLookaheadAnchor;
         }
     }
-    return false;
+    if (ShapeOf(pattern).uncertainGroup)
+        return kUnsetGroup;
+    if (Contains(pattern, L"[="))
+        return kEquivalence;
+    return kNoKnown;
 }
 
 void Report(const char* what, const std::wstring& pattern, const std::wstring& text)
@@ -167,6 +260,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         if (g_compared + g_skipped > 0)
             fprintf(stderr, "regex oracle: %lld cases compared with std::wregex, %lld left out\n", g_compared,
                     g_skipped);
+        for (int k = 1; k < kKnownKinds; ++k) {
+            if (g_known[k] > 0)
+                fprintf(stderr, "regex oracle: %lld not compared, a known wrong answer of the library: %s\n",
+                        g_known[k], kKnownNames[k]);
+        }
     });
     return 0;
 }
@@ -190,8 +288,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((library == 'i') != (ours == -2))
         Report(ours == -2 ? "the library accepts what the engine refuses" : "the engine accepts what the library refuses",
                pair.first, pair.second);
-    if (ours == -2 || KnownDifference(pair.first)) {
+    if (ours == -2) {
         ++g_compared;
+        return 0;
+    }
+    const Known known = KnownDifference(pair.first);
+    if (known != kNoKnown) {
+        ++g_known[known];
         return 0;
     }
     if ((library == '1') != (ours == 1))

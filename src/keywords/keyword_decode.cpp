@@ -136,6 +136,16 @@ int NextCharacter(TextReader& reader)
     return unit;
 }
 
+void SkipRestOfLine(TextReader& reader)
+{
+    while (true) {
+        const int c = NextCharacter(reader);
+        if (c < 0 || c == L'\n') {
+            return;
+        }
+    }
+}
+
 int ReadEntries(ByteSource& source, wchar_t* buffer)
 {
     // Without a mark the first bytes are text.
@@ -156,24 +166,36 @@ int ReadEntries(ByteSource& source, wchar_t* buffer)
     while (count < kKeywordEntries) {
         wchar_t* entry = buffer + static_cast<size_t>(count) * kKeywordEntryLength;
         int length = 0;
+        bool lineEnded = false;
         while (length < kKeywordEntryLength - 1) {
             const int c = NextCharacter(reader);
             if (c < 0) {
                 break;
             }
-            entry[length++] = static_cast<wchar_t>(c);
             if (c == L'\n') {
+                lineEnded = true;
                 break;
             }
+            entry[length++] = static_cast<wchar_t>(c);
         }
-        if (length == 0) {
+        if (length == 0 && !lineEnded) {
             break;
         }
         entry[length] = L'\0';
-        // A piece holds at most one line feed, as its last character; a NUL
-        // before it ends the entry anyway.
-        if (entry[length - 1] == L'\n') {
-            entry[length - 1] = L'\0';
+        if (!lineEnded && length == kKeywordEntryLength - 1) {
+            const int after = NextCharacter(reader);
+            if (after >= 0 && after != L'\n') {
+                // A line longer than an entry is no keyword at all: a piece of
+                // it would match more (or other) than the line says.
+                SkipRestOfLine(reader);
+                continue;
+            }
+            if (after == L'\n' && count + 1 < kKeywordEntries) {
+                // A line of exactly 1023 characters is followed by an empty
+                // entry, as its line feed was always read as a piece of its own.
+                ++count;
+                buffer[static_cast<size_t>(count) * kKeywordEntryLength] = L'\0';
+            }
         }
         ++count;
     }

@@ -13,6 +13,7 @@
 // ill-formed sequence becomes one U+FFFD, maximal subparts as Unicode
 // recommends), FE FF a file that is not read at all, anything else bytes
 // taken as the characters 0..255. CR LF becomes LF, a lone CR stays, a
-// character 0x1A ends the text. A line longer than 1023 characters arrives
-// in pieces of 1023; blank lines are entries too.
+// character 0x1A ends the text. A line longer than 1023 characters is no
+// entry at all; one of exactly 1023 is followed by an empty entry; blank
+// lines are entries too.
 int DecodeKeywordBytes(const unsigned char* bytes, size_t size, wchar_t* buffer);

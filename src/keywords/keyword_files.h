@@ -15,9 +15,10 @@ constexpr size_t kKeywordBufferBytes = sizeof(wchar_t) * kKeywordEntries * kKeyw
 // path does not fit into capacity characters (nothing usable is written then).
 int KeywordFilePath(KeywordKind kind, wchar_t* path, size_t capacity);
 
-// A keyword file's first bytes, as many as decoding can ever use (1024
-// entries of 1023 characters at 4 bytes each at most, a mark and the
-// look-ahead), with its size and last write time.
+// A keyword file's first bytes, with its size and last write time. At most
+// what 1024 entries of 1023 characters can take (4 bytes each at most, a
+// mark and the look-ahead) is read: only over-long lines, which are no
+// keywords, can push entries past it.
 constexpr size_t kKeywordFileReadLimit = 3 + 4 * static_cast<size_t>(kKeywordEntries) * kKeywordEntryLength + 8;
 struct KeywordFileContent {
     std::vector<unsigned char> bytes;

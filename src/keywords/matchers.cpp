@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keywords/keyword_decode.h"
+#include "keywords/regex_keywords.h"
 #include "keywords/wildcard.h"
 #include "regex/regex.h"
 #include "system/system_state.h"
@@ -21,14 +22,6 @@ static const wchar_t* EntryAt(const wchar_t* entries, int index)
 // ----- The kept keyword set.
 
 namespace {
-
-// Regular-expression work of one pass: about half a second at the slowest
-// unit, so a file of the most hostile keywords costs a pass well under a second.
-constexpr long long kPassRegexBudget = 80000000;
-// Compiled programs of one file together; a keyword past this is skipped
-// like one that gives up at once (only files of huge counted repetitions
-// come near it).
-constexpr size_t kProgramBytesPerFile = 16u * 1024 * 1024;
 
 // Finds which of many texts (two characters or more) occur in a label
 // without looking at each: every text is filed under one pair of adjacent
@@ -133,18 +126,15 @@ struct KeywordKindData {
     int present = 0;
     KeywordFileContent content;
     std::vector<std::wstring> keywords;   // plain and wildcard: the entries that can hit, in file order
-    std::vector<KeywordRegex*> regexes;   // regular expressions: one per entry, null where skipped
+    RegexKeywordFile regexFile;           // regular expressions: one per entry, null where skipped
     std::vector<uint32_t> singles;        // plain keywords of one character, as bits
     TextIndex index;                      // the texts that rule keywords in
     std::vector<int> always;              // keywords no text rules in: always tried
-    size_t programBytes = 0;
     unsigned long long readTime = 0;  // when the bytes were last read and compared
 
     ~KeywordKindData()
     {
-        for (KeywordRegex* regex : regexes) {
-            FreeKeywordRegex(regex);
-        }
+        FreeRegexKeywordFile(&regexFile);
     }
 };
 
@@ -225,37 +215,27 @@ void AddWildcardText(TextIndex& index, std::vector<int>& always, int owner, cons
 
 void Study(KeywordKindData* data, KeywordKind kind, const wchar_t* entries, int count)
 {
+    if (kind == KeywordKind::Regex) {
+        CompileRegexKeywordFile(entries, count, &data->regexFile);
+        for (int i = 0; i < count; ++i) {
+            const KeywordRegex* regex = data->regexFile.regexes[static_cast<size_t>(i)];
+            if (!regex) {
+                continue;
+            }
+            size_t textLength = 0;
+            const wchar_t* text = KeywordRegexRequiredText(regex, &textLength);
+            if (textLength >= 2) {
+                data->index.Add(i, text, textLength);
+            } else {
+                data->always.push_back(i);
+            }
+        }
+        data->index.Build();
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const wchar_t* entry = EntryAt(entries, i);
         const size_t length = wcsnlen(entry, kKeywordEntryLength);
-        if (kind == KeywordKind::Regex) {
-            // A keyword that would not fit into what is left for the file's
-            // programs stops compiling there and is skipped.
-            KeywordRegex* regex =
-                length == 0 ? nullptr
-                            : CompileKeywordRegexWithin(entry, length, kProgramBytesPerFile - data->programBytes);
-            if (regex && KeywordRegexGivesUp(regex)) {
-                // Too large to search, or the file's room is spent: the rest
-                // of the file's expressions are skipped too.
-                if (kProgramBytesPerFile - data->programBytes < kProgramBytesPerFile / 16) {
-                    data->programBytes = kProgramBytesPerFile;
-                }
-                FreeKeywordRegex(regex);
-                regex = nullptr;
-            }
-            if (regex) {
-                data->programBytes += KeywordRegexBytes(regex);
-                size_t textLength = 0;
-                const wchar_t* text = KeywordRegexRequiredText(regex, &textLength);
-                if (textLength >= 2) {
-                    data->index.Add(static_cast<int>(data->regexes.size()), text, textLength);
-                } else {
-                    data->always.push_back(static_cast<int>(data->regexes.size()));
-                }
-            }
-            data->regexes.push_back(regex);
-            continue;
-        }
         // A blank entry hits nothing of either kind.
         if (length == 0) {
             continue;
@@ -349,8 +329,7 @@ KeywordKindData* Need(KeywordPass* pass, KeywordKind kind)
     if (!slot) {
         slot = Acquire(kind);
         if (slot && kind == KeywordKind::Regex) {
-            const long long count = std::max<long long>(1, static_cast<long long>(slot->regexes.size()));
-            pass->regexShare = kPassRegexBudget / count;
+            BeginRegexPassShares(&pass->regex, static_cast<int>(slot->regexFile.regexes.size()));
         }
     }
     return slot;
@@ -408,11 +387,8 @@ int WildcardHits(const KeywordKindData* data, const wchar_t* label, size_t lengt
 
 int RegexHits(KeywordPass* pass, const KeywordKindData* data, const wchar_t* label, size_t length)
 {
-    if (pass->regexBudget <= 0) {
-        return 0;  // the pass's budget is spent: the rest of the file is skipped
-    }
     // The keywords this label could hit, tried in file order.
-    const unsigned stamp = NextStamp(data->regexes.size());
+    const unsigned stamp = NextStamp(data->regexFile.regexes.size());
     g_candidates.assign(data->always.begin(), data->always.end());
     data->index.Find(label, length, [&](int owner) {
         if (g_seen[static_cast<size_t>(owner)] != stamp) {
@@ -423,23 +399,9 @@ int RegexHits(KeywordPass* pass, const KeywordKindData* data, const wchar_t* lab
     });
     std::sort(g_candidates.begin(), g_candidates.end());
     for (int i : g_candidates) {
-        if (pass->regexDropped[i]) {
-            continue;
-        }
-        long long budget = pass->regexBudget;
-        const int found = SearchKeywordRegexWithin(data->regexes[static_cast<size_t>(i)], label, length, &budget);
-        const long long used = pass->regexBudget - budget;
-        pass->regexBudget = budget;
-        pass->regexUsed[i] += used;
-        if (found == 1) {
+        // A give-up skips this label for that keyword only.
+        if (SearchRegexKeyword(&pass->regex, data->regexFile, i, label, length) == 1) {
             return 1;
-        }
-        // A give-up skips this label; a keyword that has used its share sits the pass out.
-        if (found < 0 && pass->regexUsed[i] >= pass->regexShare) {
-            pass->regexDropped[i] = 1;
-        }
-        if (pass->regexBudget <= 0) {
-            return 0;
         }
     }
     return 0;
@@ -452,12 +414,8 @@ void BeginKeywordPass(KeywordPass* pass)
     for (KeywordKindData*& kind : pass->kinds) {
         kind = nullptr;
     }
-    pass->regexBudget = kPassRegexBudget;
-    pass->regexShare = kPassRegexBudget;
-    for (int i = 0; i < kKeywordEntries; ++i) {
-        pass->regexUsed[i] = 0;
-        pass->regexDropped[i] = 0;
-    }
+    BeginRegexPassShares(&pass->regex, 1);
+    KeepKeywordRegexScratch();
 }
 
 int MatchKeywordPass(KeywordPass* pass, const wchar_t* label)
@@ -490,6 +448,7 @@ int MatchKeywordPass(KeywordPass* pass, const wchar_t* label)
 
 void EndKeywordPass(KeywordPass* pass)
 {
+    ReleaseKeywordRegexScratch();
     for (KeywordKindData*& kind : pass->kinds) {
         Release(kind);
         kind = nullptr;
@@ -503,7 +462,7 @@ int KeywordFileReads(KeywordKind kind)
 
 long long KeywordPassRegexBudget()
 {
-    return kPassRegexBudget;
+    return RegexPassShareTotal();
 }
 
 size_t KeywordCacheBytes()
@@ -513,8 +472,9 @@ size_t KeywordCacheBytes()
         if (!data) {
             continue;
         }
-        bytes += sizeof *data + data->content.bytes.capacity() + data->programBytes + data->index.Bytes() +
-                 data->regexes.capacity() * sizeof(KeywordRegex*) + data->singles.capacity() * sizeof(uint32_t);
+        bytes += sizeof *data + data->content.bytes.capacity() + data->regexFile.programBytes + data->index.Bytes() +
+                 data->regexFile.regexes.capacity() * sizeof(KeywordRegex*) +
+                 data->singles.capacity() * sizeof(uint32_t);
         for (const std::wstring& keyword : data->keywords) {
             bytes += sizeof keyword + keyword.capacity() * sizeof(wchar_t);
         }

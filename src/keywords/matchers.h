@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include "keywords/keyword_files.h"
+#include "keywords/regex_keywords.h"
 
 // One keyword pass over one or many labels. The current set's three files
 // stay decoded and compiled between passes; the first label of a pass that
@@ -11,18 +12,15 @@
 // path, size, time and every byte are the same, so a pass answers exactly
 // what reading the files afresh would.
 //
-// Regular expressions share a budget of work per pass: a keyword that gives
-// up on a label skips that label, and is left out for the rest of the pass
-// once it has used its share; when the whole budget is spent, the rest of
-// the pass skips the regular-expression file (not the other two).
+// Regular expressions share the pass's bound fairly (regex_keywords.h): a
+// keyword that gives up on a label skips that label, and one that has used
+// its share and gives up again sits the pass out; no keyword's costs come out
+// of another's share.
 struct KeywordKindData;
 
 struct KeywordPass {
     KeywordKindData* kinds[3];  // held while the pass needs them, by KeywordKind
-    long long regexBudget;
-    long long regexShare;
-    long long regexUsed[kKeywordEntries];
-    unsigned char regexDropped[kKeywordEntries];
+    RegexPassShares regex;
 };
 
 void BeginKeywordPass(KeywordPass* pass);
@@ -35,7 +33,8 @@ void EndKeywordPass(KeywordPass* pass);
 
 // How many times passes have read the file of that kind (tests).
 int KeywordFileReads(KeywordKind kind);
-// The whole budget of one pass, in the regular-expression engine's units.
+// The keywords' shares of one pass together, in the regular-expression
+// engine's units (the pool beside them is for keywords over their share).
 long long KeywordPassRegexBudget();
 // What the kept keyword set holds (bytes), and giving it up (tests, exit).
 size_t KeywordCacheBytes();

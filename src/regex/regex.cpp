@@ -23,8 +23,10 @@ namespace {
 // ordinary keyword needs on a window label.
 constexpr long long kSearchBudget = 100000;
 // Scratch space kept for the next search; a search that needed more gives
-// the rest back when it ends.
+// it back when it ends. Within a pass more is kept, so that a costly keyword
+// does not build its space again for every label.
 constexpr size_t kKeptScratchBytes = 64 * 1024;
+constexpr size_t kKeptScratchBytesInPass = 2 * 1024 * 1024;
 // Lookahead results remembered per search (one byte each); lookaheads past
 // this are evaluated again when asked, each time at their cost.
 constexpr size_t kMemoCells = 64 * 1024;
@@ -91,12 +93,15 @@ int RunSearch(const RegexProgram& program, RegexSearch& s)
 
 }  // namespace
 
-KeywordRegex* CompileKeywordRegexWithin(const wchar_t* pattern, size_t length, size_t maxBytes)
+KeywordRegex* CompileKeywordRegexWithWork(const wchar_t* pattern, size_t length, size_t maxBytes, long long* work)
 {
     try {
         std::unique_ptr<KeywordRegex> regex(new KeywordRegex());
         const size_t room = maxBytes > sizeof(KeywordRegex) ? maxBytes - sizeof(KeywordRegex) : 0;
-        RegexBuild built = BuildRegexProgram(pattern, length, regex->program, room / sizeof(RegexInst));
+        long long used = 0;
+        RegexBuild built =
+            BuildRegexProgram(pattern, length, regex->program, room / sizeof(RegexInst), std::max(0LL, *work), &used);
+        *work -= used;
         if (built == RegexBuild::Invalid) {
             return nullptr;
         }
@@ -113,9 +118,20 @@ KeywordRegex* CompileKeywordRegexWithin(const wchar_t* pattern, size_t length, s
     }
 }
 
+KeywordRegex* CompileKeywordRegexWithin(const wchar_t* pattern, size_t length, size_t maxBytes)
+{
+    long long work = kRegexMaxCompileSteps;
+    return CompileKeywordRegexWithWork(pattern, length, maxBytes, &work);
+}
+
 KeywordRegex* CompileKeywordRegex(const wchar_t* pattern, size_t length)
 {
     return CompileKeywordRegexWithin(pattern, length, static_cast<size_t>(-1));
+}
+
+long long KeywordRegexCompileBudget()
+{
+    return kRegexMaxCompileSteps;
 }
 
 void FreeKeywordRegex(KeywordRegex* regex)
@@ -151,12 +167,14 @@ int SearchKeywordRegexWithin(const KeywordRegex* regex, const wchar_t* text, siz
     } catch (const std::bad_alloc&) {
         result = -1;
     }
-    if (result < 0 || s.budget < 0) {
-        s.budget = std::min(s.budget, 0LL);
+    // A search that ran out took no step it could not pay: it used exactly what it was allowed.
+    if (s.budget < 0) {
+        result = -1;
+        s.budget = 0;
     }
     *budget -= allowed - s.budget;
     scratch.lastSearchBytes = RegexScratchBytes(scratch);
-    if (scratch.lastSearchBytes > kKeptScratchBytes) {
+    if (scratch.lastSearchBytes > (scratch.keepers > 0 ? kKeptScratchBytesInPass : kKeptScratchBytes)) {
         ReleaseRegexScratch(scratch);
     }
     return result;
@@ -166,6 +184,19 @@ int SearchKeywordRegex(const KeywordRegex* regex, const wchar_t* text, size_t le
 {
     long long budget = kSearchBudget;
     return SearchKeywordRegexWithin(regex, text, length, &budget);
+}
+
+void KeepKeywordRegexScratch()
+{
+    ++TheRegexScratch().keepers;
+}
+
+void ReleaseKeywordRegexScratch()
+{
+    RegexScratch& scratch = TheRegexScratch();
+    if (scratch.keepers > 0 && --scratch.keepers == 0 && RegexScratchBytes(scratch) > kKeptScratchBytes) {
+        ReleaseRegexScratch(scratch);
+    }
 }
 
 const wchar_t* KeywordRegexRequiredText(const KeywordRegex* regex, size_t* length)

@@ -13,6 +13,13 @@ KeywordRegex* CompileKeywordRegex(const wchar_t* pattern, size_t length);
 // The same, for a program of at most maxBytes: one that needs more compiles
 // to an expression that always gives up, at the cost of what it built so far.
 KeywordRegex* CompileKeywordRegexWithin(const wchar_t* pattern, size_t length, size_t maxBytes);
+// The same, with at most *work units of compile work (and never more than
+// one compile's own limit); the units used are taken off *work. A keyword
+// that needs more compiles to an expression that always gives up, so a
+// file's keywords can share a bound on their compile.
+KeywordRegex* CompileKeywordRegexWithWork(const wchar_t* pattern, size_t length, size_t maxBytes, long long* work);
+// One compile's own limit, in the units above.
+long long KeywordRegexCompileBudget();
 void FreeKeywordRegex(KeywordRegex* regex);
 
 // 1 when the expression matches some part of text, 0 when it matches none,
@@ -30,6 +37,12 @@ long long KeywordRegexSearchBudget();
 // A run of characters that every match contains (empty when there is
 // none), so callers may rule texts out before searching.
 const wchar_t* KeywordRegexRequiredText(const KeywordRegex* regex, size_t* length);
+
+// Between these two, the scratch space a search builds is kept for the next
+// search (up to a bound) instead of being given back after each one; the
+// last release gives it back. For a pass over many labels; calls nest.
+void KeepKeywordRegexScratch();
+void ReleaseKeywordRegexScratch();
 
 // Memory, for tests and benchmarks: what one compiled expression holds, the
 // scratch space kept between searches (shared by all expressions), and the

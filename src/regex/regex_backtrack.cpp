@@ -17,10 +17,11 @@ int RunBacktrack(RegexSearch& s, int pc, int pos, size_t depth)
     stack.clear();
     while (true) {
         bool fail = false;
-        if (--s.budget < 0) {
+        const RegexInst& inst = code[pc];
+        const bool keepsFrame = inst.op == RegexOp::Split || inst.op == RegexOp::Save || inst.op == RegexOp::LoopEnter;
+        if (!ChargeSearch(s, StepCost(inst) + (keepsFrame ? kRegexFrameCost : 0))) {
             return -1;
         }
-        const RegexInst& inst = code[pc];
         switch (inst.op) {
         case RegexOp::Char:
         case RegexOp::Any:
@@ -36,19 +37,16 @@ int RunBacktrack(RegexSearch& s, int pc, int pos, size_t depth)
             pc = inst.x;
             break;
         case RegexOp::Split:
-            // A frame kept for later costs a unit of its own.
-            --s.budget;
             stack.push_back({RegexBacktrackFrame::Choice, inst.y, pos});
             pc = inst.x;
             break;
         case RegexOp::Save:
-            --s.budget;
             stack.push_back({RegexBacktrackFrame::RestoreCapture, inst.x, captures[inst.x]});
             captures[inst.x] = pos;
             ++pc;
             break;
         case RegexOp::ClearCaptures:
-            if (!ChargeSearch(s, inst.y - inst.x)) {
+            if (!ChargeSearch(s, (inst.y - inst.x + 1) * kRegexFrameCost)) {
                 return -1;
             }
             for (int slot = inst.x; slot <= inst.y; ++slot) {

@@ -29,10 +29,14 @@ void AddClassRange(RegexClassParts& parts, wchar_t low, wchar_t high);
 // d D s S w W
 void AddClassEscape(RegexClassParts& parts, wchar_t letter);
 
-// The classes of one keyword: a class met before in it is shared.
+// The classes of one keyword: a class met before in it is shared, and
+// parts met before are not resolved again.
 struct RegexClassPool {
     std::vector<RegexClass>& classes;
-    std::unordered_multimap<size_t, int> byHash;
+    std::unordered_multimap<size_t, int> byHash;   // into classes
+    std::unordered_multimap<size_t, int> byParts;  // into resolvedParts
+    std::vector<RegexClassParts> resolvedParts;
+    std::vector<int> resolvedIndex;
 };
 
 // Resolves the parts into bits and ranges and returns the class's index in

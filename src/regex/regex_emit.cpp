@@ -159,6 +159,7 @@ struct Emitter {
     const std::vector<NodeFacts>& facts;
     RegexProgram& program;
     long long steps;
+    long long maxSteps;
     size_t maxInstructions;
     bool tooBig = false;
 
@@ -206,7 +207,7 @@ struct Emitter {
     {
         // Each visit is charged, so a body that emits little but is copied
         // many times still ends the compile.
-        if (tooBig || ++steps > kRegexMaxCompileSteps) {
+        if (tooBig || ++steps > maxSteps) {
             tooBig = true;
             return;
         }
@@ -430,12 +431,9 @@ bool StartsAnchored(const std::vector<RegexNode>& nodes, int n)
     }
 }
 
-}  // namespace
-
-RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program, size_t maxInstructions)
+RegexBuild BuildFromTree(const wchar_t* pattern, size_t length, RegexProgram& program, size_t maxInstructions,
+                         RegexTree& tree)
 {
-    program = RegexProgram();
-    RegexTree tree;
     const RegexBuild parsed = ParseRegexTree(pattern, length, program, tree);
     if (parsed != RegexBuild::Ok) {
         return parsed;
@@ -456,9 +454,11 @@ RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram
         static_cast<long long>(std::min(maxInstructions, kMaxInstructions))) {
         return RegexBuild::Unsupported;
     }
-    Emitter emitter{nodes, facts, program, tree.work.steps, std::min(maxInstructions, kMaxInstructions)};
+    Emitter emitter{nodes,           facts,           program,
+                    tree.work.steps, tree.work.limit, std::min(maxInstructions, kMaxInstructions)};
     emitter.EmitNode(root);
     emitter.Emit(RegexOp::Match);
+    tree.work.steps = emitter.steps;
     if (emitter.tooBig) {
         return RegexBuild::Unsupported;
     }
@@ -482,4 +482,17 @@ RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram
     program.anchoredStart = StartsAnchored(nodes, root);
     program.literalOnly = PlainText(nodes, root);
     return RegexBuild::Ok;
+}
+
+}  // namespace
+
+RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program, size_t maxInstructions,
+                             long long maxSteps, long long* stepsUsed)
+{
+    program = RegexProgram();
+    RegexTree tree;
+    tree.work.limit = std::min(maxSteps, kRegexMaxCompileSteps);
+    const RegexBuild built = BuildFromTree(pattern, length, program, maxInstructions, tree);
+    *stepsUsed += std::min(tree.work.steps, tree.work.limit);
+    return built;
 }

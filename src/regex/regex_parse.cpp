@@ -30,7 +30,12 @@ struct Parser {
     RegexBuild status = RegexBuild::Ok;
 
     Parser(const wchar_t* begin, const wchar_t* finish, RegexProgram& target, RegexTree& tree)
-            : p(begin), end(finish), program(target), nodes(tree.nodes), classes{target.classes, {}}, work(tree.work)
+            : p(begin),
+              end(finish),
+              program(target),
+              nodes(tree.nodes),
+              classes{target.classes, {}, {}, {}, {}},
+              work(tree.work)
     {
     }
     bool Fail(RegexBuild why)
@@ -226,11 +231,23 @@ bool ParseBracket(Parser& ps, int& nodeOut)
                 if (!ReadBracketName(ps, marker, name)) {
                     return 0;
                 }
-                if (marker != L':') {
-                    ps.Fail(RegexBuild::Unsupported);
-                    return 0;
-                }
                 std::regex_traits<wchar_t> traits;
+                if (marker != L':') {
+                    // A collating element or equivalence class stands for the one
+                    // character the library names by it ("a", "space"); the first
+                    // may begin or end a range, as the library takes it.
+                    const std::wstring named = traits.lookup_collatename(name.data(), name.data() + name.size());
+                    if (named.size() != 1) {
+                        ps.Fail(RegexBuild::Invalid);
+                        return 0;
+                    }
+                    if (marker == L'.') {
+                        ch = named[0];
+                        return L'c';
+                    }
+                    AddClassRange(cls, named[0], named[0]);
+                    return L'k';
+                }
                 auto mask = traits.lookup_classname(name.data(), name.data() + name.size(), false);
                 if (mask == RegexMask()) {
                     ps.Fail(RegexBuild::Invalid);

@@ -58,11 +58,6 @@ struct RegexProgram {
 
 enum class RegexBuild { Ok, Invalid, Unsupported };
 
-// At most maxInstructions (and never more than the engine's own limit);
-// a keyword that needs more is Unsupported.
-RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program,
-                             size_t maxInstructions = static_cast<size_t>(-1));
-
 // Work of one compile: a node visited while emitting, a range sorted, a
 // word of a class table merged. Far more than any keyword of ordinary
 // size needs, and a few milliseconds at most.
@@ -70,16 +65,23 @@ constexpr long long kRegexMaxCompileSteps = 400000;
 
 struct RegexCompileWork {
     long long steps = 0;
+    long long limit = kRegexMaxCompileSteps;
     bool overBudget = false;  // the parser keeps reading, for validity, but builds no more classes
 };
 
 inline void ChargeCompileWork(RegexCompileWork& work, long long units)
 {
     work.steps += units;
-    if (work.steps > kRegexMaxCompileSteps) {
+    if (work.steps > work.limit) {
         work.overBudget = true;
     }
 }
+
+// At most maxInstructions and maxSteps of work (and never more than the
+// engine's own limits); a keyword that needs more is Unsupported. The work
+// done is added to *stepsUsed.
+RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program, size_t maxInstructions,
+                             long long maxSteps, long long* stepsUsed);
 
 template <typename T> size_t RegexVectorBytes(const std::vector<T>& v)
 {

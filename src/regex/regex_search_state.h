@@ -16,6 +16,10 @@
 // Units beyond the plain step for the costlier steps, so that a budget is
 // about the same time whatever the keyword spends it on.
 constexpr long long kRegexClassTestCost = 3;
+constexpr long long kRegexWordTestCost = 2;
+// A frame the backtracker keeps for later: pushed, popped, and the memory
+// it takes the first time the stack grows that deep.
+constexpr long long kRegexFrameCost = 3;
 constexpr long long kRegexLookaheadEntryCost = 16;
 
 // Thread lists of one simulation depth (lookaheads run one depth further).
@@ -50,6 +54,7 @@ struct RegexScratch {
     size_t memoLookaheads = 0;
     std::deque<RegexBacktrackLevel> backtrack;
     size_t lastSearchBytes = 0;
+    int keepers = 0;  // passes that asked for it to be kept between searches
 };
 
 RegexScratch& TheRegexScratch();
@@ -97,8 +102,8 @@ inline bool IsWordAt(const RegexSearch& s, int pos)
     return pos >= 0 && pos < s.length && RegexIsWordChar(s.text[pos]);
 }
 
-// Whether the instruction takes c; a class test is a binary search, charged as two.
-inline bool Consumes(RegexSearch& s, const RegexInst& inst, wchar_t c)
+// Whether the instruction takes c (its cost is charged by the caller).
+inline bool Consumes(const RegexSearch& s, const RegexInst& inst, wchar_t c)
 {
     switch (inst.op) {
     case RegexOp::Char:
@@ -106,10 +111,25 @@ inline bool Consumes(RegexSearch& s, const RegexInst& inst, wchar_t c)
     case RegexOp::Any:
         return !IsLineTerminator(c);
     case RegexOp::Class:
-        s.budget -= kRegexClassTestCost;
         return RegexClassHas(s.program.classes[inst.x], c);
     default:
         return false;
+    }
+}
+
+// Units of one instruction's step: a class test is a binary search, a word
+// test reads a table twice; the backtracker's frames kept for later cost a
+// unit of their own.
+inline long long StepCost(const RegexInst& inst)
+{
+    switch (inst.op) {
+    case RegexOp::Class:
+        return 1 + kRegexClassTestCost;
+    case RegexOp::WordBoundary:
+    case RegexOp::NotWordBoundary:
+        return 1 + kRegexWordTestCost;
+    default:
+        return 1;
     }
 }
 

@@ -45,11 +45,15 @@ int AddThreads(RegexSearch& s, RegexSimulationLevel& level, std::vector<int>& li
         int next = -1;
         if (mark[pc] != generation) {
             mark[pc] = generation;
-            if (--budget < 0) {
-                s.budget = budget;
+            const RegexInst& inst = code[pc];
+            // Reaching an instruction is a unit; testing a word boundary costs more.
+            const bool wordTest = inst.op == RegexOp::WordBoundary || inst.op == RegexOp::NotWordBoundary;
+            const long long cost = wordTest ? 1 + kRegexWordTestCost : 1;
+            if (budget < cost) {
+                s.budget = -1;
                 return -1;
             }
-            const RegexInst& inst = code[pc];
+            budget -= cost;
             switch (inst.op) {
             case RegexOp::Jump:
                 next = inst.x;
@@ -140,7 +144,7 @@ int RunSimulation(RegexSearch& s, int startPc, int startPos, bool anchored, size
         level.generation = NextRegexGeneration(s.scratch);
         for (size_t i = 0; i < level.current.size(); ++i) {
             int pc = level.current[i];
-            if (--s.budget < 0) {
+            if (!ChargeSearch(s, StepCost(s.program.code[pc]))) {
                 return -1;
             }
             if (Consumes(s, s.program.code[pc], c)) {

@@ -43,7 +43,7 @@ struct RegexNode {
 struct RegexTree {
     std::vector<RegexNode> nodes;
     int root = 0;
-    RegexCompileWork work;  // charged while parsing; the emitter goes on counting
+    RegexCompileWork work;  // its limit set by the caller; charged while parsing, the emitter goes on counting
 };
 
 // Reads the whole pattern into tree. The classes go into program.classes;

@@ -140,7 +140,7 @@ TEST(KeywordPassBudget, AGiveUpSkipsOnlyThatLabel)
     EXPECT_EQ(1, pass.Match(L"aa"));
     EXPECT_EQ(0, pass.Match(std::wstring(300, L'a') + L"b"));
     EXPECT_EQ(1, pass.Match(L"aa"));
-    EXPECT_EQ(0, pass.pass->regexDropped[0]);
+    EXPECT_EQ(0, pass.pass->regex.dropped[0]);
 }
 
 TEST(KeywordPassBudget, AKeywordThatUsedItsShareSitsOutTheRestOfThePass)
@@ -152,23 +152,23 @@ TEST(KeywordPassBudget, AKeywordThatUsedItsShareSitsOutTheRestOfThePass)
     PassHolder pass;
     const std::wstring hostile = std::wstring(300, L'a') + L"b";
     int labels = 0;
-    while (!pass.pass->regexDropped[0] && labels < 2000) {
+    while (!pass.pass->regex.dropped[0] && labels < 2000) {
         EXPECT_EQ(1, pass.Match(hostile));
         ++labels;
     }
-    EXPECT_EQ(1, pass.pass->regexDropped[0]);
-    EXPECT_GE(pass.pass->regexUsed[0], KeywordPassRegexBudget() / 2);
+    EXPECT_EQ(1, pass.pass->regex.dropped[0]);
+    EXPECT_GE(pass.pass->regex.used[0], KeywordPassRegexBudget() / 2);
     // Its share took some hundreds of labels; the other keyword goes on.
     EXPECT_GT(labels, 100);
     EXPECT_EQ(1, pass.Match(hostile));
     EXPECT_EQ(0, pass.Match(L"xa"));
-    EXPECT_EQ(0, pass.pass->regexDropped[1]);
+    EXPECT_EQ(0, pass.pass->regex.dropped[1]);
     // A new pass starts with every keyword in again.
     PassHolder next;
     EXPECT_EQ(1, next.Match(L"x"));
 }
 
-TEST(KeywordPassBudget, AFileOfHostileKeywordsSkipsOnlyItselfOnceThePassBudgetIsSpent)
+TEST(KeywordPassBudget, AFileOfHostileKeywordsSkipsOnlyItselfAndNeverTheCheapKeywordAfterIt)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path(), L"tester");
@@ -185,13 +185,75 @@ TEST(KeywordPassBudget, AFileOfHostileKeywordsSkipsOnlyItselfOnceThePassBudgetIs
     for (int i = 0; i < 256; ++i) {
         EXPECT_EQ(0, pass.Match(label));
     }
-    EXPECT_LE(pass.pass->regexBudget, 0);
-    // The last keyword would hit, but the file is done for this pass; the other files are not.
-    EXPECT_EQ(0, pass.Match(L"ok"));
+    // The hostile keywords have spent what they may, and not a unit more.
+    EXPECT_EQ(1, pass.pass->regex.dropped[0]);
+    EXPECT_GE(pass.pass->regex.left, 0);
+    EXPECT_GE(pass.pass->regex.pool, 0);
+    // The last keyword still hits, and so do the other files.
+    EXPECT_EQ(1, pass.Match(L"ok"));
     EXPECT_EQ(1, pass.Match(L"a plain label"));
     EXPECT_EQ(1, pass.Match(L"wild one"));
     // The compiled file stays within its memory cap.
     EXPECT_LE(KeywordCacheBytes(), 40u * 1024 * 1024);
+}
+
+TEST(KeywordPassBudget, LinesCostlyToCompileLeaveTheCheapLastLineItsShare)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    // Every line its own hundred classes (the file's compile work), or a
+    // program of ten thousand instructions (the file's program memory).
+    const wchar_t* hex = L"0123456789abcdef";
+    std::wstring file;
+    for (int i = 0; i < kKeywordEntries - 1; ++i) {
+        if (i % 2) {
+            file += L"[a-z]{9998}\r\n";
+            continue;
+        }
+        for (int k = 0; k < 100; ++k) {
+            file += std::wstring(L"[\\W\\x") + hex[(i / 2 + k) % 16] + hex[k % 16] + L"]";
+        }
+        file += L"\r\n";
+    }
+    file += L"Note[[.p.]]ad\r\n";
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(file)));
+    PassHolder pass;
+    EXPECT_EQ(1, pass.Match(L"Untitled - Notepad"));
+    EXPECT_EQ(0, pass.Match(L"Calculator"));
+    EXPECT_LE(KeywordCacheBytes(), 40u * 1024 * 1024);
+}
+
+TEST(KeywordPassBudget, AStarvingFileStillPinsByItsCheapLineWhereverItStands)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    // 900 lines of 150 empty groups in a loop before a back-reference: each
+    // search would spend a whole budget on every title.
+    std::wstring groups;
+    for (int g = 0; g < 150; ++g) {
+        groups += L"()";
+    }
+    const std::wstring costly = L"(?:" + groups + L".)*[\\u0001\\u0002]\\1\r\n";
+    // Last, as the costly lines would starve it; first and amid them the same.
+    for (int cheapAt : {900, 0, 450}) {
+        SCOPED_TRACE(cheapAt);
+        std::wstring file;
+        for (int i = 0; i <= 900; ++i) {
+            file += i == cheapAt ? std::wstring(L"Notepad\r\n") : costly;
+        }
+        ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(file)));
+        {
+            PassHolder pass;
+            for (int i = 0; i < 114; ++i) {
+                const std::wstring title = L"Untitled " + std::to_wstring(i) + L" - Notepad" + std::wstring(50, L'.');
+                EXPECT_EQ(1, pass.Match(title)) << i;
+                EXPECT_EQ(0, pass.Match(L"Calculator " + std::to_wstring(i) + std::wstring(58, L'.'))) << i;
+            }
+            EXPECT_GE(pass.pass->regex.left, 0);
+        }
+        // The scratch space the pass kept is handed back at its end.
+        EXPECT_LE(KeywordRegexScratchBytes(), 64u * 1024);
+    }
 }
 
 TEST(KeywordCache, AFileLongUnchangedIsNotReadAgainUntilItsTimeMoves)

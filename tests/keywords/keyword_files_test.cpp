@@ -106,25 +106,20 @@ TEST(ReadKeywordFile, LineEndsAndEndOfText)
     }
 }
 
-TEST(ReadKeywordFile, LongLinesArriveInPiecesOf1023)
+TEST(ReadKeywordFile, ALineLongerThan1023CharactersIsNoEntryAtAll)
 {
-    const Entries pieces = ReadEntriesOf(std::string(2500, 'x') + "\nend\n");
-    ASSERT_EQ(4u, pieces.size());
-    EXPECT_EQ(1023u, pieces[0].size());
-    EXPECT_EQ(1023u, pieces[1].size());
-    EXPECT_EQ(454u, pieces[2].size());
-    EXPECT_EQ(L"end", pieces[3]);
+    EXPECT_EQ(Entries({L"end"}), ReadEntriesOf(std::string(2500, 'x') + "\nend\n"));
+    EXPECT_EQ(Entries({L"z"}), ReadEntriesOf(std::string(1024, 'x') + "\r\nz"));
+    EXPECT_EQ(Entries({L"a", L"b"}), ReadEntriesOf("a\n" + std::string(1500, 'x') + "\nb"));
+    EXPECT_TRUE(ReadEntriesOf(Utf16LeBytes(std::wstring(1024, L'あ'))).empty());
 
+    // A line of exactly 1023 characters is kept, with the empty entry after it.
     const Entries exact = ReadEntriesOf(std::string(1023, 'y') + "\nz");
     ASSERT_EQ(3u, exact.size());
     EXPECT_EQ(std::wstring(1023, L'y'), exact[0]);
     EXPECT_EQ(L"", exact[1]);
     EXPECT_EQ(L"z", exact[2]);
-
-    const Entries wide = ReadEntriesOf(Utf16LeBytes(std::wstring(1024, L'あ')));
-    ASSERT_EQ(2u, wide.size());
-    EXPECT_EQ(1023u, wide[0].size());
-    EXPECT_EQ(L"あ", wide[1]);
+    EXPECT_EQ(Entries({std::wstring(1023, L'y')}), ReadEntriesOf(std::string(1023, 'y')));
 }
 
 TEST(ReadKeywordFile, OnlyTheFirst1024EntriesAreRead)
@@ -143,10 +138,18 @@ TEST(ReadKeywordFile, BinaryJunkIsReadWithoutHarm)
 {
     std::string junk;
     unsigned seed = 12345;
-    for (int i = 0; i < 300000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        char byte = static_cast<char>((seed >> 16) & 0xFF);
-        junk += byte == 0x1A ? '\0' : byte;  // kept free of 0x1A so the whole block is read
+    for (int i = 0; i < 300000; i += 2) {
+        // A line feed now and then, at an even place so UTF-16 reads it too:
+        // lines longer than an entry would be no entries at all.
+        if (i % 600 == 0) {
+            junk += std::string("\n\0", 2);
+            continue;
+        }
+        for (int half = 0; half < 2; ++half) {
+            seed = seed * 1103515245u + 12345u;
+            char byte = static_cast<char>((seed >> 16) & 0xFF);
+            junk += byte == 0x1A ? '\0' : byte;  // kept free of 0x1A so the whole block is read
+        }
     }
     const std::string marks[] = {"", "\xFF\xFE", "\xEF\xBB\xBF"};
     for (const std::string& mark : marks) {

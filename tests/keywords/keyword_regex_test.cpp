@@ -9,6 +9,7 @@
 #include <string>
 
 #include "regex/regex.h"
+#include "regex/regex_classes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -56,6 +57,8 @@ const ValidityCase kValidityCases[] = {
     {L"(a\\1)", false},    {L"\\x41", true},       {L"\\x4", false},         {L"\\u3042", true},
     {L"\\u304", false},    {L"\\c", false},        {L"a|", true},            {L"|", true},
     {L"\\d\\w\\s\\D\\W\\S", true}, {L"[\\B]", false},
+    {L"[[.a.]]", true},    {L"[[=a=]]", true},     {L"[[.a.]-c]", true},     {L"[[=a=]-c]", false},
+    {L"[[.space.]]", true}, {L"[[.].]]", false},   {L"[[=ab=]]", false},     {L"[[..]]", false},
 };
 
 TEST(KeywordRegex, ValidityFollowsTheLibrary)
@@ -216,6 +219,24 @@ TEST(KeywordRegex, LibraryQuirksGiveWayToTheGrammar)
     EXPECT_EQ(kInvalid, Search(L"（[", L"（"));
 }
 
+// A collating element or an equivalence class is the one character the
+// library names by it, a letter by itself; an equivalence class does not
+// stand for the other case of its letter.
+const SearchCase kCollatingCases[] = {
+    {L"[[.a.]]", L"a", 1},         {L"[[.a.]]", L"b", 0},        {L"[[=a=]]", L"xay", 1},
+    {L"[[=a=]]", L"A", 0},         {L"[[.a.]-c]", L"b", 1},      {L"[[.a.]-c]", L"d", 0},
+    {L"[^[=x=]]", L"x", 0},        {L"[^[=x=]]", L"y", 1},       {L"[[.space.]]", L"a b", 1},
+    {L"[[.N.]]otepad", L"Untitled - Notepad", 1},                {L"[[.あ.]]", L"あ", kInvalid},
+};
+
+TEST(KeywordRegex, ACollatingElementOfOneCharacterIsThatCharacter)
+{
+    for (const SearchCase& c : kCollatingCases) {
+        SCOPED_TRACE(Utf8(c.pattern) + " in " + Utf8(c.text));
+        EXPECT_EQ(c.expected, Search(c.pattern, c.text));
+    }
+}
+
 // A range whose high end lies outside ASCII is an ordinary range, whatever
 // its low end.
 const SearchCase kWideRangeCases[] = {
@@ -228,6 +249,28 @@ const SearchCase kWideRangeCases[] = {
     {L"[\\x72-\\u3042]", L"z", 1},
     {L"[z-\\u00ff]", L"\u00e9", 1},
 };
+
+TEST(KeywordRegex, ClassTablesBuiltAtStartAreTheLibrarysClasses)
+{
+    const wchar_t* names[] = {L"alnum", L"alpha", L"blank", L"cntrl", L"digit", L"graph", L"lower", L"print",
+                              L"punct", L"space", L"upper", L"xdigit", L"d", L"s", L"w", L"W", L"ALPHA"};
+    std::regex_traits<wchar_t> traits;
+    for (const wchar_t* name : names) {
+        SCOPED_TRACE(Utf8(name));
+        const RegexMask mask = traits.lookup_classname(name, name + wcslen(name), false);
+        const uint32_t* table = RegexTraitTable(mask);
+        int differences = 0;
+        for (unsigned c = 0; c < kRegexCharacters; ++c) {
+            const bool member = (table[c >> 5] >> (c & 31)) & 1;
+            differences += member != traits.isctype(static_cast<wchar_t>(c), mask) ? 1 : 0;
+        }
+        EXPECT_EQ(0, differences);
+    }
+    for (wchar_t letter : {L'd', L'w', L's'}) {
+        const wchar_t name[] = {letter, 0};
+        EXPECT_EQ(RegexTraitTable(traits.lookup_classname(name, name + 1, false)), RegexEscapeTable(letter));
+    }
+}
 
 TEST(KeywordRegex, RangesWithAWideHighEndAreKept)
 {
@@ -632,8 +675,8 @@ TEST(KeywordRegex, EveryKindOfWorkIsChargedToTheBudget)
         ASSERT_NE(nullptr, regex);
         Measured m = SearchMeasured(regex, c.text);
         EXPECT_EQ(-1, m.result);
-        // A step the budget cannot pay is not taken.
-        EXPECT_LE(m.units, KeywordRegexSearchBudget() + 16);
+        // A step the budget cannot pay is not taken: a give-up uses the budget, not a unit more.
+        EXPECT_EQ(m.units, KeywordRegexSearchBudget());
         FreeKeywordRegex(regex);
     }
     // With a class of one letter, a label without that letter is ruled out before any work.
@@ -651,6 +694,25 @@ TEST(KeywordRegex, EveryKindOfWorkIsChargedToTheBudget)
     EXPECT_EQ(1, SearchKeywordRegex(regex, L"x", 1));
     EXPECT_EQ(1, SearchKeywordRegex(regex, L"あx", 2));
     EXPECT_EQ(0, SearchKeywordRegex(regex, L"1", 1));
+    FreeKeywordRegex(regex);
+}
+
+TEST(KeywordRegex, ScratchSpaceIsKeptBetweenTheSearchesOfAPassAndHandedBackAfterIt)
+{
+    // 150 empty groups in a loop before a back-reference: a large backtracking stack.
+    const std::wstring pattern = L"(?:" + Repeat(L"()", 150) + L".)*[\\u0001\\u0002]\\1";
+    KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+    ASSERT_NE(nullptr, regex);
+    const std::wstring title = L"Untitled - Notepad" + std::wstring(52, L'.');
+    KeepKeywordRegexScratch();
+    const int first = SearchKeywordRegex(regex, title.data(), title.size());
+    const size_t kept = KeywordRegexScratchBytes();
+    EXPECT_GT(kept, 64u * 1024);
+    EXPECT_LE(kept, 2u * 1024 * 1024);
+    EXPECT_EQ(first, SearchKeywordRegex(regex, title.data(), title.size()));
+    EXPECT_EQ(kept, KeywordRegexScratchBytes());
+    ReleaseKeywordRegexScratch();
+    EXPECT_LE(KeywordRegexScratchBytes(), 64u * 1024);
     FreeKeywordRegex(regex);
 }
 

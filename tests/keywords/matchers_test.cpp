@@ -86,18 +86,57 @@ TEST(MatchRegexKeywords, Table)
     RunTable(KeywordKind::Regex, MatchRegexKeywords, cases, sizeof cases / sizeof cases[0]);
 }
 
-TEST(MatchPlainKeywords, EachPieceOfALongLineIsAKeywordOfItsOwn)
+namespace {
+
+// The reference's answer when a pass gives the same, else -2.
+int AskBothWays(Matcher matcher, const std::wstring& label)
+{
+    TestKeywordBuffer buffer;
+    const int reference = matcher(label.c_str(), buffer.get());
+    KeywordPass pass;
+    BeginKeywordPass(&pass);
+    const int passed = MatchKeywordPass(&pass, label.c_str());
+    EndKeywordPass(&pass);
+    return reference == passed ? passed : -2;
+}
+
+}  // namespace
+
+TEST(MatchPlainKeywords, ALongLineIsNoKeywordButTheLineAfterItIs)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path(), L"tester");
-    // The third piece of a 2,500-character line is the 454 characters after 2,046.
+    // Cut into pieces of 1023, the line would make "TAIL" and 450 y a keyword of their own.
     std::wstring line(2046, L'x');
     line += L"TAIL" + std::wstring(450, L'y');
-    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(line)));
-    TestKeywordBuffer buffer;
-    EXPECT_EQ(1, MatchPlainKeywords((L"[" + std::wstring(L"TAIL") + std::wstring(450, L'y') + L"]").c_str(),
-                                    buffer.get()));
-    EXPECT_EQ(0, MatchPlainKeywords(L"TAIL", buffer.get()));
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(line + L"\nNotepad")));
+    EXPECT_EQ(0, AskBothWays(MatchPlainKeywords, L"[TAIL" + std::wstring(450, L'y') + L"]"));
+    EXPECT_EQ(1, AskBothWays(MatchPlainKeywords, L"Untitled - Notepad"));
+    DeleteFileW(CurrentKeywordFilePath(KeywordKind::Plain).c_str());
+}
+
+TEST(MatchRegexKeywords, ALongLineIsNoKeywordButTheLineAfterItIs)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    // 1,500 characters: cut after 1,023, the rest would begin with "|" and match every label.
+    const std::wstring line = std::wstring(1020, L'x') + L"zzz|" + std::wstring(476, L'y');
+    ASSERT_EQ(1500u, line.size());
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(line + L"\r\nNotepad$\r\n")));
+    EXPECT_EQ(0, AskBothWays(MatchRegexKeywords, L"Calculator"));
+    EXPECT_EQ(0, AskBothWays(MatchRegexKeywords, std::wstring(1020, L'x') + L"zzz"));
+    EXPECT_EQ(1, AskBothWays(MatchRegexKeywords, L"Untitled - Notepad"));
+    DeleteFileW(CurrentKeywordFilePath(KeywordKind::Regex).c_str());
+}
+
+TEST(MatchRegexKeywords, ACollatingElementOfOneCharacterIsThatCharacter)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(L"[[.N.]]ote[[=p=]]ad\r\n")));
+    EXPECT_EQ(1, AskBothWays(MatchRegexKeywords, L"Untitled - Notepad"));
+    EXPECT_EQ(0, AskBothWays(MatchRegexKeywords, L"Untitled - notepad"));
+    DeleteFileW(CurrentKeywordFilePath(KeywordKind::Regex).c_str());
 }
 
 TEST(MatchPlainKeywords, EntriesAfterThe1024thAreNotUsed)

@@ -1,0 +1,111 @@
+#include "keywords/regex_keywords.h"
+
+#include <wchar.h>
+
+#include <algorithm>
+
+namespace {
+
+// Search work of one pass: the keywords' own shares and the pool beside
+// them. At the slowest unit the two take well under half a second, so a file
+// of the most hostile keywords costs a pass (with its compile) under a second.
+constexpr long long kPassShares = 24000000;
+constexpr long long kPassPool = 8000000;
+// Compile work of one file: about a quarter of a second at the slowest unit.
+constexpr long long kFileCompileWork = 20000000;
+// Compiled programs of one file together.
+constexpr size_t kProgramBytesPerFile = 16u * 1024 * 1024;
+
+}  // namespace
+
+void CompileRegexKeywordFile(const wchar_t* entries, int count, RegexKeywordFile* file)
+{
+    const long long lines = std::max(1, count);
+    const long long workShare = kFileCompileWork / lines;
+    const size_t byteShare = kProgramBytesPerFile / static_cast<size_t>(lines);
+    long long workLeft = kFileCompileWork;
+    file->regexes.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const wchar_t* entry = entries + static_cast<size_t>(i) * kKeywordEntryLength;
+        const size_t length = wcsnlen(entry, kKeywordEntryLength);
+        // What the lines after this one are sure of stays theirs.
+        const long long laterLines = count - i - 1;
+        long long work = std::min(KeywordRegexCompileBudget(), workLeft - laterLines * workShare);
+        const size_t room = kProgramBytesPerFile - file->programBytes - static_cast<size_t>(laterLines) * byteShare;
+        KeywordRegex* regex = nullptr;
+        if (length > 0) {
+            const long long allowed = work;
+            regex = CompileKeywordRegexWithWork(entry, length, room, &work);
+            workLeft -= allowed - work;
+        }
+        if (regex && KeywordRegexGivesUp(regex)) {
+            FreeKeywordRegex(regex);
+            regex = nullptr;
+        }
+        if (regex) {
+            file->programBytes += KeywordRegexBytes(regex);
+        }
+        file->regexes.push_back(regex);
+    }
+    file->compileWork = kFileCompileWork - workLeft;
+}
+
+void FreeRegexKeywordFile(RegexKeywordFile* file)
+{
+    for (KeywordRegex* regex : file->regexes) {
+        FreeKeywordRegex(regex);
+    }
+    file->regexes.clear();
+    file->programBytes = 0;
+}
+
+void BeginRegexPassShares(RegexPassShares* shares, int keywords)
+{
+    shares->share = kPassShares / std::max(1, keywords);
+    shares->pool = kPassPool;
+    shares->left = kPassShares + kPassPool;
+    for (int i = 0; i < kKeywordEntries; ++i) {
+        shares->used[i] = 0;
+        shares->dropped[i] = 0;
+    }
+}
+
+int SearchRegexKeyword(RegexPassShares* shares, const RegexKeywordFile& file, int index, const wchar_t* label,
+                       size_t length)
+{
+    const KeywordRegex* regex = file.regexes[static_cast<size_t>(index)];
+    if (!regex || shares->dropped[index]) {
+        return -1;
+    }
+    const long long ownLeft = std::max(0LL, shares->share - shares->used[index]);
+    const long long available = ownLeft + shares->pool;
+    if (available <= 0) {
+        shares->dropped[index] = 1;
+        return -1;
+    }
+    long long budget = available;
+    const int found = SearchKeywordRegexWithin(regex, label, length, &budget);
+    const long long used = available - budget;
+    shares->used[index] += used;
+    shares->pool -= std::max(0LL, used - ownLeft);
+    shares->left -= used;
+    if (found < 0 && shares->used[index] >= shares->share) {
+        shares->dropped[index] = 1;
+    }
+    return found;
+}
+
+long long RegexPassShareTotal()
+{
+    return kPassShares;
+}
+
+long long RegexPassWork()
+{
+    return kPassShares + kPassPool;
+}
+
+long long RegexFileCompileWork()
+{
+    return kFileCompileWork;
+}
