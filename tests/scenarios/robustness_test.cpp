@@ -135,7 +135,7 @@ TEST_F(Robustness, PathologicalKeywordsNeitherHangNorCrashAndLaterKeywordsStillH
                         std::string(1023, 'a') + "\n" + std::string(3000, 'a') + "\n[\n\\\n(?<=a)b\n^Target（\n";
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kRegex), regex));
     std::string wildcard = "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b\n" + std::string(1023, '*') + "z\n" +
-                           std::string(1023, '?') + "\n";
+                           std::string(1023, '?') + "\nTarget*\n";
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kWildcard), wildcard));
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), std::string(1023, 'a') + "\n"));
     ASSERT_TRUE(program.Start());
@@ -146,9 +146,8 @@ TEST_F(Robustness, PathologicalKeywordsNeitherHangNorCrashAndLaterKeywordsStillH
     EXPECT_TRUE(Responds(program.main()));
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(target));
-    // The star line is cut into parts of stars alone, which hit every
-    // window, the victim too once the pass reaches it: whenever that is, it
-    // is given back at the end.
+    // The star line is longer than a line may be: no keyword at all, so
+    // nothing hits the victim.
     EXPECT_TRUE(IsReleased(victim));
 }
 
