@@ -7,6 +7,10 @@
 #include "system/settings.h"
 #include "system/windows_version.h"
 
+// What the end may still wait for calls on other programs' windows, within
+// the 3 s an exit may take.
+constexpr DWORD kSettleAtExit = 700;
+
 bool AcquireInstanceMutex(HANDLE* mutex)
 {
     // Not inheritable: a child of a probe that outlived us would keep the
@@ -65,6 +69,9 @@ int RunLowpane(HINSTANCE instance)
         return RefuseStart(mutex, LOWPANE_TEXT_WINDOW_FAILED);
     }
 
+    // A call that waited for an answer of the closing window may end now.
+    SettleBusyWindows(kSettleAtExit);
+    WritePinnedRecord();
     // Nothing walks the table any more. It holds only the windows that
     // could not be given back.
     FreeRegisteredWindowTable();

@@ -582,6 +582,31 @@ void CheckBusyWindows()
     }
 }
 
+bool AnyWindowBusy()
+{
+    const RegisteredWindowTable& table = Table();
+    for (int index = 0; index < table.count; ++index) {
+        if (table.entries[index].job) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SettleBusyWindows(DWORD budget)
+{
+    const DWORD start = GetTickCount();
+    while (AnyWindowBusy() && GetTickCount() - start < budget) {
+        CheckBusyWindows();
+        if (AnyWindowBusy()) {
+            // Handles what is sent meanwhile: a call may wait for an answer of ours.
+            MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_SENDMESSAGE, 0);
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+}
+
 void WritePinnedRecord()
 {
     WritePinnedRecordLines(Table().entries, Table().count);

@@ -36,6 +36,10 @@ void ToggleMinimize(HWND window);
 // Finishes what follows from the calls on windows that missed their
 // deadline and have ended since (a timer of the main window asks).
 void CheckBusyWindows();
+// At the end, once nothing can be sent to the main window any more: waits
+// at most `budget` for the calls still running, so that what they finish is
+// given back (the program is closing). The record keeps the rest.
+void SettleBusyWindows(DWORD budget);
 // Whether a call on the window still runs.
 bool IsWindowBusy(HWND window);
 

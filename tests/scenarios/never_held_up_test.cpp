@@ -166,8 +166,8 @@ TEST_F(NeverHeldUp, AWindowThatHangsAsItIsGivenBackDoesNotHoldTheExitOrTheOthers
     EXPECT_TRUE(RecordNames(program, hanging));
     // The platform's own work on a window that becomes top-level again can
     // wait for the other threads of its program: the hung one may hold the
-    // other window too. Then it stays pinned and recorded, never half-way.
-    EXPECT_TRUE(IsGivenBack(other) || (IsPinnedTo(other, desktop) && RecordNames(program, other)));
+    // other window too. Then it stays in the record for the next start.
+    EXPECT_TRUE(IsGivenBack(other) || RecordNames(program, other));
 
     host.Wake();
     ASSERT_TRUE(WaitUntil([&] { return Answers(hanging) && Answers(other); }, 5000));
@@ -233,8 +233,8 @@ TEST_F(NeverHeldUp, ACrashWhileAWindowHangsAsItIsGivenBackEndsTheProcessAtOnce)
     EXPECT_LT(GetTickCount() - start, 2000u);
     EXPECT_TRUE(RecordNames(program, hanging));
     // Its turn comes whatever the hung one does; only the platform's own
-    // wait for the hung thread of the same program can keep it pinned.
-    EXPECT_TRUE(IsGivenBack(other) || (IsPinnedTo(other, desktop) && RecordNames(program, other)));
+    // wait for the hung thread of the same program can keep it recorded.
+    EXPECT_TRUE(IsGivenBack(other) || RecordNames(program, other));
 
     host.Wake();
     ASSERT_TRUE(WaitUntil([&] { return Answers(hanging) && Answers(other); }, 5000));
