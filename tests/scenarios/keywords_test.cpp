@@ -157,6 +157,9 @@ TEST_F(Keywords, EditCommandCreatesAnEmptyUnicodeFileForTheCurrentSet)
         PostCommand(program.main(), commands[i]);
         const std::wstring file = program.keywordFile(4, suffixes[i]);
         ASSERT_TRUE(WaitUntil([&] { return FileExists(file); }, 5000)) << Utf8(file);
+        // The file exists before its mark is written and while the program
+        // still holds it unshared: wait for the write to end.
+        WaitUntil([&] { return ReadFileBytes(file).size() >= 2; }, 5000);
         EXPECT_EQ((std::vector<unsigned char>{0xFF, 0xFE}), ReadFileBytes(file));
         EXPECT_FALSE(FileExists(program.keywordFile(0, suffixes[i])));
     }
