@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/foreign_windows.h"
+#include "support/processes.h"
 #include "support/scenario_support.h"
 
 // Pinning by keywords: the files beside the program, in each of the three
@@ -149,7 +150,9 @@ TEST_F(Keywords, EditCommandCreatesAnEmptyUnicodeFileForTheCurrentSet)
     Open({});
     ASSERT_TRUE(program.Start(L"/change 4"));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") == 4; }, 5000));
-    // The shell may open each file in an editor, a process of its own.
+    // The shell opens each file in an editor, a process of its own; the
+    // prefix may or may not have the association from an earlier test.
+    AssociateTextFiles();
     const std::vector<HWND> notepadsBefore = TopLevelWindowsOf(0, L"Notepad");
     const unsigned commands[] = {1011, 1012, 1013};
     const wchar_t* suffixes[] = {kPlain, kWildcard, kRegex};
@@ -169,9 +172,8 @@ TEST_F(Keywords, EditCommandCreatesAnEmptyUnicodeFileForTheCurrentSet)
     PumpMessagesFor(1000);
     const std::string kept = "keep me\r\n";
     EXPECT_EQ(std::vector<unsigned char>(kept.begin(), kept.end()), ReadFileBytes(program.keywordFile(4, kPlain)));
-    // End the editors this scenario opened.
-    // (When the shell has an editor for .txt files, it comes within a second.)
-    PumpMessagesFor(1000);
+    // End the editors this scenario opened, one for each command, once they are all there.
+    WaitUntil([&] { return TopLevelWindowsOf(0, L"Notepad").size() >= notepadsBefore.size() + 4; }, 10000);
     for (HWND editor : TopLevelWindowsOf(0, L"Notepad")) {
         if (std::find(notepadsBefore.begin(), notepadsBefore.end(), editor) != notepadsBefore.end()) {
             continue;

@@ -235,7 +235,8 @@ TEST(Settings, StartupShortcutIsAddedAndRemovedThroughTheMenu)
     ASSERT_NE(nullptr, program.main());
     // "設定(&O)" → "本ソフトをスタートアップに登録する(&S)", the sixth item here.
     ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
-    ASSERT_TRUE(WaitUntil([&] { return FileExists(StartupShortcut()); }, 10000));
+    // The file exists before the shell has written it and let it go.
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFileBytes(StartupShortcut()).empty(); }, 10000));
 
     // Where it points, read back through the shell.
     CoInitialize(nullptr);
