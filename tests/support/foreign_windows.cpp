@@ -95,8 +95,22 @@ std::string ForeignWindowHost::Ask(const std::string& line)
             pending_.erase(0, end + 1);
             return answer;
         }
+        // Before it answers, the host may send messages to this thread (its
+        // window pinned under a stand-in desktop of this thread gets
+        // activated or destroyed): take them while waiting, or both wait.
+        DWORD available = 0;
+        if (!PeekNamedPipe(fromHost_, nullptr, 0, nullptr, &available, nullptr)) {
+            return std::string();
+        }
+        if (available == 0) {
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+            continue;
+        }
         DWORD read = 0;
-        if (!ReadFile(fromHost_, chunk, sizeof chunk, &read, nullptr) || read == 0) {
+        if (!ReadFile(fromHost_, chunk, available < sizeof chunk ? available : sizeof chunk, &read, nullptr) ||
+            read == 0) {
             return std::string();
         }
         pending_.append(chunk, read);
@@ -130,6 +144,11 @@ void ForeignWindowHost::SetTitle(HWND window, const std::wstring& title)
 void ForeignWindowHost::Destroy(HWND window)
 {
     Ask("destroy " + HandleText(window));
+}
+
+void ForeignWindowHost::Sync()
+{
+    Ask("pid");
 }
 
 void ForeignWindowHost::Show(HWND window, int showCommand)
