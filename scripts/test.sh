@@ -12,8 +12,10 @@ scripts/install-deps.sh
 # or more both builds' suites and the fuzz run go side by side.
 cores="$(nproc)"
 together=0
+pch=ON
 if [ "$cores" -ge 8 ]; then
     together=1
+    pch=OFF
     lanes="${LOWPANE_TEST_LANES:-$((cores * 2 / 3))}"
 else
     lanes="${LOWPANE_TEST_LANES:-$((cores + 1))}"
@@ -21,8 +23,9 @@ fi
 # The Windows 10 and the 144 dpi pools have two lanes each.
 jobs=$((lanes + 4))
 
-cmake --preset x64 -DLOWPANE_TEST_LANES="$lanes" >/dev/null
-cmake --preset x86 -DLOWPANE_TEST_LANES="$lanes" >/dev/null
+for arch in x64 x86; do
+    cmake --preset "$arch" -DLOWPANE_TEST_LANES="$lanes" -DLOWPANE_TEST_PCH="$pch" >/dev/null
+done
 
 # The template prefixes (several seconds each) are made while the build runs.
 prepare_log=build/prepare-prefixes.log
