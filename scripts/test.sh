@@ -41,45 +41,54 @@ prepare=$!
 
 cmake --build --preset x64
 cmake --build --preset x86
+echo "test: both builds done after $SECONDS s"
 
 scripts/check-release.sh
 wait "$prepare" || { cat "$prepare_log"; exit 1; }
 
-# The 32-bit programs as the win32 archive ships them: pointer and
-# structure sizes differ there.
-if [ "$together" = 0 ]; then
-    scripts/fuzz.sh
-    ctest --preset x64 -j "$jobs"
-    ctest --preset x86 -j "$jobs"
-    exit 0
-fi
-
-# Side by side: each run's lines carry its name; the fuzz run's output
-# comes whole once it is done.
-labelled() {
-    local label="$1"
-    shift
-    "$@" 2>&1 | tee "build/test-$label.log" | sed -u "s/^/[$label] /"
+# Each suite's output also lands in build/test-<arch>.log. Side by side,
+# each line carries the suite's name and the fuzz run's output comes whole
+# once it is done.
+suite() {
+    local arch="$1" label="$2"
+    if [ "$label" = 1 ]; then
+        ctest --preset "$arch" -j "$jobs" 2>&1 | tee "build/test-$arch.log" | sed -u "s/^/[$arch] /"
+    else
+        ctest --preset "$arch" -j "$jobs" 2>&1 | tee "build/test-$arch.log"
+    fi
     return "${PIPESTATUS[0]}"
 }
-fuzz_log=build/fuzz.log
-mkdir -p build
-scripts/fuzz.sh >"$fuzz_log" 2>&1 &
-fuzz=$!
-labelled x64 ctest --preset x64 -j "$jobs" &
-x64=$!
-labelled x86 ctest --preset x86 -j "$jobs" &
-x86=$!
 status=0
-wait "$x64" || status=1
-wait "$x86" || status=1
-fuzz_status=0
-wait "$fuzz" || fuzz_status=1
-cat "$fuzz_log"
-if [ "$fuzz_status" != 0 ]; then
-    echo "test: the fuzz run failed (see above)"
-    status=1
+if [ "$together" = 0 ]; then
+    scripts/fuzz.sh
+    echo "test: fuzz run done after $SECONDS s"
+    suite x64 0 || status=1
+    echo "test: x64 suite done after $SECONDS s"
+    # The 32-bit programs as the win32 archive ships them: pointer and
+    # structure sizes differ there.
+    suite x86 0 || status=1
+    echo "test: x86 suite done after $SECONDS s"
+else
+    fuzz_log=build/fuzz.log
+    scripts/fuzz.sh >"$fuzz_log" 2>&1 &
+    fuzz=$!
+    suite x64 1 &
+    x64=$!
+    suite x86 1 &
+    x86=$!
+    wait "$x64" || status=1
+    wait "$x86" || status=1
+    echo "test: both suites done after $SECONDS s"
+    fuzz_status=0
+    wait "$fuzz" || fuzz_status=1
+    cat "$fuzz_log"
+    echo "test: fuzz run done after $SECONDS s"
+    if [ "$fuzz_status" != 0 ]; then
+        echo "test: the fuzz run failed (see above)"
+        status=1
+    fi
 fi
+
 # One closing line for both suites, as ctest gives for one.
 passed=0
 failed=0
