@@ -27,6 +27,20 @@ for arch in x64 x86; do
     cmake --preset "$arch" -DLOWPANE_TEST_LANES="$lanes" -DLOWPANE_TEST_PCH="$pch" >/dev/null
 done
 
+# The lanes' displays end with the command; the next run makes new ones.
+stop_displays() {
+    local file pid
+    for file in build/x64/wine/display-*.pid build/x86/wine/display-*.pid; do
+        [ -f "$file" ] || continue
+        pid="$(cat "$file")"
+        if [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; then
+            kill "$pid" 2>/dev/null || true
+        fi
+        rm -f "$file"
+    done
+}
+trap stop_displays EXIT
+
 # The template prefixes (several seconds each) are made while the build runs.
 prepare_log=build/prepare-prefixes.log
 (
