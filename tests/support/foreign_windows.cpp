@@ -28,6 +28,21 @@ std::string HandleText(HWND window)
     return text;
 }
 
+struct PipeRead {
+    HANDLE pipe;
+    char* buffer;
+    DWORD size;
+    DWORD got;
+    BOOL ok;
+};
+
+DWORD WINAPI ReadPipe(LPVOID context)
+{
+    PipeRead* read = static_cast<PipeRead*>(context);
+    read->ok = ReadFile(read->pipe, read->buffer, read->size, &read->got, nullptr);
+    return 0;
+}
+
 }  // namespace
 
 ForeignWindowHost::ForeignWindowHost()
@@ -97,23 +112,21 @@ std::string ForeignWindowHost::Ask(const std::string& line)
         }
         // Before it answers, the host may send messages to this thread (its
         // window pinned under a stand-in desktop of this thread gets
-        // activated or destroyed): take them while waiting, or both wait.
-        DWORD available = 0;
-        if (!PeekNamedPipe(fromHost_, nullptr, 0, nullptr, &available, nullptr)) {
+        // activated or destroyed): take them while the read waits, or both wait.
+        PipeRead read = {fromHost_, chunk, sizeof chunk, 0, FALSE};
+        HANDLE reader = CreateThread(nullptr, 0, ReadPipe, &read, 0, nullptr);
+        if (!reader) {
             return std::string();
         }
-        if (available == 0) {
+        while (MsgWaitForMultipleObjects(1, &reader, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
             MSG message;
             PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
-            continue;
         }
-        DWORD read = 0;
-        if (!ReadFile(fromHost_, chunk, available < sizeof chunk ? available : sizeof chunk, &read, nullptr) ||
-            read == 0) {
+        CloseHandle(reader);
+        if (!read.ok || read.got == 0) {
             return std::string();
         }
-        pending_.append(chunk, read);
+        pending_.append(chunk, read.got);
     }
 }
 
