@@ -332,6 +332,8 @@ TEST_F(AboutDialog, AboutCommandIsGuardedWhileADialogIsOpenOtherCommandsStillWor
 TEST_F(AboutDialog, HelpCommandOpensTheReadmeBesideTheProgram)
 {
     ASSERT_TRUE(WriteFileBytes(folder.file(L"Readme.txt"), std::string("help\r\n")));
+    // The prefix is shared with other tests: one may have left an editor.
+    EndProcessesNamed(L"notepad.exe");
     ASSERT_FALSE(ProcessNamedRuns(L"notepad.exe"));
     AssociateTextFiles();
     DispatchCommand(main.window(), kCmdHelpFile);

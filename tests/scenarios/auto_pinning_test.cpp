@@ -65,6 +65,21 @@ protected:
         ASSERT_TRUE(program.Start());
     }
 
+    // Pinning ends by having the window's own process minimize and restore
+    // it, after the window is pinned: until that is done it may be away from
+    // under the mouse. The program sets its layered attributes right before.
+    void WaitUntilAttached(HWND window)
+    {
+        ASSERT_TRUE(WaitUntil([&] {
+            COLORREF key = 0;
+            BYTE alpha = 0;
+            DWORD flags = 0;
+            return GetLayeredWindowAttributes(window, &key, &alpha, &flags) != FALSE;
+        }));
+        ASSERT_TRUE(Responds(program.main()));
+        host.Sync();
+    }
+
     // A scan pins windows in one pass over all of them: once a new matching
     // window is pinned, every window that was there before it has been
     // looked at too.
@@ -202,6 +217,7 @@ TEST_P(ReleasedByTheUser, IsNotPinnedAgainWhenRenamedButTheApplyCommandStillPins
     HWND window = host.Create(L"Notes - mine", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 400, 300, 300, 200);
     ASSERT_NE(nullptr, window);
     ASSERT_TRUE(WaitPinned(window));
+    WaitUntilAttached(window);
     switch (GetParam().way) {
     case 0:
         ASSERT_TRUE(program.Choose(KeysForRelease(0)));
@@ -303,6 +319,7 @@ TEST_F(AutoPinning, HotkeyPinsTheWindowUnderTheMouseAndReleasesAPinnedOne)
     EXPECT_TRUE(IsReleased(other));
 
     // Pinned, it lies on the desktop host at the same place: the same key releases it.
+    WaitUntilAttached(window);
     ASSERT_TRUE(WaitUntilUnder(window, centre));
     PostPinHotkey(program.main());
     ASSERT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
@@ -335,6 +352,7 @@ TEST_F(AutoPinning, HotkeyOverAControlActsOnTheWindowThatHoldsIt)
 
     // The control now lies inside a pinned window (once pinning has
     // minimized and restored it): the key releases that window.
+    WaitUntilAttached(window);
     ASSERT_TRUE(WaitUntilUnder(control, centre));
     PostPinHotkey(program.main());
     EXPECT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/command_ids.h"
+#include "support/processes.h"
 #include "support/scenario_test.h"
 
 // Pinning by keywords: the files beside the program, in each of the three
@@ -145,7 +146,9 @@ TEST_F(Keywords, EditCommandCreatesAnEmptyUnicodeFileForTheCurrentSet)
     Open({});
     ASSERT_TRUE(program.Start(L"/change 4"));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") == 4; }, 5000));
-    // The shell may open each file in an editor, a process of its own.
+    // The shell opens each file in an editor, a process of its own; the
+    // prefix may or may not have the association from an earlier test.
+    AssociateTextFiles();
     const std::vector<HWND> notepadsBefore = TopLevelWindowsOf(0, L"Notepad");
     const unsigned commands[] = {kCmdEditPlainKeywords, kCmdEditWildcardKeywords, kCmdEditRegexKeywords};
     const wchar_t* suffixes[] = {kPlain, kWildcard, kRegex};
@@ -153,6 +156,9 @@ TEST_F(Keywords, EditCommandCreatesAnEmptyUnicodeFileForTheCurrentSet)
         PostCommand(program.main(), commands[i]);
         const std::wstring file = program.keywordFile(4, suffixes[i]);
         ASSERT_TRUE(WaitUntil([&] { return FileExists(file); }, 5000)) << Utf8(file);
+        // The file exists before its mark is written and while the program
+        // still holds it unshared: wait for the write to end.
+        WaitUntil([&] { return ReadFileBytes(file).size() >= 2; }, 5000);
         EXPECT_EQ(Utf16LeBytes(L""), ReadFileBytes(file));
         EXPECT_FALSE(FileExists(program.keywordFile(0, suffixes[i])));
     }
@@ -161,9 +167,8 @@ TEST_F(Keywords, EditCommandCreatesAnEmptyUnicodeFileForTheCurrentSet)
     PostCommand(program.main(), kCmdEditPlainKeywords);
     PumpMessagesFor(1000);
     EXPECT_EQ("keep me\r\n", ReadFileBytes(program.keywordFile(4, kPlain)));
-    // End the editors this scenario opened.
-    // (When the shell has an editor for .txt files, it comes within a second.)
-    PumpMessagesFor(1000);
+    // End the editors this scenario opened, one for each command, once they are all there.
+    WaitUntil([&] { return TopLevelWindowsOf(0, L"Notepad").size() >= notepadsBefore.size() + 4; }, 10000);
     for (HWND editor : TopLevelWindowsOf(0, L"Notepad")) {
         if (std::find(notepadsBefore.begin(), notepadsBefore.end(), editor) != notepadsBefore.end()) {
             continue;

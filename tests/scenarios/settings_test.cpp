@@ -230,7 +230,8 @@ TEST_F(Settings, StartupShortcutIsAddedAndRemovedThroughTheMenu)
     ASSERT_TRUE(program.Start());
     // "設定(&O)" → "本ソフトをスタートアップに登録する(&S)", the sixth item here.
     ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
-    ASSERT_TRUE(WaitUntil([&] { return FileExists(StartupShortcut()); }, 10000));
+    // The file exists before the shell has written it and let it go.
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFileBytes(StartupShortcut()).empty(); }, 10000));
 
     // Where it points, read back through the shell.
     CoInitialize(nullptr);

@@ -28,6 +28,21 @@ std::string HandleText(HWND window)
     return text;
 }
 
+struct PipeRead {
+    HANDLE pipe;
+    char* buffer;
+    DWORD size;
+    DWORD got;
+    BOOL ok;
+};
+
+DWORD WINAPI ReadPipe(LPVOID context)
+{
+    PipeRead* read = static_cast<PipeRead*>(context);
+    read->ok = ReadFile(read->pipe, read->buffer, read->size, &read->got, nullptr);
+    return 0;
+}
+
 }  // namespace
 
 ForeignWindowHost::ForeignWindowHost()
@@ -95,11 +110,23 @@ std::string ForeignWindowHost::Ask(const std::string& line)
             pending_.erase(0, end + 1);
             return answer;
         }
-        DWORD read = 0;
-        if (!ReadFile(fromHost_, chunk, sizeof chunk, &read, nullptr) || read == 0) {
+        // Before it answers, the host may send messages to this thread (its
+        // window pinned under a stand-in desktop of this thread gets
+        // activated or destroyed): take them while the read waits, or both wait.
+        PipeRead read = {fromHost_, chunk, sizeof chunk, 0, FALSE};
+        HANDLE reader = CreateThread(nullptr, 0, ReadPipe, &read, 0, nullptr);
+        if (!reader) {
             return std::string();
         }
-        pending_.append(chunk, read);
+        while (MsgWaitForMultipleObjects(1, &reader, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        CloseHandle(reader);
+        if (!read.ok || read.got == 0) {
+            return std::string();
+        }
+        pending_.append(chunk, read.got);
     }
 }
 
@@ -139,6 +166,11 @@ void ForeignWindowHost::SetTitle(HWND window, const std::wstring& title)
 void ForeignWindowHost::Destroy(HWND window)
 {
     Ask("destroy " + HandleText(window));
+}
+
+void ForeignWindowHost::Sync()
+{
+    Ask("pid");
 }
 
 void ForeignWindowHost::Show(HWND window, int showCommand)

@@ -27,6 +27,8 @@ public:
     HWND CreateChild(HWND parent, const std::wstring& title, int x, int y, int width, int height);
     void SetTitle(HWND window, const std::wstring& title);
     void Destroy(HWND window);
+    // Returns once the host has handled what was sent to its windows before.
+    void Sync();
     // ShowWindow in the host's process.
     void Show(HWND window, int showCommand);
     // One of the behaviours of tests/programs/window_host.cpp, acting once.

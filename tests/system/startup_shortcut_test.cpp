@@ -232,7 +232,11 @@ std::wstring MakeFolderOfLength(const std::wstring& root, size_t length)
     std::wstring folder = root.substr(0, root.size() - 1);
     while (folder.size() < length) {
         const size_t rest = length - folder.size() - 1;
-        folder += L"\\" + std::wstring(rest > 100 ? 100 : rest, L's');
+        // The scratch folder's length varies with its process id and tick
+        // count: a piece of 100 that left exactly one character would need
+        // an empty name next, so that piece is one shorter.
+        const size_t piece = rest > 100 ? (rest == 101 ? 99 : 100) : rest;
+        folder += L"\\" + std::wstring(piece, L's');
         if (!CreateDirectoryW(folder.c_str(), nullptr)) {
             return L"";
         }
