@@ -204,6 +204,10 @@ protected:
     {
         ASSERT_EQ(1, RegisterWindow(window));
         ASSERT_EQ(1, g_app.Pinning.Registered.count);
+        // The attachment ends by handing the window a minimize and a restore
+        // without waiting; a message sent after them is handled after them.
+        DWORD_PTR result = 0;
+        ASSERT_NE(0, SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result));
     }
 
     FakeDesktopHost desktop{L"Progman", true};

@@ -202,11 +202,13 @@ TEST_F(Robustness, SixHundredPinnedWindowsAreAllGivenBackAtExit)
     }
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), "Many "));
     ASSERT_TRUE(program.Start());
-    // Each pass looks at 256 candidates at most.
+    // Each pass looks at 256 candidates at most. A window is in the record
+    // from the moment it is taken; under load its attachment may end later.
     auto pinned = [&] {
+        const std::string record = ReadFileBytes(program.pinnedRecordFile());
         size_t count = 0;
-        for (HWND window : windows) {
-            count += Pinned(window) ? 1 : 0;
+        for (size_t at = record.find("\nW "); at != std::string::npos; at = record.find("\nW ", at + 1)) {
+            ++count;
         }
         return count;
     };
@@ -230,6 +232,9 @@ TEST_F(Robustness, SixHundredPinnedWindowsAreAllGivenBackAtExit)
         before = now;
     }
     ASSERT_EQ(windows.size(), before);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return std::all_of(windows.begin(), windows.end(), [&](HWND window) { return Pinned(window); }); },
+        30000));
     // With 600 entries the table holds 1024: the first minimize item is 1024 past the first release item.
     HWND lowest = *std::min_element(windows.begin(), windows.end());
     PostCommand(program.main(), kCmdRegisteredBase + 1024);
