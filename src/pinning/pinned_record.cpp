@@ -312,11 +312,27 @@ bool IsStillPinned(const RegisteredWindow& entry)
     return IsDesktopHostWindow(GetAncestor(entry.handle, GA_PARENT));
 }
 
+bool IsHalfGivenBack(const RegisteredWindow& entry)
+{
+    if (!IsWindow(entry.handle) || GetAncestor(entry.handle, GA_PARENT) != GetDesktopWindow()) {
+        return false;
+    }
+    DWORD owner = 0;
+    GetWindowThreadProcessId(entry.handle, &owner);
+    if (owner != entry.processId || owner == GetCurrentProcessId()) {
+        return false;
+    }
+    return (GetWindowLongW(entry.handle, GWL_EXSTYLE) & WS_EX_LAYERED) != 0 &&
+           (entry.savedExStyle & WS_EX_LAYERED) == 0;
+}
+
 void CollectStillPinned(const Record& record, RecordedWindows* found)
 {
     for (const RecordLine& line : record.lines) {
         if (IsStillPinned(line.entry)) {
             found->windows.push_back(line.entry);
+        } else if (IsHalfGivenBack(line.entry)) {
+            found->halfGivenBack.push_back(line.entry);
         }
     }
 }

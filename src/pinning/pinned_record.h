@@ -22,6 +22,9 @@ void WritePinnedRecordLines(const RegisteredWindow* entries, int count);
 // What the records of earlier runs name that is still pinned.
 struct RecordedWindows {
     std::vector<RegisteredWindow> windows;
+    // Top-level again but still layered against their recorded styles: left
+    // half-way by a program that stopped answering or a Lowpane that ended.
+    std::vector<RegisteredWindow> halfGivenBack;
     std::vector<std::wstring> takenRecords;  // records of Lowpanes that are gone
 };
 

@@ -618,7 +618,18 @@ void TakeBackRecordedWindows()
     for (const RegisteredWindow& entry : found.windows) {
         InsertRegisteredWindow(entry);
     }
+    // Given back in full now; on the way they stand in the table and the
+    // record like any pinned window.
+    for (const RegisteredWindow& entry : found.halfGivenBack) {
+        InsertRegisteredWindow(entry);
+    }
     WritePinnedRecord();
+    for (const RegisteredWindow& entry : found.halfGivenBack) {
+        RegisteredWindow pinned = {};
+        if (FindPinnedWindow(entry.handle, &pinned)) {
+            ReleaseOne(pinned, ReleaseCause::ByLowpane, nullptr);
+        }
+    }
     // Their windows are in this record now; without it, they stay where they are.
     ForgetTakenRecords(found, Table().count == 0);
 }

@@ -151,9 +151,10 @@ TEST_F(PinnedRecord, AWindowGivenBackMeanwhileIsNotTakenAgain)
 {
     PinnedPair pair;
     ASSERT_NO_FATAL_FAILURE(PinTwoAndKill(&pair));
-    // Its own program (here the test) made it top-level again and keeps the
-    // layered style; the record still names it.
+    // Its own program (here the test) made it top-level again, and visible:
+    // not layered any more, with a style of its own; the record still names it.
     SetParent(pair.high, nullptr);
+    SetWindowLongW(pair.high, GWL_EXSTYLE, (GetWindowLongW(pair.high, GWL_EXSTYLE) & ~WS_EX_LAYERED) | WS_EX_CLIENTEDGE);
     ASSERT_TRUE(IsReleased(pair.high));
     const WindowStyles meanwhile = StylesOf(pair.high);
 
