@@ -9,14 +9,16 @@ scripts/install-deps.sh
 
 # A case mostly waits for Wine, so a lane needs well under a core; cases
 # that time clicks still pass with one lane more than cores. With 8 cores
-# or more both builds' suites and the fuzz run go side by side.
+# or more both builds' suites and the fuzz run go side by side, half the
+# cores' worth of lanes each: the longest case (two minutes) sets the
+# suites' time then, and more lanes only slow it down.
 cores="$(nproc)"
 together=0
 pch=ON
 if [ "$cores" -ge 8 ]; then
     together=1
     pch=OFF
-    lanes="${LOWPANE_TEST_LANES:-$((cores * 2 / 3))}"
+    lanes="${LOWPANE_TEST_LANES:-$((cores / 2))}"
 else
     lanes="${LOWPANE_TEST_LANES:-$((cores + 1))}"
 fi
