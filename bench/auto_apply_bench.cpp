@@ -202,6 +202,8 @@ bool WriteKeywords(const std::wstring& path)
 
 int wmain()
 {
+    // The rooms reach their state through pointers set here.
+    BindRoomStates();
     QueryPerformanceFrequency(&g_frequency);
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);

@@ -198,6 +198,8 @@ void WriteKind(KeywordKind kind, const std::wstring& text)
 
 int wmain()
 {
+    // The rooms reach their state through pointers set here.
+    BindRoomStates();
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     _snwprintf_s(g_app.System.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%lslowpane-keywords-bench-%lu\\", temp,

@@ -68,6 +68,8 @@ void CountVisit(int, HWND, void*)
 
 int wmain()
 {
+    // The rooms reach their state through pointers set here.
+    BindRoomStates();
     QueryPerformanceFrequency(&g_frequency);
     RegisterPlainClass(L"WorkerW");
     RegisterPlainClass(L"SHELLDLL_DefView");

@@ -25,6 +25,58 @@ int KeywordFilePath(KeywordKind kind, wchar_t* path, size_t capacity)
     return 1;
 }
 
+static unsigned long long Join(DWORD high, DWORD low)
+{
+    return (static_cast<unsigned long long>(high) << 32) | low;
+}
+
+// False when the handle is no disk file or its information cannot be read.
+static bool ReadStampOf(HANDLE file, KeywordFileContent* content)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    FILE_BASIC_INFO basic;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)) {
+        return false;
+    }
+    content->size = Join(information.nFileSizeHigh, information.nFileSizeLow);
+    content->writeTime = Join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime);
+    content->fileIndex = Join(information.nFileIndexHigh, information.nFileIndexLow);
+    content->volume = information.dwVolumeSerialNumber;
+    // Not every file system keeps a change time: then the rest must do.
+    content->changeTime = GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
+                              ? static_cast<unsigned long long>(basic.ChangeTime.QuadPart)
+                              : 0;
+    return true;
+}
+
+int ReadKeywordFileStamp(const wchar_t* path, KeywordFileContent* stamp)
+{
+    HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : -1;
+    }
+    const bool read = ReadStampOf(file, stamp);
+    CloseHandle(file);
+    return read ? 1 : -1;
+}
+
+bool SameKeywordFileStamp(const KeywordFileContent& a, const KeywordFileContent& b)
+{
+    return a.size == b.size && a.writeTime == b.writeTime && a.changeTime == b.changeTime &&
+           a.fileIndex == b.fileIndex && a.volume == b.volume;
+}
+
+void KeepKeywordFileStamp(KeywordFileContent* kept, const KeywordFileContent& from)
+{
+    kept->size = from.size;
+    kept->writeTime = from.writeTime;
+    kept->changeTime = from.changeTime;
+    kept->fileIndex = from.fileIndex;
+    kept->volume = from.volume;
+}
+
 int ReadKeywordFileContent(const wchar_t* path, KeywordFileContent* content)
 {
     content->bytes.clear();
@@ -38,14 +90,10 @@ int ReadKeywordFileContent(const wchar_t* path, KeywordFileContent* content)
     if (file == INVALID_HANDLE_VALUE) {
         return 0;
     }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)) {
+    if (!ReadStampOf(file, content)) {
         CloseHandle(file);
         return 0;
     }
-    content->size = (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    content->writeTime = (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime) << 32) |
-                         information.ftLastWriteTime.dwLowDateTime;
     const size_t wanted = content->size < kKeywordFileReadLimit ? static_cast<size_t>(content->size) : kKeywordFileReadLimit;
     int result = 1;
     try {

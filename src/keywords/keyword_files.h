@@ -17,13 +17,27 @@ int KeywordFilePath(KeywordKind kind, wchar_t* path, size_t capacity);
 
 // A keyword file's first bytes, as many as decoding can ever use (1024
 // entries of 1023 characters at 4 bytes each at most, a mark and the
-// look-ahead), with its size and last write time.
+// look-ahead), with its size, times and identity.
 constexpr size_t kKeywordFileReadLimit = 3 + 4 * static_cast<size_t>(kKeywordEntries) * kKeywordEntryLength + 8;
 struct KeywordFileContent {
     std::vector<unsigned char> bytes;
     unsigned long long size = 0;
     unsigned long long writeTime = 0;
+    // A tool that copies with the old times (cp -p, robocopy, a sync tool)
+    // gives the write time back but cannot give back the change time, and
+    // one that puts a new file in the old one's place changes its identity.
+    unsigned long long changeTime = 0;
+    unsigned long long fileIndex = 0;
+    unsigned long volume = 0;
 };
+
+// The size, times and identity alone, no bytes: 1 for a disk file, 0 when
+// there is no such file, -1 when it cannot be opened or is no disk file.
+int ReadKeywordFileStamp(const wchar_t* path, KeywordFileContent* stamp);
+// Both name the same file with the same size, times and identity.
+bool SameKeywordFileStamp(const KeywordFileContent& a, const KeywordFileContent& b);
+// Takes over the size, times and identity of `from`.
+void KeepKeywordFileStamp(KeywordFileContent* kept, const KeywordFileContent& from);
 
 // 1 when path names a disk file that could be read into content, 0 when
 // it cannot be opened or is no disk file (a pipe or a device would block),

@@ -174,26 +174,21 @@ bool SameFile(const KeywordKindData* kept, const wchar_t* path, int present, con
 constexpr unsigned long long kTimeResolution = 2 * 10000000ull;
 
 // Whether the kept data is surely the file as it is, without reading it: a
-// missing file still missing, or the same size and time as a file that was
-// last written well before it was read, so that any later write would have
-// moved its time. Otherwise the bytes are read and compared.
+// missing file still missing, or the same size, times and identity as a
+// file that was last written well before it was read, so that any later
+// write would have moved a time. Otherwise the bytes are read and compared.
 bool Settled(const KeywordKindData* kept, const wchar_t* path)
 {
     if (!kept || kept->path != path) {
         return false;
     }
-    WIN32_FILE_ATTRIBUTE_DATA information;
-    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &information)) {
-        return !kept->present && GetLastError() == ERROR_FILE_NOT_FOUND;
+    KeywordFileContent now;
+    const int found = ReadKeywordFileStamp(path, &now);
+    if (found <= 0) {
+        return !kept->present && found == 0;
     }
-    const unsigned long long size =
-        (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    const unsigned long long time =
-        (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime) << 32) |
-        information.ftLastWriteTime.dwLowDateTime;
-    return kept->present && !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           size == kept->content.size && time == kept->content.writeTime &&
-           time + kTimeResolution < kept->readTime;
+    return kept->present && SameKeywordFileStamp(now, kept->content) &&
+           now.writeTime + kTimeResolution < kept->readTime;
 }
 
 // The longest run of plain characters of a wildcard pattern: every label it
@@ -304,6 +299,8 @@ KeywordKindData* Acquire(KeywordKind kind)
         path[0] = L'\0';
     }
     if (SameFile(g_kept[k], path, present, content)) {
+        // Only its change time or identity moved: the next look needs no read.
+        KeepKeywordFileStamp(&g_kept[k]->content, content);
         g_kept[k]->readTime = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
         ++g_kept[k]->references;
         return g_kept[k];

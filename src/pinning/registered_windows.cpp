@@ -7,6 +7,7 @@
 #include "pinning/pinned_record.h"
 #include "pinning/released_by_user.h"
 #include "pinning/window_answers.h"
+#include "pinning/window_identity.h"
 
 void* GrowOnProcessHeap(void* block, SIZE_T bytes)
 {
@@ -150,7 +151,7 @@ RegisteredWindow DescribeWindow(HWND window)
     entry.handle = window;
     entry.savedExStyle = GetWindowLongW(window, GWL_EXSTYLE);
     entry.savedStyle = GetWindowLongW(window, GWL_STYLE);
-    GetWindowThreadProcessId(window, &entry.processId);
+    NoteOwnerOf(window, &entry);
     entry.placement.length = sizeof entry.placement;
     if (!GetWindowPlacement(window, &entry.placement)) {
         entry.placement.length = 0;
@@ -163,6 +164,27 @@ RegisteredWindow DescribeWindow(HWND window)
         entry.placement.showCmd = SW_SHOWMINIMIZED;
     }
     return entry;
+}
+
+// While one command changes many windows, their rewrites wait for its end.
+void HoldRecord()
+{
+    g_pinning->RecordWritesHeld += 1;
+}
+
+void WriteHeldRecord()
+{
+    g_pinning->RecordWritesHeld -= 1;
+    if (g_pinning->RecordWritesHeld == 0 && g_pinning->RecordWritePending) {
+        WritePinnedRecord();
+    }
+}
+
+// Whatever is held: the record must name a window before it changes.
+void WriteRecordNow()
+{
+    g_pinning->RecordWritePending = 0;
+    WritePinnedRecordLines(Table().entries, Table().count);
 }
 
 // Detaches, then takes the window out; the copy stays valid whatever the
@@ -188,7 +210,8 @@ enum class ReleaseCause { ByUser, ByLowpane };
 // The one release of a pinned window, whoever asks for it.
 void ReleaseOne(const RegisteredWindow& entry, ReleaseCause cause, AnswerWalk* walk)
 {
-    if (!IsWindow(entry.handle)) {
+    // A handle that came back for another program's window is not ours to touch.
+    if (!IsWindow(entry.handle) || !StillBelongsTo(entry)) {
         Forget(entry.handle);
         return;
     }
@@ -208,12 +231,16 @@ void ReleaseEvery(ReleaseCause cause)
 {
     AnswerWalk walk;
     BeginAnswerWalk(&walk, kReleaseAllWaitBudget);
+    // Written once at the end: a window given back and still named by the
+    // record is no longer under the host, so no start takes it again.
+    HoldRecord();
     HWND after = nullptr;
     for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
         const RegisteredWindow entry = Table().entries[index];
         after = entry.handle;
         ReleaseOne(entry, cause, &walk);
     }
+    WriteHeldRecord();
 }
 
 struct ShowWalk {
@@ -253,24 +280,31 @@ void SyncCompanionOf(const RegisteredWindow& entry, void* on)
 
 }  // namespace
 
-int RegisterWindow(HWND window)
+namespace {
+
+// Into the table, not yet changed; false when it may not be pinned.
+bool TakeIntoTable(HWND window, RegisteredWindow* entry)
 {
     if (!MayBePinned(window) || !WindowAnswers(window)) {
-        return 0;
+        return false;
     }
     // The question above let messages in: look again.
     if (!MayBePinned(window)) {
-        return 0;
+        return false;
     }
-    const RegisteredWindow entry = DescribeWindow(window);
+    *entry = DescribeWindow(window);
     RegisteredWindowTable& table = Table();
     if (!MakeRoomForOneMore(table)) {
-        return 0;
+        return false;
     }
-    InsertInOrder(table, entry);
-    // On disk before the window changes, so a crash from here on leaves it
-    // to the next start.
-    WritePinnedRecord();
+    InsertInOrder(table, *entry);
+    return true;
+}
+
+// Once the record names it.
+int AttachTaken(const RegisteredWindow& entry)
+{
+    const HWND window = entry.handle;
     // Its result is ignored: the entry stays even when no parent was found.
     AttachToDesktop(window, StillWanted);
     if (StillWanted(window)) {
@@ -286,6 +320,38 @@ int RegisterWindow(HWND window)
         DetachFromDesktop(entry);
     }
     return 0;
+}
+
+}  // namespace
+
+int RegisterWindow(HWND window)
+{
+    return RegisterWindows(&window, 1);
+}
+
+int RegisterWindows(const HWND* windows, int count)
+{
+    std::vector<RegisteredWindow> taken;
+    for (int i = 0; i < count; ++i) {
+        RegisteredWindow entry;
+        if (TakeIntoTable(windows[i], &entry)) {
+            taken.push_back(entry);
+        }
+    }
+    if (taken.empty()) {
+        return 0;
+    }
+    // On disk, all of them, before any window changes, so a crash from here
+    // on leaves them to the next start.
+    WriteRecordNow();
+    int pinned = 0;
+    HoldRecord();
+    for (const RegisteredWindow& entry : taken) {
+        pinned += AttachTaken(entry);
+    }
+    // Once more only when some of them went back meanwhile.
+    WriteHeldRecord();
+    return pinned;
 }
 
 void UnregisterWindow(HWND window)
@@ -417,18 +483,32 @@ void AttachPinnedWindowsTo(HWND host)
 
 void WritePinnedRecord()
 {
+    if (g_pinning->RecordWritesHeld > 0) {
+        g_pinning->RecordWritePending = 1;
+        return;
+    }
+    g_pinning->RecordWritePending = 0;
     WritePinnedRecordLines(Table().entries, Table().count);
 }
 
 void TakeBackRecordedWindows()
 {
+    const HANDLE lock = LockRecordsOfThisFolder();
     const RecordedWindows found = FindRecordedWindows();
     for (const RegisteredWindow& entry : found.windows) {
-        InsertRegisteredWindow(entry);
+        if (InsertRegisteredWindow(entry) && g_system->Settings.VIRTUAL_DESKTOP != 0) {
+            LaunchCompanion(entry.handle);
+        }
+    }
+    for (const RegisteredWindow& entry : found.cutShort) {
+        if (WindowAnswers(entry.handle)) {
+            DetachFromDesktop(entry);
+        }
     }
     WritePinnedRecord();
     // Their windows are in this record now; without it, they stay where they are.
     ForgetTakenRecords(found, Table().count == 0);
+    UnlockRecords(lock);
 }
 
 int InsertRegisteredWindow(const RegisteredWindow& entry)
@@ -437,7 +517,9 @@ int InsertRegisteredWindow(const RegisteredWindow& entry)
     if (IsRegisteredWindow(entry.handle) || !MakeRoomForOneMore(table)) {
         return 0;
     }
-    InsertInOrder(table, entry);
+    RegisteredWindow complete = entry;
+    CompleteOwnerOf(&complete);
+    InsertInOrder(table, complete);
     return 1;
 }
 
@@ -450,7 +532,7 @@ void GiveBackAnsweringWindowsAfterCrash(UINT answerTimeout)
     for (int index = 0; index < table.count; ++index) {
         const RegisteredWindow entry = table.entries[index];
         // A hung window would hold the ending process; the record keeps it.
-        if (WindowAnswersWithin(entry.handle, answerTimeout)) {
+        if (StillBelongsTo(entry) && WindowAnswersWithin(entry.handle, answerTimeout)) {
             DetachFromDesktop(entry);
         }
     }
