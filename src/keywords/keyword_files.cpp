@@ -49,7 +49,7 @@ static bool ReadStampOf(HANDLE file, KeywordFileContent* content)
     return true;
 }
 
-int ReadKeywordFileStamp(const wchar_t* path, KeywordFileContent* stamp)
+static int ReadKeywordFileStamp(const wchar_t* path, KeywordFileContent* stamp)
 {
     HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -62,7 +62,7 @@ int ReadKeywordFileStamp(const wchar_t* path, KeywordFileContent* stamp)
     return read ? 1 : -1;
 }
 
-bool SameKeywordFileStamp(const KeywordFileContent& a, const KeywordFileContent& b)
+static bool SameKeywordFileStamp(const KeywordFileContent& a, const KeywordFileContent& b)
 {
     return a.size == b.size && a.writeTime == b.writeTime && a.changeTime == b.changeTime &&
            a.fileIndex == b.fileIndex && a.volume == b.volume;
@@ -75,6 +75,96 @@ void KeepKeywordFileStamp(KeywordFileContent* kept, const KeywordFileContent& fr
     kept->changeTime = from.changeTime;
     kept->fileIndex = from.fileIndex;
     kept->volume = from.volume;
+}
+
+bool g_watchKeywordFolder = true;
+
+static HANDLE g_folderWatch = nullptr;
+static wchar_t g_watchedFolder[kPathCapacity];
+static unsigned long long g_folderChanges = 0;
+static bool g_lookAsked = false;  // the folder was asked since BeginKeywordFolderLook
+static unsigned long long g_lookChanges = 0;
+// Changes come in bursts; past this many at one look, one more counts for all.
+constexpr int kChangesTakenAtOnce = 64;
+
+void BeginKeywordFolderLook()
+{
+    g_lookAsked = false;
+}
+
+// The count at this look, asked of the folder once a pass.
+static unsigned long long KeywordFolderChangesAtThisLook()
+{
+    if (!g_lookAsked) {
+        g_lookChanges = KeywordFolderChanges();
+        g_lookAsked = true;
+    }
+    return g_lookChanges;
+}
+
+void StopWatchingKeywordFolder()
+{
+    if (g_folderWatch) {
+        FindCloseChangeNotification(g_folderWatch);
+        g_folderWatch = nullptr;
+    }
+    g_watchedFolder[0] = L'\0';
+    g_lookAsked = false;
+}
+
+unsigned long long KeywordFolderChanges()
+{
+    const wchar_t* folder = g_system->ProgramDirectory;
+    if (!g_watchKeywordFolder || folder[0] == L'\0') {
+        StopWatchingKeywordFolder();
+        return kKeywordFolderUnwatched;
+    }
+    if (!g_folderWatch || lstrcmpiW(g_watchedFolder, folder) != 0) {
+        StopWatchingKeywordFolder();
+        HANDLE watch = FindFirstChangeNotificationW(
+            folder, FALSE,
+            FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE |
+                FILE_NOTIFY_CHANGE_ATTRIBUTES);
+        if (watch == INVALID_HANDLE_VALUE) {
+            return kKeywordFolderUnwatched;
+        }
+        g_folderWatch = watch;
+        wcsncpy_s(g_watchedFolder, kPathCapacity, folder, _TRUNCATE);
+        // Nothing read before the watch began counts as seen.
+        ++g_folderChanges;
+    }
+    for (int taken = 0; taken < kChangesTakenAtOnce && WaitForSingleObject(g_folderWatch, 0) == WAIT_OBJECT_0;
+         ++taken) {
+        ++g_folderChanges;
+        if (!FindNextChangeNotification(g_folderWatch)) {
+            StopWatchingKeywordFolder();
+            return kKeywordFolderUnwatched;
+        }
+    }
+    return g_folderChanges;
+}
+
+int LookAtKeywordFile(const wchar_t* path, const KeywordFileContent& kept, bool keptPresent,
+                      unsigned long long seenChanges, unsigned long long* writeTime)
+{
+    const unsigned long long changes = KeywordFolderChangesAtThisLook();
+    if (changes != kKeywordFolderUnwatched) {
+        // Any write, rename or new file since the read would have been seen,
+        // whatever times the writer left behind.
+        if (changes != seenChanges) {
+            return -1;
+        }
+        *writeTime = kept.writeTime;
+        return keptPresent ? 1 : 0;
+    }
+    // Not watched: the file's own change time and identity must agree too.
+    KeywordFileContent now;
+    const int found = ReadKeywordFileStamp(path, &now);
+    if (found <= 0) {
+        return found;
+    }
+    *writeTime = now.writeTime;
+    return SameKeywordFileStamp(now, kept) ? 1 : -1;
 }
 
 int ReadKeywordFileContent(const wchar_t* path, KeywordFileContent* content)

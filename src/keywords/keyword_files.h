@@ -31,13 +31,29 @@ struct KeywordFileContent {
     unsigned long volume = 0;
 };
 
-// The size, times and identity alone, no bytes: 1 for a disk file, 0 when
-// there is no such file, -1 when it cannot be opened or is no disk file.
-int ReadKeywordFileStamp(const wchar_t* path, KeywordFileContent* stamp);
-// Both name the same file with the same size, times and identity.
-bool SameKeywordFileStamp(const KeywordFileContent& a, const KeywordFileContent& b);
 // Takes over the size, times and identity of `from`.
 void KeepKeywordFileStamp(KeywordFileContent* kept, const KeywordFileContent& from);
+
+// A count of the changes seen in the program folder, which holds the
+// keyword files; taken before a file is read, it tells later whether
+// anything in the folder changed since. kKeywordFolderUnwatched when the
+// folder cannot be watched.
+constexpr unsigned long long kKeywordFolderUnwatched = ~0ull;
+unsigned long long KeywordFolderChanges();
+void StopWatchingKeywordFolder();
+// A pass looks at its files as at one moment: the folder is asked once
+// from here on (asking goes through the wine server or the kernel).
+void BeginKeywordFolderLook();
+// Tests turn it off to try what happens where watching fails.
+extern bool g_watchKeywordFolder;
+
+// What a look at the file, without reading it, tells of `kept` (read
+// when the folder's count of changes was `seenChanges`): 1 it is the same,
+// 0 there is no such file, -1 it may have changed. Where the folder is
+// watched, nothing in it changed since; else the same size, write time,
+// change time and identity. Its write time goes to *writeTime.
+int LookAtKeywordFile(const wchar_t* path, const KeywordFileContent& kept, bool keptPresent,
+                      unsigned long long seenChanges, unsigned long long* writeTime);
 
 // 1 when path names a disk file that could be read into content, 0 when
 // it cannot be opened or is no disk file (a pipe or a device would block),

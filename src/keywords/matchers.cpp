@@ -139,6 +139,7 @@ struct KeywordKindData {
     std::vector<int> always;              // keywords no text rules in: always tried
     size_t programBytes = 0;
     unsigned long long readTime = 0;  // when the bytes were last read and compared
+    unsigned long long folderChanges = 0;  // KeywordFolderChanges() before that read
 
     ~KeywordKindData()
     {
@@ -174,21 +175,21 @@ bool SameFile(const KeywordKindData* kept, const wchar_t* path, int present, con
 constexpr unsigned long long kTimeResolution = 2 * 10000000ull;
 
 // Whether the kept data is surely the file as it is, without reading it: a
-// missing file still missing, or the same size, times and identity as a
-// file that was last written well before it was read, so that any later
-// write would have moved a time. Otherwise the bytes are read and compared.
+// missing file still missing, or a file that looks the same (see
+// LookAtKeywordFile) and was last written well before it was read, so that
+// any later write would have moved its time. Otherwise the bytes are read
+// and compared.
 bool Settled(const KeywordKindData* kept, const wchar_t* path)
 {
     if (!kept || kept->path != path) {
         return false;
     }
-    KeywordFileContent now;
-    const int found = ReadKeywordFileStamp(path, &now);
-    if (found <= 0) {
-        return !kept->present && found == 0;
+    unsigned long long writeTime = 0;
+    const int look = LookAtKeywordFile(path, kept->content, kept->present != 0, kept->folderChanges, &writeTime);
+    if (look == 0) {
+        return !kept->present;
     }
-    return kept->present && SameKeywordFileStamp(now, kept->content) &&
-           now.writeTime + kTimeResolution < kept->readTime;
+    return look == 1 && kept->present && writeTime + kTimeResolution < kept->readTime;
 }
 
 // The longest run of plain characters of a wildcard pattern: every label it
@@ -287,6 +288,8 @@ KeywordKindData* Acquire(KeywordKind kind)
     }
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
+    // Before the read: a change while it runs is seen at the next look.
+    const unsigned long long folderChanges = KeywordFolderChanges();
     KeywordFileContent content;
     int present = 0;
     if (havePath) {
@@ -301,6 +304,7 @@ KeywordKindData* Acquire(KeywordKind kind)
     if (SameFile(g_kept[k], path, present, content)) {
         // Only its change time or identity moved: the next look needs no read.
         KeepKeywordFileStamp(&g_kept[k]->content, content);
+        g_kept[k]->folderChanges = folderChanges;
         g_kept[k]->readTime = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
         ++g_kept[k]->references;
         return g_kept[k];
@@ -334,6 +338,7 @@ KeywordKindData* Acquire(KeywordKind kind)
         return nullptr;
     }
     data->readTime = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    data->folderChanges = folderChanges;
     Release(g_kept[k]);
     g_kept[k] = data;
     data->references = 2;  // kept, and held by the pass
@@ -446,6 +451,7 @@ int RegexHits(KeywordPass* pass, const KeywordKindData* data, const wchar_t* lab
 
 void BeginKeywordPass(KeywordPass* pass)
 {
+    BeginKeywordFolderLook();
     for (KeywordKindData*& kind : pass->kinds) {
         kind = nullptr;
     }
@@ -525,4 +531,5 @@ void DropKeywordCache()
         Release(data);
         data = nullptr;
     }
+    StopWatchingKeywordFolder();
 }
