@@ -486,3 +486,90 @@ TEST(KeywordFileChanges, OtherWordsOfTheSameSizeGivenTheOldWriteTimeBackAreSeenB
     EXPECT_FALSE(IsPinnedTo(notes, desktop.window())) << "not the old ones";
     ASSERT_TRUE(program.ExitThroughMenu());
 }
+
+namespace {
+
+bool RecordNames(const ScenarioProgram& program, HWND window)
+{
+    const std::string record = Text(ReadFileBytes(program.pinnedRecordFile()));
+    return record.find("\nW " + HexHandle(window) + " ") != std::string::npos;
+}
+
+}  // namespace
+
+// A backup program or a virus scanner holds the record without sharing:
+// the last good record stays, and the first change after tries again.
+// (The balloon that says so is read in-process, tests/app/record_trouble_test.cpp.)
+TEST(RecordUnwritable, TheLastGoodRecordStaysAndTheNextChangeWritesEverything)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    HWND first = host.Create(L"書けた窓");
+    HWND second = host.Create(L"書けなかった窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 450, 120);
+    HWND third = host.Create(L"また書けた窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 500, 300);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    ASSERT_NE(nullptr, third);
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(PinByCandidateCommand(program, first, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    ASSERT_TRUE(RecordNames(program, first));
+
+    HANDLE held = CreateFileW(program.pinnedRecordFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    ASSERT_TRUE(PinByCandidateCommand(program, second, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    EXPECT_TRUE(Responds(program.main()));
+    CloseHandle(held);
+    EXPECT_TRUE(RecordNames(program, first)) << "the last good record is not deleted";
+    EXPECT_FALSE(RecordNames(program, second));
+
+    ASSERT_TRUE(PinByCandidateCommand(program, third, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    EXPECT_TRUE(RecordNames(program, first));
+    EXPECT_TRUE(RecordNames(program, second));
+    EXPECT_TRUE(RecordNames(program, third));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsReleased(second));
+}
+
+// The shared record's writer was killed while this Lowpane ran beside it:
+// left alone, this one writes the shared record again, and the killed one's
+// windows keep a record of their own for the next start.
+TEST(SideBySide, TheSharedRecordOfAKilledNeighbourIsKeptForTheNextStart)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    HWND firstWindow = host.Create(L"殺された方の窓");
+    HWND secondWindow = host.Create(L"残った方の窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 450, 120);
+    ASSERT_NE(nullptr, firstWindow);
+    ASSERT_NE(nullptr, secondWindow);
+    ScenarioProgram program(L"", false);
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\nMULTIPLE_STARTUP=0\r\n")));
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(PinByCandidateCommand(program, firstWindow, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    ASSERT_TRUE(RecordNames(program, firstWindow)) << "alone, it writes the shared record";
+
+    LowpaneProcess second(program.exe());
+    HWND secondMain = second.WaitForMainWindow();
+    ASSERT_NE(nullptr, secondMain);
+    PumpMessagesFor(500);
+    ASSERT_TRUE(program.Kill());
+    ASSERT_TRUE(PinWith(secondMain, second.processId(), secondWindow, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(secondMain, second.processId()));
+    EXPECT_TRUE(RecordNames(program, secondWindow));
+    EXPECT_FALSE(RecordNames(program, firstWindow)) << "the shared record is the survivor's now";
+
+    LowpaneProcess third(program.exe());
+    ASSERT_NE(nullptr, third.WaitForMainWindow());
+    PumpMessagesFor(500);
+    ASSERT_TRUE(third.Close());
+    EXPECT_TRUE(IsReleased(firstWindow));
+    EXPECT_TRUE(IsPinnedTo(secondWindow, desktop.window()));
+    ASSERT_TRUE(second.Close());
+    EXPECT_TRUE(IsReleased(secondWindow));
+    EXPECT_EQ(0, RecordFilesIn(program.folder()));
+}
