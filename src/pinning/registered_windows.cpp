@@ -305,6 +305,10 @@ bool TakeIntoTable(HWND window, RegisteredWindow* entry)
 int AttachTaken(const RegisteredWindow& entry)
 {
     const HWND window = entry.handle;
+    // Taking the others in let messages in: it may be released already.
+    if (!StillWanted(window)) {
+        return 0;
+    }
     // Its result is ignored: the entry stays even when no parent was found.
     AttachToDesktop(window, StillWanted);
     if (StillWanted(window)) {
