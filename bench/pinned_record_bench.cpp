@@ -100,36 +100,45 @@ int wmain()
     const std::wstring recordPath = g_app.Pinning.PinnedRecordPath;
     double passTimes[2] = {};
     double releaseTimes[2] = {};
-    for (int round = 0; round < 4; ++round) {
-        const int withRecord = round % 2 == 0 ? 1 : 0;
-        if (withRecord) {
-            wcsncpy_s(g_app.Pinning.PinnedRecordPath, kPathCapacity, recordPath.c_str(), _TRUNCATE);
-        } else {
-            g_app.Pinning.PinnedRecordPath[0] = L'\0';
-        }
-        FreeRegisteredWindowTable();
+    // The first round warms Wine's window machinery up and is not counted.
+    // Each round pins and releases the same windows with and without the
+    // record, in turns of order, so that drift of the machine cancels out.
+    constexpr int kRounds = 8;
+    for (int round = -1; round < kRounds; ++round) {
         HWND hits[100];
         for (HWND& window : hits) {
             window = CreateWindowExW(0, L"LowpaneBenchWindow", L"Notes", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
                                      150, nullptr, nullptr, nullptr, nullptr);
         }
-        double begin = NowMilliseconds();
-        RegisterWindows(hits, 100);
-        passTimes[withRecord] += NowMilliseconds() - begin;
-        begin = NowMilliseconds();
-        UnregisterAll();
-        releaseTimes[withRecord] += NowMilliseconds() - begin;
+        for (int turn = 0; turn < 2; ++turn) {
+            const int withRecord = (round + turn) % 2 == 0 ? 1 : 0;
+            if (withRecord) {
+                wcsncpy_s(g_app.Pinning.PinnedRecordPath, kPathCapacity, recordPath.c_str(), _TRUNCATE);
+            } else {
+                g_app.Pinning.PinnedRecordPath[0] = L'\0';
+            }
+            double begin = NowMilliseconds();
+            RegisterWindows(hits, 100);
+            const double pass = NowMilliseconds() - begin;
+            begin = NowMilliseconds();
+            UnregisterAll();
+            const double release = NowMilliseconds() - begin;
+            if (round >= 0) {
+                passTimes[withRecord] += pass;
+                releaseTimes[withRecord] += release;
+            }
+        }
         for (HWND window : hits) {
             DestroyWindow(window);
         }
     }
     DestroyWindow(host);
     wcsncpy_s(g_app.Pinning.PinnedRecordPath, kPathCapacity, recordPath.c_str(), _TRUNCATE);
-    Report("keyword pass pinning 100, with the record", 100, 2, passTimes[1]);
-    Report("keyword pass pinning 100, without", 100, 2, passTimes[0]);
+    Report("keyword pass pinning 100, with the record", 100, kRounds, passTimes[1]);
+    Report("keyword pass pinning 100, without", 100, kRounds, passTimes[0]);
     printf("keyword pass ratio with/without record: %.2f\n", passTimes[0] > 0 ? passTimes[1] / passTimes[0] : 0.0);
-    Report("release all of 100 pinned, with the record", 100, 2, releaseTimes[1]);
-    Report("release all of 100 pinned, without", 100, 2, releaseTimes[0]);
+    Report("release all of 100 pinned, with the record", 100, kRounds, releaseTimes[1]);
+    Report("release all of 100 pinned, without", 100, kRounds, releaseTimes[0]);
     printf("release all ratio with/without record: %.2f\n",
            releaseTimes[0] > 0 ? releaseTimes[1] / releaseTimes[0] : 0.0);
 
