@@ -1,7 +1,8 @@
 // Times the record of the pinned windows: one rewrite of the file (written
 // beside it, flushed, moved over the old one) for tables of several sizes,
-// reading it back at start, and releasing every window of a table, which
-// rewrites the record once a window.
+// reading it back at start, and what the record adds to the commands that
+// change many windows at once: releasing every window and a keyword pass
+// that pins 100 windows (each writes the record once or twice).
 #include <windows.h>
 
 #include <stdio.h>
@@ -15,6 +16,14 @@
 
 namespace {
 
+void RegisterPlainClass(const wchar_t* name)
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = name;
+    RegisterClassW(&windowClass);
+}
 
 void Report(const char* what, int size, int operations, double totalMilliseconds)
 {
@@ -42,7 +51,7 @@ void FillTable(int size)
 
 int wmain()
 {
-    // Each room reaches its part of the record through what this hands over.
+    // The rooms reach their state through pointers set here.
     ResetAppState();
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
@@ -70,8 +79,62 @@ int wmain()
         Report("read + rewrite at start", size, 20, NowMilliseconds() - start);
     }
 
-    // Releasing every window rewrites the record once a window; the same
-    // without a record shows what the record adds.
+    // A keyword pass pins its hits together; then they are released all at
+    // once. Visible windows under a stand-in desktop host, so each is really
+    // attached and given back.
+    RegisterPlainClass(L"WorkerW");
+    RegisterPlainClass(L"SHELLDLL_DefView");
+    RegisterPlainClass(L"LowpaneBenchWindow");
+    HWND host = CreateWindowExW(0, L"WorkerW", L"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+                                nullptr, nullptr);
+    CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, host, nullptr, nullptr, nullptr);
+    const std::wstring recordPath = g_app.Pinning.PinnedRecordPath;
+    double passTimes[2] = {};
+    double releaseTimes[2] = {};
+    // The first round warms Wine's window machinery up and is not counted.
+    // Each round pins and releases the same windows with and without the
+    // record, in turns of order, so that drift of the machine cancels out.
+    constexpr int kRounds = 8;
+    for (int round = -1; round < kRounds; ++round) {
+        HWND hits[100];
+        for (HWND& window : hits) {
+            window = CreateWindowExW(0, L"LowpaneBenchWindow", L"Notes", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
+                                     150, nullptr, nullptr, nullptr, nullptr);
+        }
+        for (int turn = 0; turn < 2; ++turn) {
+            const int withRecord = (round + turn) % 2 == 0 ? 1 : 0;
+            if (withRecord) {
+                wcsncpy_s(g_app.Pinning.PinnedRecordPath, kPathCapacity, recordPath.c_str(), _TRUNCATE);
+            } else {
+                g_app.Pinning.PinnedRecordPath[0] = L'\0';
+            }
+            double begin = NowMilliseconds();
+            RegisterWindows(hits, 100);
+            const double pass = NowMilliseconds() - begin;
+            begin = NowMilliseconds();
+            UnregisterAll();
+            const double release = NowMilliseconds() - begin;
+            if (round >= 0) {
+                passTimes[withRecord] += pass;
+                releaseTimes[withRecord] += release;
+            }
+        }
+        for (HWND window : hits) {
+            DestroyWindow(window);
+        }
+    }
+    DestroyWindow(host);
+    wcsncpy_s(g_app.Pinning.PinnedRecordPath, kPathCapacity, recordPath.c_str(), _TRUNCATE);
+    Report("keyword pass pinning 100, with the record", 100, kRounds, passTimes[1]);
+    Report("keyword pass pinning 100, without", 100, kRounds, passTimes[0]);
+    printf("keyword pass ratio with/without record: %.2f\n", passTimes[0] > 0 ? passTimes[1] / passTimes[0] : 0.0);
+    Report("release all of 100 pinned, with the record", 100, kRounds, releaseTimes[1]);
+    Report("release all of 100 pinned, without", 100, kRounds, releaseTimes[0]);
+    printf("release all ratio with/without record: %.2f\n",
+           releaseTimes[0] > 0 ? releaseTimes[1] / releaseTimes[0] : 0.0);
+
+    // Releasing every window of a table of windows that are not attached;
+    // the same without a record shows what the record adds.
     FillTable(100);
     WritePinnedRecord();
     double start = NowMilliseconds();

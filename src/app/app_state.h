@@ -52,6 +52,8 @@ struct AppState {
 
     DWORD TrayRestoreStarted;      // GetTickCount() when re-adding the icon first failed; 0 when not retrying
     wchar_t TrayBalloonText[256];  // waits until the icon is back; empty when none
+    const wchar_t* TrayBalloonTitle;
+    bool RecordTroubleTold;  // the balloon about an unwritable record, once per run
 
     bool Destroying;  // the main window is on its way out
 

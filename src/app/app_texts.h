@@ -22,3 +22,8 @@
 #define LOWPANE_TEXT_CLOSED_TITLE_LINE L"\n・%ls"
 #define LOWPANE_TEXT_CLOSED_MORE L"\nほか %d 個"
 #define LOWPANE_TEXT_CLOSED_UNTITLED L"（タイトルなし）"
+
+// The balloon when the record of the pinned windows cannot be written; %ls is its path.
+#define LOWPANE_TEXT_RECORD_UNWRITABLE_TITLE L"Lowpane"
+#define LOWPANE_TEXT_RECORD_UNWRITABLE \
+    L"固定したウィンドウの記録を書き込めません（%ls）。Lowpane が異常終了すると、固定中のウィンドウを元に戻せません。"

@@ -1,5 +1,6 @@
 #include "app/session_end.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/app_state.h"
@@ -29,11 +30,13 @@ LRESULT OnQueryEndSession()
     ForEachPinned(NotePinned, &pinned);
     GiveBackAllForSessionEnd();
     // A window that could not be given back (its program does not answer)
-    // stays in the table and in the record.
-    g_app.GivenBackForSessionEnd.clear();
+    // stays in the table and in the record. The list runs from the last
+    // WM_ENDSESSION: a retried shutdown asks more than once, and each query
+    // finds only what is still pinned.
+    std::vector<HWND>& givenBack = g_app.GivenBackForSessionEnd;
     for (HWND window : pinned) {
-        if (!IsRegisteredWindow(window)) {
-            g_app.GivenBackForSessionEnd.push_back(window);
+        if (!IsRegisteredWindow(window) && std::find(givenBack.begin(), givenBack.end(), window) == givenBack.end()) {
+            givenBack.push_back(window);
         }
     }
     return TRUE;

@@ -9,8 +9,8 @@
 // Asks to be told among the first programs when the session ends.
 void AskToBeToldFirstAtSessionEnd();
 
-// WM_QUERYENDSESSION: gives back every pinned window and notes which; the
-// session may end (TRUE).
+// WM_QUERYENDSESSION: gives back every pinned window and adds it to those
+// noted since the last WM_ENDSESSION; the session may end (TRUE).
 LRESULT OnQueryEndSession();
 
 // WM_ENDSESSION: when the end was cancelled, pins again the windows given

@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/app_texts.h"
 #include "app/session_end.h"
+#include "app/tray_icon.h"
 #include "keywords/apply_keywords.h"
 #include "keywords/auto_apply.h"
 #include "pinning/crash_give_back.h"
@@ -44,9 +45,15 @@ int ParseCommandLine()
     return ParseCommandLineText(GetCommandLineW());
 }
 
+void WatchPinnedRecordWrites()
+{
+    g_app.Pinning.OnRecordUnwritable = TellRecordUnwritable;
+}
+
 void StartPinnedRecord()
 {
     FindPinnedRecordPath();
+    WatchPinnedRecordWrites();
     InstallCrashGiveBack();
     TakeBackRecordedWindows();
 }

@@ -12,6 +12,10 @@ int ParseCommandLine();
 // ParseCommandLine).
 int ParseCommandLineText(const wchar_t* commandLine);
 
+// A record that cannot be written is told in a balloon of the tray icon,
+// once per run.
+void WatchPinnedRecordWrites();
+
 // At start, before any window is pinned: fixes the record's path, lets an
 // unhandled exception give back what it can, and takes back every recorded
 // window that is still pinned (the record is then rewritten).

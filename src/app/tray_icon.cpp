@@ -58,7 +58,8 @@ static void ShowWaitingBalloon()
     NOTIFYICONDATAW balloon = g_app.TrayIconData;
     balloon.uFlags = NIF_INFO;
     wcsncpy_s(balloon.szInfo, g_app.TrayBalloonText, _TRUNCATE);
-    wcsncpy_s(balloon.szInfoTitle, LOWPANE_TEXT_CLOSED_WITH_DESKTOP_TITLE, _TRUNCATE);
+    wcsncpy_s(balloon.szInfoTitle, g_app.TrayBalloonTitle ? g_app.TrayBalloonTitle : LOWPANE_TEXT_CAPTION,
+              _TRUNCATE);
     balloon.dwInfoFlags = NIIF_WARNING;
     g_notifyIcon(NIM_MODIFY, &balloon);
     g_app.TrayBalloonText[0] = L'\0';
@@ -145,7 +146,23 @@ void FormatClosedWithDesktop(const ClosedWithDesktop& closed, wchar_t* text, int
 void TellClosedWithDesktop(const ClosedWithDesktop& closed)
 {
     FormatClosedWithDesktop(closed, g_app.TrayBalloonText, ARRAYSIZE(g_app.TrayBalloonText));
+    g_app.TrayBalloonTitle = LOWPANE_TEXT_CLOSED_WITH_DESKTOP_TITLE;
     // While the icon is being put back, the timer shows it once it is.
+    if (g_app.TrayRestoreStarted == 0) {
+        ShowWaitingBalloon();
+    }
+}
+
+void TellRecordUnwritable(const wchar_t* path)
+{
+    if (g_app.RecordTroubleTold) {
+        return;
+    }
+    g_app.RecordTroubleTold = true;
+    // The path is an argument, never part of the format.
+    _snwprintf_s(g_app.TrayBalloonText, ARRAYSIZE(g_app.TrayBalloonText), _TRUNCATE, LOWPANE_TEXT_RECORD_UNWRITABLE,
+                 path);
+    g_app.TrayBalloonTitle = LOWPANE_TEXT_RECORD_UNWRITABLE_TITLE;
     if (g_app.TrayRestoreStarted == 0) {
         ShowWaitingBalloon();
     }

@@ -26,6 +26,11 @@ void TellClosedWithDesktop(const ClosedWithDesktop& closed);
 // The text of that balloon.
 void FormatClosedWithDesktop(const ClosedWithDesktop& closed, wchar_t* text, int capacity);
 
+// Tells in a balloon, once per run, that the record of the pinned windows
+// at `path` cannot be written (pinning/ reports it through
+// OnRecordUnwritable).
+void TellRecordUnwritable(const wchar_t* path);
+
 // Every call to the notification area goes through this (tests swap in a recorder).
 typedef BOOL(WINAPI* NotifyIconProc)(DWORD message, PNOTIFYICONDATAW data);
 extern NotifyIconProc g_notifyIcon;

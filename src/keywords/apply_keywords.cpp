@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <vector>
+
 #include "keywords/keyword_state.h"
 #include "keywords/keyword_texts.h"
 #include "keywords/matchers.h"
@@ -31,8 +33,11 @@ void ApplyKeywords()
         BeginKeywordPass(pass);
     }
     wchar_t label[kWindowLabelCapacity];
-    // The memory message and every registration let messages in; once the
-    // program is closing, nothing more is pinned.
+    // Pinned together after the pass, so the record is written once before
+    // and once after rather than before each window.
+    std::vector<HWND> hits;
+    // The memory message lets messages in; once the program is closing,
+    // nothing more is pinned.
     for (int i = 0; i < count && !g_pinning->Closing; ++i) {
         const CandidateWindow& candidate = passCandidates.candidates[i];
         FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
@@ -41,8 +46,11 @@ void ApplyKeywords()
             // This candidate is skipped; the next one tries again.
             MessageBoxW(nullptr, LOWPANE_TEXT_KEYWORD_MEMORY_FAILED, LOWPANE_TEXT_KEYWORD_ERROR_CAPTION, MB_ICONERROR);
         } else if (hit) {
-            RegisterWindow(candidate.handle);
+            hits.push_back(candidate.handle);
         }
+    }
+    if (!hits.empty() && !g_pinning->Closing) {
+        RegisterWindows(hits.data(), static_cast<int>(hits.size()));
     }
     if (pass) {
         EndKeywordPass(pass);

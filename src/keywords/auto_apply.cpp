@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "keywords/keyword_state.h"
 #include "keywords/matchers.h"
@@ -105,11 +106,15 @@ void Scan(bool testNewWindows)
 
     // Pinned after the enumeration, each checked again: it may have been
     // hidden or pinned since it was tested.
+    std::vector<HWND> stillHits;
     for (int i = 0; i < Auto().HitCount; ++i) {
         CandidateWindow candidate;
-        if (!g_pinning->Closing && ReadCandidate(Auto().Hits[i], &candidate)) {
-            RegisterWindow(Auto().Hits[i]);
+        if (ReadCandidate(Auto().Hits[i], &candidate)) {
+            stillHits.push_back(Auto().Hits[i]);
         }
+    }
+    if (!stillHits.empty() && !g_pinning->Closing) {
+        RegisterWindows(stillHits.data(), static_cast<int>(stillHits.size()));
     }
     Auto().Scanning = false;
 }

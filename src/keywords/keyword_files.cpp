@@ -25,6 +25,148 @@ int KeywordFilePath(KeywordKind kind, wchar_t* path, size_t capacity)
     return 1;
 }
 
+static unsigned long long Join(DWORD high, DWORD low)
+{
+    return (static_cast<unsigned long long>(high) << 32) | low;
+}
+
+// False when the handle is no disk file or its information cannot be read.
+static bool ReadStampOf(HANDLE file, KeywordFileContent* content)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    FILE_BASIC_INFO basic;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)) {
+        return false;
+    }
+    content->size = Join(information.nFileSizeHigh, information.nFileSizeLow);
+    content->writeTime = Join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime);
+    content->fileIndex = Join(information.nFileIndexHigh, information.nFileIndexLow);
+    content->volume = information.dwVolumeSerialNumber;
+    // Not every file system keeps a change time: then the rest must do.
+    content->changeTime = GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
+                              ? static_cast<unsigned long long>(basic.ChangeTime.QuadPart)
+                              : 0;
+    return true;
+}
+
+static int ReadKeywordFileStamp(const wchar_t* path, KeywordFileContent* stamp)
+{
+    HANDLE file = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : -1;
+    }
+    const bool read = ReadStampOf(file, stamp);
+    CloseHandle(file);
+    return read ? 1 : -1;
+}
+
+static bool SameKeywordFileStamp(const KeywordFileContent& a, const KeywordFileContent& b)
+{
+    return a.size == b.size && a.writeTime == b.writeTime && a.changeTime == b.changeTime &&
+           a.fileIndex == b.fileIndex && a.volume == b.volume;
+}
+
+void KeepKeywordFileStamp(KeywordFileContent* kept, const KeywordFileContent& from)
+{
+    kept->size = from.size;
+    kept->writeTime = from.writeTime;
+    kept->changeTime = from.changeTime;
+    kept->fileIndex = from.fileIndex;
+    kept->volume = from.volume;
+}
+
+bool g_watchKeywordFolder = true;
+
+static HANDLE g_folderWatch = nullptr;
+static wchar_t g_watchedFolder[kPathCapacity];
+static unsigned long long g_folderChanges = 0;
+static bool g_lookAsked = false;  // the folder was asked since BeginKeywordFolderLook
+static unsigned long long g_lookChanges = 0;
+// Changes come in bursts; past this many at one look, one more counts for all.
+constexpr int kChangesTakenAtOnce = 64;
+
+void BeginKeywordFolderLook()
+{
+    g_lookAsked = false;
+}
+
+// The count at this look, asked of the folder once a pass.
+static unsigned long long KeywordFolderChangesAtThisLook()
+{
+    if (!g_lookAsked) {
+        g_lookChanges = KeywordFolderChanges();
+        g_lookAsked = true;
+    }
+    return g_lookChanges;
+}
+
+void StopWatchingKeywordFolder()
+{
+    if (g_folderWatch) {
+        FindCloseChangeNotification(g_folderWatch);
+        g_folderWatch = nullptr;
+    }
+    g_watchedFolder[0] = L'\0';
+    g_lookAsked = false;
+}
+
+unsigned long long KeywordFolderChanges()
+{
+    const wchar_t* folder = g_system->ProgramDirectory;
+    if (!g_watchKeywordFolder || folder[0] == L'\0') {
+        StopWatchingKeywordFolder();
+        return kKeywordFolderUnwatched;
+    }
+    if (!g_folderWatch || lstrcmpiW(g_watchedFolder, folder) != 0) {
+        StopWatchingKeywordFolder();
+        HANDLE watch = FindFirstChangeNotificationW(
+            folder, FALSE,
+            FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE |
+                FILE_NOTIFY_CHANGE_ATTRIBUTES);
+        if (watch == INVALID_HANDLE_VALUE) {
+            return kKeywordFolderUnwatched;
+        }
+        g_folderWatch = watch;
+        wcsncpy_s(g_watchedFolder, kPathCapacity, folder, _TRUNCATE);
+        // Nothing read before the watch began counts as seen.
+        ++g_folderChanges;
+    }
+    for (int taken = 0; taken < kChangesTakenAtOnce && WaitForSingleObject(g_folderWatch, 0) == WAIT_OBJECT_0;
+         ++taken) {
+        ++g_folderChanges;
+        if (!FindNextChangeNotification(g_folderWatch)) {
+            StopWatchingKeywordFolder();
+            return kKeywordFolderUnwatched;
+        }
+    }
+    return g_folderChanges;
+}
+
+int LookAtKeywordFile(const wchar_t* path, const KeywordFileContent& kept, bool keptPresent,
+                      unsigned long long seenChanges, unsigned long long* writeTime)
+{
+    const unsigned long long changes = KeywordFolderChangesAtThisLook();
+    if (changes != kKeywordFolderUnwatched) {
+        // Any write, rename or new file since the read would have been seen,
+        // whatever times the writer left behind.
+        if (changes != seenChanges) {
+            return -1;
+        }
+        *writeTime = kept.writeTime;
+        return keptPresent ? 1 : 0;
+    }
+    // Not watched: the file's own change time and identity must agree too.
+    KeywordFileContent now;
+    const int found = ReadKeywordFileStamp(path, &now);
+    if (found <= 0) {
+        return found;
+    }
+    *writeTime = now.writeTime;
+    return SameKeywordFileStamp(now, kept) ? 1 : -1;
+}
+
 int ReadKeywordFileContent(const wchar_t* path, KeywordFileContent* content)
 {
     content->bytes.clear();
@@ -38,14 +180,10 @@ int ReadKeywordFileContent(const wchar_t* path, KeywordFileContent* content)
     if (file == INVALID_HANDLE_VALUE) {
         return 0;
     }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)) {
+    if (!ReadStampOf(file, content)) {
         CloseHandle(file);
         return 0;
     }
-    content->size = (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    content->writeTime = (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime) << 32) |
-                         information.ftLastWriteTime.dwLowDateTime;
     const size_t wanted = content->size < kKeywordFileReadLimit ? static_cast<size_t>(content->size) : kKeywordFileReadLimit;
     int result = 1;
     try {

@@ -131,6 +131,7 @@ struct KeywordKindData {
     TextIndex index;                      // the texts that rule keywords in
     std::vector<int> always;              // keywords no text rules in: always tried
     unsigned long long readTime = 0;  // when the bytes were last read and compared
+    unsigned long long folderChanges = 0;  // KeywordFolderChanges() before that read
 
     ~KeywordKindData()
     {
@@ -164,26 +165,21 @@ bool SameFile(const KeywordKindData* kept, const wchar_t* path, int present, con
 constexpr unsigned long long kTimeResolution = 2 * 10000000ull;
 
 // Whether the kept data is surely the file as it is, without reading it: a
-// missing file still missing, or the same size and time as a file that was
-// last written well before it was read, so that any later write would have
-// moved its time. Otherwise the bytes are read and compared.
+// missing file still missing, or a file that looks the same (see
+// LookAtKeywordFile) and was last written well before it was read, so that
+// any later write would have moved its time. Otherwise the bytes are read
+// and compared.
 bool Settled(const KeywordKindData* kept, const wchar_t* path)
 {
     if (!kept || kept->path != path) {
         return false;
     }
-    WIN32_FILE_ATTRIBUTE_DATA information;
-    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &information)) {
-        return !kept->present && GetLastError() == ERROR_FILE_NOT_FOUND;
+    unsigned long long writeTime = 0;
+    const int look = LookAtKeywordFile(path, kept->content, kept->present != 0, kept->folderChanges, &writeTime);
+    if (look == 0) {
+        return !kept->present;
     }
-    const unsigned long long size =
-        (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    const unsigned long long time =
-        (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime) << 32) |
-        information.ftLastWriteTime.dwLowDateTime;
-    return kept->present && !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           size == kept->content.size && time == kept->content.writeTime &&
-           time + kTimeResolution < kept->readTime;
+    return look == 1 && kept->present && writeTime + kTimeResolution < kept->readTime;
 }
 
 // The longest run of plain characters of a wildcard pattern: every label it
@@ -272,6 +268,8 @@ KeywordKindData* Acquire(KeywordKind kind)
     }
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
+    // Before the read: a change while it runs is seen at the next look.
+    const unsigned long long folderChanges = KeywordFolderChanges();
     KeywordFileContent content;
     int present = 0;
     if (havePath) {
@@ -284,6 +282,9 @@ KeywordKindData* Acquire(KeywordKind kind)
         path[0] = L'\0';
     }
     if (SameFile(g_kept[k], path, present, content)) {
+        // Only its change time or identity moved: the next look needs no read.
+        KeepKeywordFileStamp(&g_kept[k]->content, content);
+        g_kept[k]->folderChanges = folderChanges;
         g_kept[k]->readTime = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
         ++g_kept[k]->references;
         return g_kept[k];
@@ -317,6 +318,7 @@ KeywordKindData* Acquire(KeywordKind kind)
         return nullptr;
     }
     data->readTime = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    data->folderChanges = folderChanges;
     Release(g_kept[k]);
     g_kept[k] = data;
     data->references = 2;  // kept, and held by the pass
@@ -411,6 +413,7 @@ int RegexHits(KeywordPass* pass, const KeywordKindData* data, const wchar_t* lab
 
 void BeginKeywordPass(KeywordPass* pass)
 {
+    BeginKeywordFolderLook();
     for (KeywordKindData*& kind : pass->kinds) {
         kind = nullptr;
     }
@@ -488,4 +491,5 @@ void DropKeywordCache()
         Release(data);
         data = nullptr;
     }
+    StopWatchingKeywordFolder();
 }

@@ -6,20 +6,26 @@
 
 #include "pinning/desktop_attach.h"
 #include "pinning/pinning_texts.h"
+#include "pinning/window_identity.h"
 
 // The file is ASCII text, one window a line:
 //   W <handle> <pid> <exStyle> <style> <flags> <showCmd> <minX> <minY> <maxX> <maxY>
-//     <left> <top> <right> <bottom> <title> <check>
-// handle, styles and check in hex, the rest decimal; the title as UTF-16
-// units in hex ("-" when empty); check is FNV-1a over the line before it, so
-// a line cut short or changed by hand is never taken for a window.
-// The first line names the process that wrote it.
+//     <left> <top> <right> <bottom> <title> <processStart> <class> <check>
+// handle, styles, process start and check in hex, the rest decimal; title
+// and class as UTF-16 units in hex ("-" when empty); check is FNV-1a over
+// the line before it, so a line cut short or changed by hand is never taken
+// for a window. A line of the older format, without process start and
+// class, counts as damaged.
+// The first line names the process that wrote it and when (a FILETIME
+// value in hex): a record from before the last start of Windows names
+// processes and handles that are gone and may have come back for others.
 
 namespace {
 
 constexpr char kHeaderWord[] = "LOWPANE_PINNED_WINDOWS";
-constexpr int kRecordFields = 17;
+constexpr int kRecordFields = 19;
 constexpr DWORD kMaxRecordBytes = 8 * 1024 * 1024;
+constexpr DWORD kRecordLockWait = 10000;
 
 struct RecordLine {
     RegisteredWindow entry;
@@ -28,6 +34,7 @@ struct RecordLine {
 
 struct Record {
     DWORD writerProcessId = 0;
+    ULONGLONG writtenAt = 0;
     std::vector<RecordLine> lines;
 };
 
@@ -55,6 +62,17 @@ void AppendSigned(std::string& out, long value)
     out += number;
 }
 
+void AppendText(std::string& out, const wchar_t* text)
+{
+    out += ' ';
+    if (text[0] == L'\0') {
+        out += '-';
+    }
+    for (const wchar_t* unit = text; *unit != L'\0'; ++unit) {
+        AppendFormat(out, "%04llx", static_cast<unsigned>(*unit));
+    }
+}
+
 std::string FormatLine(const RegisteredWindow& entry, const std::wstring& title)
 {
     std::string line = "W";
@@ -73,13 +91,9 @@ std::string FormatLine(const RegisteredWindow& entry, const std::wstring& title)
     AppendSigned(line, place.rcNormalPosition.top);
     AppendSigned(line, place.rcNormalPosition.right);
     AppendSigned(line, place.rcNormalPosition.bottom);
-    line += ' ';
-    if (title.empty()) {
-        line += '-';
-    }
-    for (wchar_t unit : title) {
-        AppendFormat(line, "%04llx", static_cast<unsigned>(unit));
-    }
+    AppendText(line, title.c_str());
+    AppendFormat(line, " %llx", entry.processStart);
+    AppendText(line, entry.className);
     AppendFormat(line, " %08llx", CheckOf(line.data(), line.size()));
     return line;
 }
@@ -163,8 +177,9 @@ bool ParseLine(const std::string& line, RecordLine* parsed)
         return false;
     }
     unsigned long long check = 0;
-    if (!ParseUnsigned(fields[16], 16, 0xFFFFFFFFull, &check) || fields[16].size() != 8 ||
-        CheckOf(line.data(), line.size() - fields[16].size() - 1) != check) {
+    const std::string& checkField = fields[kRecordFields - 1];
+    if (!ParseUnsigned(checkField, 16, 0xFFFFFFFFull, &check) || checkField.size() != 8 ||
+        CheckOf(line.data(), line.size() - checkField.size() - 1) != check) {
         return false;
     }
     unsigned long long handle = 0, processId = 0, exStyle = 0, style = 0, flags = 0, showCmd = 0;
@@ -186,9 +201,14 @@ bool ParseLine(const std::string& line, RecordLine* parsed)
             return false;
         }
     }
-    if (!ParseTitle(fields[15], &parsed->title)) {
+    unsigned long long processStart = 0;
+    std::wstring className;
+    if (!ParseTitle(fields[15], &parsed->title) || !ParseUnsigned(fields[16], 16, ~0ull, &processStart) ||
+        !ParseTitle(fields[17], &className) || className.empty()) {
         return false;
     }
+    entry.processStart = processStart;
+    wcsncpy_s(entry.className, className.c_str(), _TRUNCATE);
     entry.handle = reinterpret_cast<HWND>(static_cast<UINT_PTR>(handle));
     entry.processId = static_cast<DWORD>(processId);
     entry.savedExStyle = static_cast<LONG>(static_cast<DWORD>(exStyle));
@@ -200,16 +220,24 @@ bool ParseLine(const std::string& line, RecordLine* parsed)
     return true;
 }
 
-// "LOWPANE_PINNED_WINDOWS <pid>"; 0 when the line is anything else.
-DWORD ParseHeader(const std::string& line)
+// "LOWPANE_PINNED_WINDOWS <pid> <written at>"; false when the line is
+// anything else.
+bool ParseHeader(const std::string& line, Record* record)
 {
     const std::string prefix = std::string(kHeaderWord) + " ";
-    unsigned long long processId = 0;
-    if (line.compare(0, prefix.size(), prefix) != 0 ||
-        !ParseUnsigned(line.substr(prefix.size()), 10, 0xFFFFFFFFull, &processId)) {
-        return 0;
+    if (line.compare(0, prefix.size(), prefix) != 0) {
+        return false;
     }
-    return static_cast<DWORD>(processId);
+    const std::string rest = line.substr(prefix.size());
+    const size_t space = rest.find(' ');
+    unsigned long long processId = 0, writtenAt = 0;
+    if (space == std::string::npos || !ParseUnsigned(rest.substr(0, space), 10, 0xFFFFFFFFull, &processId) ||
+        processId == 0 || !ParseUnsigned(rest.substr(space + 1), 16, ~0ull, &writtenAt)) {
+        return false;
+    }
+    record->writerProcessId = static_cast<DWORD>(processId);
+    record->writtenAt = writtenAt;
+    return true;
 }
 
 Record ReadRecordAt(const wchar_t* path)
@@ -246,8 +274,7 @@ Record ReadRecordAt(const wchar_t* path)
         }
         if (first) {
             first = false;
-            record.writerProcessId = ParseHeader(line);
-            if (record.writerProcessId != 0) {
+            if (ParseHeader(line, &record)) {
                 continue;
             }
         }
@@ -298,68 +325,183 @@ bool IsAnotherRunningLowpane(DWORD processId)
     return false;
 }
 
-bool IsStillPinned(const RegisteredWindow& entry)
+// <folder><user>_lowpane_pinned.txt for 0, else <folder><user>_lowpane_pinned_<pid>.txt.
+bool FormatRecordPath(wchar_t* path, DWORD owner)
 {
-    if (!IsWindow(entry.handle)) {
+    const int written =
+        owner == 0 ? _snwprintf_s(path, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane_pinned.txt",
+                                  g_system->ProgramDirectory, g_system->UserName)
+                   : _snwprintf_s(path, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane_pinned_%lu.txt",
+                                  g_system->ProgramDirectory, g_system->UserName, owner);
+    // A cut path would name another file.
+    if (written < 0) {
+        path[0] = L'\0';
         return false;
     }
-    DWORD owner = 0;
-    GetWindowThreadProcessId(entry.handle, &owner);
-    // A handle can be reused by another program's window.
-    if (owner != entry.processId || owner == GetCurrentProcessId()) {
-        return false;
-    }
-    return IsDesktopHostWindow(GetAncestor(entry.handle, GA_PARENT));
+    return true;
 }
 
-bool IsHalfGivenBack(const RegisteredWindow& entry)
+// A program whose folder cannot be read counts as one of this folder: its
+// own record is the safe side.
+bool RunsFromThisFolder(DWORD processId)
 {
-    if (!IsWindow(entry.handle) || GetAncestor(entry.handle, GA_PARENT) != GetDesktopWindow()) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process) {
+        return true;
+    }
+    wchar_t image[kPathCapacity];
+    DWORD size = kPathCapacity;
+    const bool read = QueryFullProcessImageNameW(process, 0, image, &size) != FALSE;
+    CloseHandle(process);
+    wchar_t* lastSlash = read ? wcsrchr(image, L'\\') : nullptr;
+    if (!lastSlash) {
+        return true;
+    }
+    lastSlash[1] = L'\0';
+    return lstrcmpiW(image, g_system->ProgramDirectory) == 0;
+}
+
+bool AnotherLowpaneInThisFolder()
+{
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, LOWPANE_MAIN_WINDOW_CLASS, nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != 0 && owner != GetCurrentProcessId() && RunsFromThisFolder(owner)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The writer named by the record's first line; 0 when there is none.
+DWORD WriterOf(const wchar_t* path)
+{
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    char start[128];
+    DWORD read = 0;
+    const bool readAny = ReadFile(file, start, sizeof start, &read, nullptr) && read > 0;
+    CloseHandle(file);
+    const std::string text = readAny ? std::string(start, read) : std::string();
+    const size_t end = text.find('\n');
+    Record record;
+    if (end == std::string::npos || !ParseHeader(text.substr(0, end), &record)) {
+        return 0;
+    }
+    return record.writerProcessId;
+}
+
+// Decided at every rewrite: the shared record only while no other Lowpane
+// runs from this folder and the shared record is no other living one's;
+// else this one's own. `other` gets the one of the two this Lowpane wrote
+// before and no longer uses (empty when none).
+void ChooseRecordPath(wchar_t* other)
+{
+    other[0] = L'\0';
+    wchar_t shared[kPathCapacity];
+    wchar_t own[kPathCapacity];
+    if (!FormatRecordPath(shared, 0) || !FormatRecordPath(own, GetCurrentProcessId())) {
+        return;
+    }
+    const DWORD writer = WriterOf(shared);
+    const bool sharedIsOurs =
+        writer == GetCurrentProcessId() || (writer != 0 && writer == g_pinning->AdoptedRecordWriter);
+    bool useShared = !AnotherLowpaneInThisFolder();
+    if (useShared && writer != 0 && !sharedIsOurs) {
+        wchar_t aside[kPathCapacity];
+        // Another Lowpane's windows are not this one's to drop: while it
+        // runs its record stays; when it is gone, its record keeps its
+        // name for the next start to take back.
+        useShared = !IsAnotherRunningLowpane(writer) && FormatRecordPath(aside, writer) &&
+                    MoveFileExW(shared, aside, MOVEFILE_WRITE_THROUGH);
+    }
+    wcsncpy_s(g_pinning->PinnedRecordPath, kPathCapacity, useShared ? shared : own, _TRUNCATE);
+    if (useShared) {
+        wcsncpy_s(other, kPathCapacity, own, _TRUNCATE);
+    } else if (sharedIsOurs) {
+        wcsncpy_s(other, kPathCapacity, shared, _TRUNCATE);
+    }
+}
+
+// The window the line names is still the one that was pinned: a handle
+// can be reused by another program's window and a process id by another
+// process, so the process's start and the window's class must agree too.
+// Its thread is noted for the table.
+bool IsStillTheRecordedWindow(RegisteredWindow* entry)
+{
+    if (!IsWindow(entry->handle)) {
         return false;
     }
-    DWORD owner = 0;
-    GetWindowThreadProcessId(entry.handle, &owner);
-    if (owner != entry.processId || owner == GetCurrentProcessId()) {
+    RegisteredWindow now = {};
+    NoteOwnerOf(entry->handle, &now);
+    if (now.processId != entry->processId || now.processId == GetCurrentProcessId() || now.processStart == 0 ||
+        now.processStart != entry->processStart || lstrcmpW(now.className, entry->className) != 0) {
         return false;
     }
-    return (GetWindowLongW(entry.handle, GWL_EXSTYLE) & WS_EX_LAYERED) != 0 &&
-           (entry.savedExStyle & WS_EX_LAYERED) == 0;
+    // Lowpane never pins the shell's own windows.
+    const DWORD shell = ShellProcessId();
+    if (shell != 0 && now.processId == shell) {
+        return false;
+    }
+    entry->threadId = now.threadId;
+    return true;
+}
+
+bool IsStillPinned(RegisteredWindow* entry)
+{
+    if (!IsStillTheRecordedWindow(entry)) {
+        return false;
+    }
+    HWND parent = GetAncestor(entry->handle, GA_PARENT);
+    if (!IsDesktopHostWindow(parent)) {
+        return false;
+    }
+    // A child the host's own process made there (its desktop view, a
+    // widget of the shell) was never pinned by Lowpane.
+    DWORD hostProcess = 0;
+    GetWindowThreadProcessId(parent, &hostProcess);
+    return hostProcess != entry->processId;
+}
+
+// Left half-way: top-level again but layered against its recorded styles,
+// as a kill between "made layered" and being re-parented leaves it (then
+// without layered attributes, unseen on Windows), or a give-back whose
+// program stopped answering on the way.
+bool WasCutShortWhileAttaching(const RegisteredWindow& entry)
+{
+    if (GetAncestor(entry.handle, GA_PARENT) != GetDesktopWindow()) {
+        return false;
+    }
+    const LONG exStyle = GetWindowLongW(entry.handle, GWL_EXSTYLE);
+    return (exStyle & WS_EX_LAYERED) != 0 && (entry.savedExStyle & WS_EX_LAYERED) == 0;
 }
 
 void CollectStillPinned(const Record& record, RecordedWindows* found)
 {
+    // Process ids and handle values repeat after a restart of Windows.
+    if (record.writtenAt < LastStartOfWindows()) {
+        return;
+    }
     for (const RecordLine& line : record.lines) {
-        if (IsStillPinned(line.entry)) {
-            found->windows.push_back(line.entry);
-        } else if (IsHalfGivenBack(line.entry)) {
-            found->halfGivenBack.push_back(line.entry);
+        RegisteredWindow entry = line.entry;
+        if (IsStillPinned(&entry)) {
+            found->windows.push_back(entry);
+        } else if (IsStillTheRecordedWindow(&entry) && WasCutShortWhileAttaching(entry)) {
+            found->cutShort.push_back(entry);
         }
     }
 }
 
-}  // namespace
-
-void FindPinnedRecordPath()
+// False when the record on disk does not say what the table holds; the old
+// one then stays as it was.
+bool RewriteRecord(const RegisteredWindow* entries, int count)
 {
-    g_pinning->PinnedRecordPath[0] = L'\0';
-    if (g_system->ProgramDirectory[0] == L'\0') {
-        return;
-    }
-    if (_snwprintf_s(g_pinning->PinnedRecordPath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane_pinned.txt",
-                     g_system->ProgramDirectory, g_system->UserName) < 0) {
-        // A cut path would name another file.
-        g_pinning->PinnedRecordPath[0] = L'\0';
-    }
-}
-
-void WritePinnedRecordLines(const RegisteredWindow* entries, int count)
-{
-    if (g_pinning->PinnedRecordPath[0] == L'\0') {
-        return;
-    }
     if (count <= 0) {
-        DeleteFileW(g_pinning->PinnedRecordPath);
-        return;
+        return DeleteFileW(g_pinning->PinnedRecordPath) || GetLastError() == ERROR_FILE_NOT_FOUND;
     }
     // A window that is gone keeps the title it had in the last record.
     bool anyGone = false;
@@ -368,7 +510,8 @@ void WritePinnedRecordLines(const RegisteredWindow* entries, int count)
     }
     const Record previous = anyGone ? ReadRecordAt(g_pinning->PinnedRecordPath) : Record();
     std::string text = kHeaderWord;
-    AppendFormat(text, " %llu\n", GetCurrentProcessId());
+    AppendFormat(text, " %llu", GetCurrentProcessId());
+    AppendFormat(text, " %llx\n", FileTimeNow());
     for (int index = 0; index < count; ++index) {
         const RegisteredWindow& entry = entries[index];
         wchar_t title[kWindowTextCapacity] = {};
@@ -382,13 +525,43 @@ void WritePinnedRecordLines(const RegisteredWindow* entries, int count)
     }
     wchar_t newPath[kPathCapacity + 8];
     if (_snwprintf_s(newPath, kPathCapacity + 8, _TRUNCATE, L"%ls.new", g_pinning->PinnedRecordPath) < 0) {
-        return;
+        return false;
     }
     // Written whole beside it, then put in its place in one step: a crash
     // at any moment leaves the old record or the new one.
     if (!WriteWholeFile(newPath, text) ||
         !MoveFileExW(newPath, g_pinning->PinnedRecordPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileW(newPath);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void FindPinnedRecordPath()
+{
+    g_pinning->PinnedRecordPath[0] = L'\0';
+    if (g_system->ProgramDirectory[0] == L'\0') {
+        return;
+    }
+    FormatRecordPath(g_pinning->PinnedRecordPath, 0);
+}
+
+void WritePinnedRecordLines(const RegisteredWindow* entries, int count)
+{
+    if (g_pinning->PinnedRecordPath[0] == L'\0') {
+        return;
+    }
+    wchar_t other[kPathCapacity];
+    ChooseRecordPath(other);
+    const bool written = RewriteRecord(entries, count);
+    if (written && other[0] != L'\0') {
+        DeleteFileW(other);
+    }
+    g_pinning->PinnedRecordUnwritable = written ? 0 : 1;
+    if (!written && g_pinning->OnRecordUnwritable) {
+        g_pinning->OnRecordUnwritable(g_pinning->PinnedRecordPath);
     }
 }
 
@@ -402,15 +575,17 @@ RecordedWindows FindRecordedWindows()
     if (IsAnotherRunningLowpane(shared.writerProcessId)) {
         // That Lowpane keeps its windows and its record; this one keeps its
         // own beside it.
-        if (_snwprintf_s(g_pinning->PinnedRecordPath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane_pinned_%lu.txt",
-                         g_system->ProgramDirectory, g_system->UserName, GetCurrentProcessId()) < 0) {
-            g_pinning->PinnedRecordPath[0] = L'\0';
+        if (!FormatRecordPath(g_pinning->PinnedRecordPath, GetCurrentProcessId())) {
             return found;
         }
     } else {
         CollectStillPinned(shared, &found);
+        // Its windows are this one's now, and so is the record.
+        g_pinning->AdoptedRecordWriter = shared.writerProcessId;
     }
 
+    wchar_t own[kPathCapacity];
+    FormatRecordPath(own, GetCurrentProcessId());
     // The records of other Lowpanes that ran side by side and are gone.
     const std::wstring pattern =
         std::wstring(g_system->ProgramDirectory) + g_system->UserName + L"_lowpane_pinned_*.txt";
@@ -419,7 +594,7 @@ RecordedWindows FindRecordedWindows()
     if (search != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring path = std::wstring(g_system->ProgramDirectory) + file.cFileName;
-            if ((file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || path == g_pinning->PinnedRecordPath) {
+            if ((file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || path == own) {
                 continue;
             }
             const Record other = ReadRecordAt(path.c_str());
@@ -441,6 +616,35 @@ void ForgetTakenRecords(const RecordedWindows& found, bool nothingPinned)
         for (const std::wstring& path : found.takenRecords) {
             DeleteFileW(path.c_str());
         }
+    }
+}
+
+HANDLE LockRecordsOfThisFolder()
+{
+    // One name per folder and user; a mutex name cannot hold a path.
+    const std::wstring key = std::wstring(g_system->ProgramDirectory) + L"|" + g_system->UserName;
+    UINT32 hash = 2166136261u;
+    for (wchar_t unit : key) {
+        hash ^= static_cast<UINT32>(towupper(unit));
+        hash *= 16777619u;
+    }
+    wchar_t name[64];
+    _snwprintf_s(name, ARRAYSIZE(name), _TRUNCATE, L"Local\\LowpanePinnedRecord_%08x", hash);
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    // Abandoned by a Lowpane that died holding it: ours all the same. One
+    // that hangs holding it does not hold this start for good.
+    if (mutex && WaitForSingleObject(mutex, kRecordLockWait) == WAIT_TIMEOUT) {
+        CloseHandle(mutex);
+        return nullptr;
+    }
+    return mutex;
+}
+
+void UnlockRecords(HANDLE lock)
+{
+    if (lock) {
+        ReleaseMutex(lock);
+        CloseHandle(lock);
     }
 }
 

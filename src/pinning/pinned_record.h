@@ -12,25 +12,31 @@
 #include "pinning/pinning_state.h"
 
 // <program folder><user>_lowpane_pinned.txt, or empty when the program
-// folder is unknown (then no record is kept).
+// folder is unknown (then no record is kept). Each rewrite decides again
+// which file it writes: that one while this is the only Lowpane running
+// from the folder, else <user>_lowpane_pinned_<pid>.txt.
 void FindPinnedRecordPath();
 
 // Rewrites the record with these entries, replacing the old file in one
-// step; removes it when there are none.
+// step; removes it when there are none. When that fails the old file stays,
+// PinnedRecordUnwritable is set and OnRecordUnwritable told; the next
+// rewrite tries again.
 void WritePinnedRecordLines(const RegisteredWindow* entries, int count);
 
 // What the records of earlier runs name that is still pinned.
 struct RecordedWindows {
     std::vector<RegisteredWindow> windows;
-    // Top-level again but still layered against their recorded styles: left
-    // half-way by a program that stopped answering or a Lowpane that ended.
-    std::vector<RegisteredWindow> halfGivenBack;
+    // Recorded windows left top-level but still layered against their
+    // recorded styles (a kill, or a give-back that could not end).
+    std::vector<RegisteredWindow> cutShort;
     std::vector<std::wstring> takenRecords;  // records of Lowpanes that are gone
 };
 
 // Each recorded window that still exists, belongs to the recorded process
-// and is still a child of a desktop host, with its recorded styles and
-// placement. While the shared record's writer still runs, its windows are
+// (same id, same start), has the recorded class, is no window of the shell's
+// process and is still a child of a desktop host that another process
+// made, with its recorded styles and placement. A record written before the
+// last start of Windows names nothing. While the shared record's writer still runs, its windows are
 // left to it and this Lowpane keeps its own record,
 // <user>_lowpane_pinned_<pid>.txt; such records of Lowpanes that are gone
 // are read too.
@@ -38,6 +44,12 @@ RecordedWindows FindRecordedWindows();
 // Removes the records whose windows are now in this one's (or that named
 // nothing still pinned).
 void ForgetTakenRecords(const RecordedWindows& found, bool nothingPinned);
+
+// Start-up take-back, one Lowpane of this folder and user at a time, so two
+// that start at once never both adopt one window. Null when it could not
+// be had (then the take-back goes on all the same).
+HANDLE LockRecordsOfThisFolder();
+void UnlockRecords(HANDLE lock);
 
 // The title the window had when the record was last written; false when
 // the record does not hold it.

@@ -9,12 +9,19 @@
 
 struct ForeignJob;
 
+constexpr int kWindowTextCapacity = 128;  // titles and class names
+
 // A pinned window and what it had before it was attached.
 struct RegisteredWindow {
     HWND handle;
     LONG savedExStyle;
     LONG savedStyle;
-    DWORD processId;            // a handle can be reused by another program's window
+    // A handle can be reused by another program's window, and a process id
+    // by another process: these tell them apart.
+    DWORD processId;
+    DWORD threadId;
+    ULONGLONG processStart;  // FILETIME value; 0 when unknown
+    wchar_t className[kWindowTextCapacity];
     WINDOWPLACEMENT placement;  // where and how it stood as a top-level window
     // While a call on the window runs (attaching or giving back), the window
     // is busy: nothing else is done to it until that call has finished.
@@ -31,7 +38,6 @@ struct RegisteredWindowTable {
 };
 
 constexpr int kMaxCandidates = 256;
-constexpr int kWindowTextCapacity = 128;  // titles and class names
 
 struct CandidateWindow {
     HWND handle;
@@ -54,11 +60,19 @@ struct ReleasedWindow {
 
 constexpr int kReleasedCapacity = 1024;
 
+// Told each time the record could not be written; the path it names.
+typedef void (*RecordUnwritableProc)(const wchar_t* path);
+
 struct PinningState {
     RegisteredWindowTable Registered;
     CandidateList Candidates;
     wchar_t CompanionPath[kPathCapacity];
     wchar_t PinnedRecordPath[kPathCapacity];  // empty: no record is kept
+    int PinnedRecordUnwritable;               // the last rewrite failed; the last good record stays
+    DWORD AdoptedRecordWriter;                // the gone Lowpane whose shared record this one took over
+    int RecordWritesHeld;                     // a command that changes many windows writes once at its end
+    int RecordWritePending;
+    RecordUnwritableProc OnRecordUnwritable;  // null: nobody is told
     int Closing;                              // the program is ending: nothing is pinned any more
     ReleasedWindow ReleasedByUser[kReleasedCapacity];
     int ReleasedByUserCount;

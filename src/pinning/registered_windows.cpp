@@ -8,6 +8,7 @@
 #include "pinning/pinned_record.h"
 #include "pinning/released_by_user.h"
 #include "pinning/window_answers.h"
+#include "pinning/window_identity.h"
 
 void* GrowOnProcessHeap(void* block, SIZE_T bytes)
 {
@@ -145,7 +146,7 @@ RegisteredWindow DescribeWindow(HWND window)
     entry.handle = window;
     entry.savedExStyle = GetWindowLongW(window, GWL_EXSTYLE);
     entry.savedStyle = GetWindowLongW(window, GWL_STYLE);
-    GetWindowThreadProcessId(window, &entry.processId);
+    NoteOwnerOf(window, &entry);
     entry.placement.length = sizeof entry.placement;
     if (!GetWindowPlacement(window, &entry.placement)) {
         entry.placement.length = 0;
@@ -158,6 +159,27 @@ RegisteredWindow DescribeWindow(HWND window)
         entry.placement.showCmd = SW_SHOWMINIMIZED;
     }
     return entry;
+}
+
+// While one command changes many windows, their rewrites wait for its end.
+void HoldRecord()
+{
+    g_pinning->RecordWritesHeld += 1;
+}
+
+void WriteHeldRecord()
+{
+    g_pinning->RecordWritesHeld -= 1;
+    if (g_pinning->RecordWritesHeld == 0 && g_pinning->RecordWritePending) {
+        WritePinnedRecord();
+    }
+}
+
+// Whatever is held: the record must name a window before it changes.
+void WriteRecordNow()
+{
+    g_pinning->RecordWritePending = 0;
+    WritePinnedRecordLines(Table().entries, Table().count);
 }
 
 // A window that is gone has nothing to give back.
@@ -324,7 +346,8 @@ enum class ReleaseCause { ByUser, ByLowpane };
 // The one release of a pinned window, whoever asks for it.
 void ReleaseOne(const RegisteredWindow& entry, ReleaseCause cause, WaitBudget* budget)
 {
-    if (!IsWindow(entry.handle)) {
+    // A handle that came back for another program's window is not ours to touch.
+    if (!IsWindow(entry.handle) || !StillBelongsTo(entry)) {
         Forget(entry.handle);
         return;
     }
@@ -365,12 +388,16 @@ void ReleaseOne(const RegisteredWindow& entry, ReleaseCause cause, WaitBudget* b
 void ReleaseEvery(ReleaseCause cause)
 {
     WaitBudget budget = StartBudget(kReleaseAllWaitBudget);
+    // Written once at the end: a window given back and still named by the
+    // record is no longer under the host, so no start takes it again.
+    HoldRecord();
     HWND after = nullptr;
     for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
         const RegisteredWindow entry = Table().entries[index];
         after = entry.handle;
         ReleaseOne(entry, cause, &budget);
     }
+    WriteHeldRecord();
 }
 
 struct ShowWalk {
@@ -412,28 +439,69 @@ void SyncCompanionOf(const RegisteredWindow& entry, void* on)
 
 }  // namespace
 
-int RegisterWindow(HWND window)
+namespace {
+
+// Into the table, not yet changed; false when it may not be pinned.
+bool TakeIntoTable(HWND window, RegisteredWindow* entry)
 {
     if (!MayBePinned(window) || !WindowAnswers(window)) {
-        return 0;
+        return false;
     }
     // The question above let messages in: look again.
     if (!MayBePinned(window)) {
-        return 0;
+        return false;
     }
-    const RegisteredWindow entry = DescribeWindow(window);
+    *entry = DescribeWindow(window);
     RegisteredWindowTable& table = Table();
     if (!MakeRoomForOneMore(table)) {
+        return false;
+    }
+    InsertInOrder(table, *entry);
+    return true;
+}
+
+// Once the record names it. Listed even when it is late or no parent was
+// found: it may be under the desktop host by the time it has finished.
+int AttachTaken(const RegisteredWindow& entry)
+{
+    // Taking the others in let messages in: it may be released already.
+    if (g_pinning->Closing || !IsRegisteredWindow(entry.handle)) {
         return 0;
     }
-    InsertInOrder(table, entry);
-    // On disk before the window changes, so a crash from here on leaves it
-    // to the next start.
-    WritePinnedRecord();
-    // Listed even when it is late or no parent was found: it may be under
-    // the desktop host by the time it has finished.
-    RunJobOn(window, ForeignJobKind::Attach, entry, nullptr);
-    return IsRegisteredWindow(window) ? 1 : 0;
+    RunJobOn(entry.handle, ForeignJobKind::Attach, entry, nullptr);
+    return IsRegisteredWindow(entry.handle) ? 1 : 0;
+}
+
+}  // namespace
+
+int RegisterWindow(HWND window)
+{
+    return RegisterWindows(&window, 1);
+}
+
+int RegisterWindows(const HWND* windows, int count)
+{
+    std::vector<RegisteredWindow> taken;
+    for (int i = 0; i < count; ++i) {
+        RegisteredWindow entry;
+        if (TakeIntoTable(windows[i], &entry)) {
+            taken.push_back(entry);
+        }
+    }
+    if (taken.empty()) {
+        return 0;
+    }
+    // On disk, all of them, before any window changes, so a crash from here
+    // on leaves them to the next start.
+    WriteRecordNow();
+    int pinned = 0;
+    HoldRecord();
+    for (const RegisteredWindow& entry : taken) {
+        pinned += AttachTaken(entry);
+    }
+    // Once more only when some of them went back meanwhile.
+    WriteHeldRecord();
+    return pinned;
 }
 
 void UnregisterWindow(HWND window)
@@ -609,22 +677,30 @@ void SettleBusyWindows(DWORD budget)
 
 void WritePinnedRecord()
 {
+    if (g_pinning->RecordWritesHeld > 0) {
+        g_pinning->RecordWritePending = 1;
+        return;
+    }
+    g_pinning->RecordWritePending = 0;
     WritePinnedRecordLines(Table().entries, Table().count);
 }
 
 void TakeBackRecordedWindows()
 {
+    const HANDLE lock = LockRecordsOfThisFolder();
     const RecordedWindows found = FindRecordedWindows();
     for (const RegisteredWindow& entry : found.windows) {
-        InsertRegisteredWindow(entry);
+        if (InsertRegisteredWindow(entry) && g_system->Settings.VIRTUAL_DESKTOP != 0) {
+            LaunchCompanion(entry.handle);
+        }
     }
     // Given back in full now; on the way they stand in the table and the
     // record like any pinned window.
-    for (const RegisteredWindow& entry : found.halfGivenBack) {
+    for (const RegisteredWindow& entry : found.cutShort) {
         InsertRegisteredWindow(entry);
     }
     WritePinnedRecord();
-    for (const RegisteredWindow& entry : found.halfGivenBack) {
+    for (const RegisteredWindow& entry : found.cutShort) {
         RegisteredWindow pinned = {};
         if (FindPinnedWindow(entry.handle, &pinned)) {
             ReleaseOne(pinned, ReleaseCause::ByLowpane, nullptr);
@@ -632,6 +708,7 @@ void TakeBackRecordedWindows()
     }
     // Their windows are in this record now; without it, they stay where they are.
     ForgetTakenRecords(found, Table().count == 0);
+    UnlockRecords(lock);
 }
 
 int InsertRegisteredWindow(const RegisteredWindow& entry)
@@ -640,7 +717,9 @@ int InsertRegisteredWindow(const RegisteredWindow& entry)
     if (IsRegisteredWindow(entry.handle) || !MakeRoomForOneMore(table)) {
         return 0;
     }
-    InsertInOrder(table, entry);
+    RegisteredWindow complete = entry;
+    CompleteOwnerOf(&complete);
+    InsertInOrder(table, complete);
     return 1;
 }
 
@@ -659,7 +738,8 @@ void GiveBackAnsweringWindowsAfterCrash(UINT answerTimeout, DWORD deadline)
         const DWORD left = deadline - spent;
         const RegisteredWindow entry = table.entries[index];
         // A busy or hung window would hold the ending process; the record keeps it.
-        if (entry.job || !WindowAnswersWithin(entry.handle, answerTimeout < left ? answerTimeout : left)) {
+        if (entry.job || !StillBelongsTo(entry) ||
+            !WindowAnswersWithin(entry.handle, answerTimeout < left ? answerTimeout : left)) {
             continue;
         }
         // Each on a worker: one that stops answering half-way leaves the

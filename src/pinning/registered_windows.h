@@ -13,6 +13,10 @@
 // window or does not answer, or the table's block could not grow (the
 // table is then empty).
 int RegisterWindow(HWND window);
+// The same for several windows (a keyword pass): the record is written
+// once with all of them before any changes, and once more only when some
+// went back meanwhile. The number pinned.
+int RegisterWindows(const HWND* windows, int count);
 // The user's release of one window: detached, taken out of the table and
 // the record, its companion closed, and never pinned again by itself while
 // it lives. A window not in the table is left alone; one that does not

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/start_steps.h"
+#include "app/tray_icon.h"
+#include "pinning/pinned_record.h"
+#include "pinning/registered_windows.h"
+#include "support/foreign_windows.h"
+#include "support/test_support.h"
+
+// A record that cannot be written is told once per run in a balloon of the
+// tray icon; each change tries again; the last good record stays.
+namespace {
+
+std::vector<std::wstring> g_balloons;
+
+BOOL WINAPI RecordBalloon(DWORD message, PNOTIFYICONDATAW data)
+{
+    if (message == NIM_MODIFY && (data->uFlags & NIF_INFO) != 0) {
+        g_balloons.push_back(data->szInfo);
+    }
+    return TRUE;
+}
+
+const std::wstring kExpectedHead = L"固定したウィンドウの記録を書き込めません（";
+const std::wstring kExpectedTail = L"）。Lowpane が異常終了すると、固定中のウィンドウを元に戻せません。";
+
+std::string Text(const std::string& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Held open without sharing, as a backup program or a virus scanner holds it.
+class HeldFile {
+public:
+    explicit HeldFile(const std::wstring& path)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~HeldFile() { Release(); }
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void Release()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+            handle_ = INVALID_HANDLE_VALUE;
+        }
+    }
+
+private:
+    HANDLE handle_;
+};
+
+class RecordTrouble : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_balloons.clear();
+        g_notifyIcon = RecordBalloon;
+        UseProgramFolder(folder_.path());
+        FindPinnedRecordPath();
+        WatchPinnedRecordWrites();
+        for (HWND& window : windows_) {
+            window = foreign_.Create(L"記録される窓", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW);
+            ASSERT_NE(nullptr, window);
+        }
+    }
+    void TearDown() override { g_notifyIcon = Shell_NotifyIconW; }
+
+    // Into the table and the record, as a pin does before it changes the window.
+    void Record(HWND window)
+    {
+        RegisteredWindow entry = {};
+        entry.handle = window;
+        entry.processId = foreign_.processId();
+        entry.savedStyle = WS_OVERLAPPEDWINDOW;
+        entry.placement.length = sizeof(WINDOWPLACEMENT);
+        ASSERT_EQ(1, InsertRegisteredWindow(entry));
+        WritePinnedRecord();
+    }
+
+    std::wstring path() const { return g_app.Pinning.PinnedRecordPath; }
+
+    ScratchFolder folder_;
+    ForeignWindowHost foreign_;
+    HWND windows_[3] = {};
+};
+
+bool Names(const std::string& record, HWND window)
+{
+    char handle[32];
+    snprintf(handle, sizeof handle, "\nW %llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+    return record.find(handle) != std::string::npos;
+}
+
+}  // namespace
+
+TEST_F(RecordTrouble, AFileHeldWithoutSharingIsToldOnceWithItsPathAndTheLastGoodRecordStays)
+{
+    ASSERT_NO_FATAL_FAILURE(Record(windows_[0]));
+    ASSERT_TRUE(g_balloons.empty());
+    HeldFile held(path());
+    ASSERT_TRUE(held.held());
+
+    ASSERT_NO_FATAL_FAILURE(Record(windows_[1]));
+    ASSERT_EQ(1u, g_balloons.size());
+    EXPECT_EQ(kExpectedHead + path() + kExpectedTail, g_balloons[0]);
+    EXPECT_EQ(1, g_app.Pinning.PinnedRecordUnwritable);
+    ASSERT_NO_FATAL_FAILURE(Record(windows_[2]));
+    EXPECT_EQ(1u, g_balloons.size()) << "once per run";
+
+    held.Release();
+    const std::string kept = Text(ReadFileBytes(path()));
+    EXPECT_TRUE(Names(kept, windows_[0])) << "the last good record";
+    EXPECT_FALSE(Names(kept, windows_[1]));
+
+    // The next change tries again, and writes everything.
+    UnregisterWindow(windows_[2]);
+    EXPECT_EQ(0, g_app.Pinning.PinnedRecordUnwritable);
+    const std::string now = Text(ReadFileBytes(path()));
+    EXPECT_TRUE(Names(now, windows_[0]));
+    EXPECT_TRUE(Names(now, windows_[1]));
+    EXPECT_FALSE(Names(now, windows_[2]));
+    EXPECT_EQ(1u, g_balloons.size());
+}
+
+TEST_F(RecordTrouble, AFolderWhereTheNewRecordGoesIsToldAndTheOldRecordIsNotRemoved)
+{
+    ASSERT_NO_FATAL_FAILURE(Record(windows_[0]));
+    ASSERT_TRUE(CreateDirectoryW((path() + L".new").c_str(), nullptr));
+
+    ASSERT_NO_FATAL_FAILURE(Record(windows_[1]));
+    ASSERT_EQ(1u, g_balloons.size());
+    EXPECT_NE(std::wstring::npos, g_balloons[0].find(path()));
+    EXPECT_TRUE(Names(Text(ReadFileBytes(path())), windows_[0]));
+    RemoveDirectoryW((path() + L".new").c_str());
+}
+
+TEST_F(RecordTrouble, ARecordThatCannotBeRemovedWhenNothingIsPinnedIsTold)
+{
+    ASSERT_NO_FATAL_FAILURE(Record(windows_[0]));
+    HeldFile held(path());
+    ASSERT_TRUE(held.held());
+    UnregisterAll();
+    EXPECT_EQ(1u, g_balloons.size());
+    held.Release();
+    EXPECT_TRUE(FileExists(path()));
+}

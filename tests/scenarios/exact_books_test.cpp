@@ -1,0 +1,575 @@
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_ids.h"
+#include "support/foreign_windows.h"
+#include "support/scenario_support.h"
+
+// The program's books against the windows: what a start takes back from a
+// record, what the end of the session pins again, what a release by the
+// user leaves alone.
+namespace {
+
+std::string Text(const std::string& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string HexHandle(HWND window)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+    return text;
+}
+
+// The record's lines, split at their ends.
+std::vector<std::string> Lines(const std::string& record)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = record.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(record.substr(start, end - start));
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string record;
+    for (const std::string& line : lines) {
+        record += line + "\n";
+    }
+    return record;
+}
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = line.find(' ', start);
+        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            return fields;
+        }
+        start = end + 1;
+    }
+}
+
+// A window line with fields changed and its check made right again, as a
+// program that writes this format would have written it: the last field is
+// FNV-1a over the line before it.
+std::string Rewritten(const std::string& line, const std::vector<std::pair<size_t, std::string>>& changes)
+{
+    std::vector<std::string> fields = Fields(line);
+    for (const auto& change : changes) {
+        fields.at(change.first) = change.second;
+    }
+    std::string body;
+    for (size_t i = 0; i + 1 < fields.size(); ++i) {
+        body += (i == 0 ? "" : " ") + fields[i];
+    }
+    UINT32 hash = 2166136261u;
+    for (unsigned char c : body) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    char check[16];
+    snprintf(check, sizeof check, " %08x", hash);
+    return body + check;
+}
+
+// The index of the record line that names `window`.
+int LineNaming(const std::vector<std::string>& lines, HWND window)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].compare(0, 2 + HexHandle(window).size() + 1, "W " + HexHandle(window) + " ") == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The record field of the process start: from the end, the class and the
+// check come after it.
+size_t ProcessStartField(const std::string& line)
+{
+    return Fields(line).size() - 3;
+}
+
+// A window of another process pinned by the program, which is then killed:
+// the record names it.
+void PinAndKill(ScenarioProgram& program, HWND window, HWND desktop)
+{
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(PinByCandidateCommand(program, window, desktop));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    ASSERT_TRUE(program.Kill());
+    ASSERT_TRUE(IsPinnedTo(window, desktop));
+}
+
+LRESULT Ask(HWND mainWindow, UINT message, WPARAM wParam)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(mainWindow, message, wParam, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 30000, &result)) {
+        return -1;
+    }
+    return static_cast<LRESULT>(result);
+}
+
+}  // namespace
+
+// A stale record (after a crash and a restart of Windows ids repeat) may
+// name the shell's own desktop view in the shell's process.
+TEST(RecordIdentity, ALineNamingTheDesktopViewOfTheShellIsNeverAdoptedNorGivenBack)
+{
+    auto shell = std::make_unique<ForeignWindowHost>();
+    HWND desktop = shell->CreateDesktop(L"Progman");
+    ASSERT_NE(nullptr, desktop);
+    HWND view = FindWindowExW(desktop, nullptr, L"SHELLDLL_DefView", nullptr);
+    ASSERT_NE(nullptr, view);
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"固定した窓");
+    ASSERT_NE(nullptr, window);
+    ScenarioProgram program(L"", false);
+    ASSERT_NO_FATAL_FAILURE(PinAndKill(program, window, desktop));
+
+    std::vector<std::string> lines = Lines(Text(ReadFileBytes(program.pinnedRecordFile())));
+    const int at = LineNaming(lines, window);
+    ASSERT_GE(at, 0);
+    lines[at] = Rewritten(lines[at], {{1, HexHandle(view)}, {2, std::to_string(shell->processId())}});
+    ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), Joined(lines)));
+
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_EQ(desktop, RealParent(view)) << "the desktop's view stays where the shell put it";
+    EXPECT_EQ(0, GetWindowLongW(view, GWL_STYLE) & WS_CAPTION);
+}
+
+TEST(RecordIdentity, ALineNamingAnotherProgramsWidgetUnderTheHostIsNeverAdopted)
+{
+    // The desktop in a process of its own, as Explorer's: making a child
+    // under it waits for its thread.
+    ForeignWindowHost shell;
+    HWND desktop = shell.CreateDesktop(L"Progman");
+    ASSERT_NE(nullptr, desktop);
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"固定した窓");
+    ASSERT_NE(nullptr, window);
+    ScenarioProgram program(L"", false);
+    ASSERT_NO_FATAL_FAILURE(PinAndKill(program, window, desktop));
+    // The same program puts a widget of its own on the desktop.
+    HWND widget = apps.CreateChild(desktop, L"時計", 10, 10, 80, 40);
+    ASSERT_NE(nullptr, widget);
+    const WindowStyles widgetBefore = StylesOf(widget);
+
+    std::vector<std::string> lines = Lines(Text(ReadFileBytes(program.pinnedRecordFile())));
+    const int at = LineNaming(lines, window);
+    ASSERT_GE(at, 0);
+    lines[at] = Rewritten(lines[at], {{1, HexHandle(widget)}});
+    ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), Joined(lines)));
+
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_EQ(desktop, RealParent(widget));
+    EXPECT_EQ(widgetBefore, StylesOf(widget));
+}
+
+// Process ids repeat: the same id with another start is another process.
+TEST(RecordIdentity, ALineWhoseProcessStartedAtAnotherTimeIsNotAdopted)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"固定した窓");
+    ASSERT_NE(nullptr, window);
+    ScenarioProgram program(L"", false);
+    ASSERT_NO_FATAL_FAILURE(PinAndKill(program, window, desktop.window()));
+
+    std::vector<std::string> lines = Lines(Text(ReadFileBytes(program.pinnedRecordFile())));
+    const int at = LineNaming(lines, window);
+    ASSERT_GE(at, 0);
+    const size_t field = ProcessStartField(lines[at]);
+    const unsigned long long start = strtoull(Fields(lines[at])[field].c_str(), nullptr, 16);
+    ASSERT_NE(0ull, start) << lines[at];
+    char earlier[32];
+    snprintf(earlier, sizeof earlier, "%llx", start - 10000000ull * 3600);
+    lines[at] = Rewritten(lines[at], {{field, earlier}});
+    ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), Joined(lines)));
+
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsPinnedTo(window, desktop.window())) << "not taken for the window that was pinned";
+}
+
+TEST(RecordIdentity, ARecordWrittenBeforeTheLastStartOfWindowsIsDroppedWhole)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"固定した窓");
+    ASSERT_NE(nullptr, window);
+    ScenarioProgram program(L"", false);
+    ASSERT_NO_FATAL_FAILURE(PinAndKill(program, window, desktop.window()));
+
+    std::vector<std::string> lines = Lines(Text(ReadFileBytes(program.pinnedRecordFile())));
+    ASSERT_FALSE(lines.empty());
+    std::vector<std::string> header = Fields(lines[0]);
+    ASSERT_EQ(3u, header.size()) << lines[0];
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long boot =
+        ((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) - GetTickCount64() * 10000ull;
+    char before[32];
+    snprintf(before, sizeof before, "%llx", boot - 10000000ull * 60);
+    lines[0] = header[0] + " " + header[1] + " " + before;
+    ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), Joined(lines)));
+
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsPinnedTo(window, desktop.window()));
+}
+
+// Killed between "made layered" and "re-parented": the window is top-level,
+// layered, without layered attributes (unseen on Windows).
+TEST(RecordIdentity, AWindowLeftLayeredWithoutAttributesIsGivenItsRecordedStylesBackAtStart)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"途中で止まった窓");
+    ASSERT_NE(nullptr, window);
+    const WindowStyles before = StylesOf(window);
+    ScenarioProgram program(L"", false);
+    ASSERT_NO_FATAL_FAILURE(PinAndKill(program, window, desktop.window()));
+    SetParent(window, nullptr);
+    // Taking the style away drops the attributes; giving it back leaves none.
+    SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) & ~WS_EX_LAYERED);
+    SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+    ASSERT_TRUE(IsReleased(window));
+    BYTE alpha = 0;
+    ASSERT_FALSE(GetLayeredWindowAttributes(window, nullptr, &alpha, nullptr));
+
+    ASSERT_TRUE(program.Start());
+    EXPECT_TRUE(WaitUntil([&] { return StylesOf(window) == before; }, 5000));
+    EXPECT_TRUE(IsReleased(window));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_EQ(before, StylesOf(window));
+}
+
+// Restart Manager and retried shutdowns ask more than once before the end
+// is cancelled.
+TEST(SessionEndAskedTwice, EveryWindowGivenBackSinceTheLastEndIsPinnedAgain)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    HWND first = host.Create(L"一つ目の窓");
+    HWND second = host.Create(L"二つ目の窓");
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(PinByCandidateCommand(program, first, desktop.window()));
+    ASSERT_TRUE(PinByCandidateCommand(program, second, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+
+    EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));
+    EXPECT_TRUE(IsReleased(first));
+    EXPECT_TRUE(IsReleased(second));
+    // The second query finds nothing pinned.
+    EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));
+    EXPECT_EQ(0, Ask(program.main(), WM_ENDSESSION, FALSE));
+    EXPECT_TRUE(IsPinnedTo(first, desktop.window()));
+    EXPECT_TRUE(IsPinnedTo(second, desktop.window()));
+
+    // A cancelled end closes the list: the next cancel pins only what its
+    // own queries gave back.
+    ASSERT_TRUE(program.Choose(KeysForRelease(0)));
+    ASSERT_TRUE(WaitUntil([&] { return IsReleased(first) || IsReleased(second); }, 10000));
+    HWND released = IsReleased(first) ? first : second;
+    HWND pinned = released == first ? second : first;
+    EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));
+    EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));
+    EXPECT_EQ(0, Ask(program.main(), WM_ENDSESSION, FALSE));
+    EXPECT_TRUE(IsPinnedTo(pinned, desktop.window()));
+    EXPECT_TRUE(IsReleased(released)) << "released by the user before the second end";
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsReleased(pinned));
+}
+
+// A menu command another program posts is the user's release as much as
+// the chosen item is: no scan pins the window again.
+TEST(ReleasedByTheUser, AReleaseCommandPostedFromOutsideSticks)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    ScenarioProgram program(L"", false);
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\nAUTO_APPLY=1\r\n")));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, L"_keyword.txt"), std::string("Notes\r\n")));
+    ASSERT_TRUE(program.Start());
+    HWND window = host.Create(L"Notes - posted");
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(WaitUntil([&] { return IsPinnedTo(window, desktop.window()); }, 10000));
+
+    PostCommand(program.main(), ReleaseCommandId(0));
+    ASSERT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
+    host.SetTitle(window, L"Notes - posted, renamed");
+    // A window that appears after it is pinned: the scans have run since.
+    HWND sentinel = host.Create(L"Notes sentinel", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 900, 700, 100, 80);
+    ASSERT_NE(nullptr, sentinel);
+    ASSERT_TRUE(WaitUntil([&] { return IsPinnedTo(sentinel, desktop.window()); }, 10000));
+    PumpMessagesFor(1000);
+    EXPECT_TRUE(IsReleased(window));
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+namespace {
+
+// PinByCandidateCommand for a second program in the same folder.
+bool PinWith(HWND mainWindow, DWORD processId, HWND window, HWND desktop)
+{
+    for (int attempt = 0; attempt < 5 && !IsPinnedTo(window, desktop); ++attempt) {
+        const int index = CandidateIndexOf(window);
+        if (!OpenAndCancelTrayMenu(mainWindow, processId) || index < 0) {
+            continue;
+        }
+        PostCommand(mainWindow, kCmdCandidateBase + static_cast<unsigned>(index));
+        WaitUntil([&] { return IsPinnedTo(window, desktop); }, 3000);
+    }
+    return IsPinnedTo(window, desktop);
+}
+
+int RecordFilesIn(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW file;
+    HANDLE search = FindFirstFileW((folder + L"*_lowpane_pinned*").c_str(), &file);
+    int count = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            ++count;
+        } while (FindNextFileW(search, &file));
+        FindClose(search);
+    }
+    return count;
+}
+
+}  // namespace
+
+// With 多重起動を禁止する off, a second Lowpane started while the first had
+// nothing pinned: each keeps its own record, so a kill of the first loses
+// none of its windows to the other's rewrites.
+TEST(SideBySide, TwoLowpanesOfOneFolderNeverShareARecordAndAThirdTakesBackTheKilledOnesWindows)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    HWND firstWindow = host.Create(L"一つ目が固定した窓");
+    HWND secondWindow = host.Create(L"二つ目が固定した窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 450, 120);
+    ASSERT_NE(nullptr, firstWindow);
+    ASSERT_NE(nullptr, secondWindow);
+    const WindowStyles firstBefore = StylesOf(firstWindow);
+    ScenarioProgram program(L"", false);
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\nMULTIPLE_STARTUP=0\r\n")));
+    ASSERT_TRUE(program.Start());
+    LowpaneProcess second(program.exe());
+    HWND secondMain = second.WaitForMainWindow();
+    ASSERT_NE(nullptr, secondMain);
+    PumpMessagesFor(500);
+
+    ASSERT_TRUE(PinByCandidateCommand(program, firstWindow, desktop.window()));
+    ASSERT_TRUE(PinWith(secondMain, second.processId(), secondWindow, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(secondMain, second.processId()));
+    ASSERT_TRUE(program.Kill());
+
+    LowpaneProcess third(program.exe());
+    ASSERT_NE(nullptr, third.WaitForMainWindow());
+    PumpMessagesFor(500);
+    ASSERT_TRUE(third.Close());
+    EXPECT_TRUE(IsReleased(firstWindow)) << "the killed one's window was in a record of its own";
+    EXPECT_EQ(firstBefore, StylesOf(firstWindow));
+    EXPECT_TRUE(IsPinnedTo(secondWindow, desktop.window())) << "the running one's windows are left to it";
+
+    ASSERT_TRUE(second.Close());
+    EXPECT_TRUE(IsReleased(secondWindow));
+    EXPECT_EQ(0, RecordFilesIn(program.folder()));
+}
+
+// Each rewrite decides again: once the other Lowpane is gone, the shared
+// record is written again, and the own one goes.
+TEST(SideBySide, ALowpaneLeftAloneWritesTheSharedRecordAgainAtItsNextRewrite)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    HWND early = host.Create(L"先に固定した窓");
+    HWND late = host.Create(L"後で固定した窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 450, 120);
+    ASSERT_NE(nullptr, early);
+    ASSERT_NE(nullptr, late);
+    ScenarioProgram program(L"", false);
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\nMULTIPLE_STARTUP=0\r\n")));
+    ASSERT_TRUE(program.Start());
+    auto other = std::make_unique<LowpaneProcess>(program.exe());
+    ASSERT_NE(nullptr, other->WaitForMainWindow());
+    PumpMessagesFor(500);
+
+    ASSERT_TRUE(PinByCandidateCommand(program, early, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    const std::wstring own =
+        program.folder() + CurrentUserName() + L"_lowpane_pinned_" + std::to_wstring(program.pid()) + L".txt";
+    EXPECT_TRUE(FileExists(own));
+    EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+
+    ASSERT_TRUE(other->Close());
+    other.reset();
+    ASSERT_TRUE(PinByCandidateCommand(program, late, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    const std::string record = Text(ReadFileBytes(program.pinnedRecordFile()));
+    EXPECT_NE(std::string::npos, record.find("\nW " + HexHandle(early) + " "));
+    EXPECT_NE(std::string::npos, record.find("\nW " + HexHandle(late) + " "));
+    EXPECT_FALSE(FileExists(own));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_EQ(0, RecordFilesIn(program.folder()));
+}
+
+namespace {
+
+// As cp -p, robocopy or a sync tool leave a file: its old write time.
+bool SetWriteTime(const std::wstring& path, const FILETIME& time)
+{
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool set = SetFileTime(file, nullptr, nullptr, &time) != FALSE;
+    CloseHandle(file);
+    return set;
+}
+
+FILETIME AnHourAgo()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER value;
+    value.LowPart = now.dwLowDateTime;
+    value.HighPart = now.dwHighDateTime;
+    value.QuadPart -= 3600ull * 10000000ull;
+    return FILETIME{value.LowPart, value.HighPart};
+}
+
+}  // namespace
+
+TEST(KeywordFileChanges, OtherWordsOfTheSameSizeGivenTheOldWriteTimeBackAreSeenByTheNextPass)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    ScenarioProgram program(L"", false);
+    const std::wstring keywords = program.keywordFile(0, L"_keyword.txt");
+    ASSERT_TRUE(WriteFileBytes(keywords, std::string("Notes\r\n")));
+    const FILETIME old = AnHourAgo();
+    ASSERT_TRUE(SetWriteTime(keywords, old));
+    ASSERT_TRUE(program.Start());
+    HWND first = host.Create(L"Notes 1");
+    ASSERT_NE(nullptr, first);
+    PostTrayClick(program.main(), WM_MBUTTONUP);
+    ASSERT_TRUE(WaitUntil([&] { return IsPinnedTo(first, desktop.window()); }, 10000));
+
+    ASSERT_TRUE(WriteFileBytes(keywords, std::string("Mates\r\n")));
+    ASSERT_TRUE(SetWriteTime(keywords, old));
+    HWND mates = host.Create(L"Mates 1", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 450, 120);
+    HWND notes = host.Create(L"Notes 2", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 500, 300);
+    ASSERT_NE(nullptr, mates);
+    ASSERT_NE(nullptr, notes);
+    PostTrayClick(program.main(), WM_MBUTTONUP);
+    EXPECT_TRUE(WaitUntil([&] { return IsPinnedTo(mates, desktop.window()); }, 10000)) << "the new words";
+    PumpMessagesFor(300);
+    EXPECT_FALSE(IsPinnedTo(notes, desktop.window())) << "not the old ones";
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+namespace {
+
+bool RecordNames(const ScenarioProgram& program, HWND window)
+{
+    const std::string record = Text(ReadFileBytes(program.pinnedRecordFile()));
+    return record.find("\nW " + HexHandle(window) + " ") != std::string::npos;
+}
+
+}  // namespace
+
+// A backup program or a virus scanner holds the record without sharing:
+// the last good record stays, and the first change after tries again.
+// (The balloon that says so is read in-process, tests/app/record_trouble_test.cpp.)
+TEST(RecordUnwritable, TheLastGoodRecordStaysAndTheNextChangeWritesEverything)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    HWND first = host.Create(L"書けた窓");
+    HWND second = host.Create(L"書けなかった窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 450, 120);
+    HWND third = host.Create(L"また書けた窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 500, 300);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    ASSERT_NE(nullptr, third);
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(PinByCandidateCommand(program, first, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    ASSERT_TRUE(RecordNames(program, first));
+
+    HANDLE held = CreateFileW(program.pinnedRecordFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    ASSERT_TRUE(PinByCandidateCommand(program, second, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    EXPECT_TRUE(Responds(program.main()));
+    CloseHandle(held);
+    EXPECT_TRUE(RecordNames(program, first)) << "the last good record is not deleted";
+    EXPECT_FALSE(RecordNames(program, second));
+
+    ASSERT_TRUE(PinByCandidateCommand(program, third, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    EXPECT_TRUE(RecordNames(program, first));
+    EXPECT_TRUE(RecordNames(program, second));
+    EXPECT_TRUE(RecordNames(program, third));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsReleased(second));
+}
+
+// The shared record's writer was killed while this Lowpane ran beside it:
+// left alone, this one writes the shared record again, and the killed one's
+// windows keep a record of their own for the next start.
+TEST(SideBySide, TheSharedRecordOfAKilledNeighbourIsKeptForTheNextStart)
+{
+    FakeDesktopHost desktop(L"Progman", true);
+    ForeignWindowHost host;
+    HWND firstWindow = host.Create(L"殺された方の窓");
+    HWND secondWindow = host.Create(L"残った方の窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 450, 120);
+    ASSERT_NE(nullptr, firstWindow);
+    ASSERT_NE(nullptr, secondWindow);
+    ScenarioProgram program(L"", false);
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\nMULTIPLE_STARTUP=0\r\n")));
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(PinByCandidateCommand(program, firstWindow, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    ASSERT_TRUE(RecordNames(program, firstWindow)) << "alone, it writes the shared record";
+
+    LowpaneProcess second(program.exe());
+    HWND secondMain = second.WaitForMainWindow();
+    ASSERT_NE(nullptr, secondMain);
+    PumpMessagesFor(500);
+    ASSERT_TRUE(program.Kill());
+    ASSERT_TRUE(PinWith(secondMain, second.processId(), secondWindow, desktop.window()));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(secondMain, second.processId()));
+    EXPECT_TRUE(RecordNames(program, secondWindow));
+    EXPECT_FALSE(RecordNames(program, firstWindow)) << "the shared record is the survivor's now";
+
+    LowpaneProcess third(program.exe());
+    ASSERT_NE(nullptr, third.WaitForMainWindow());
+    PumpMessagesFor(500);
+    ASSERT_TRUE(third.Close());
+    EXPECT_TRUE(IsReleased(firstWindow));
+    EXPECT_TRUE(IsPinnedTo(secondWindow, desktop.window()));
+    ASSERT_TRUE(second.Close());
+    EXPECT_TRUE(IsReleased(secondWindow));
+    EXPECT_EQ(0, RecordFilesIn(program.folder()));
+}
