@@ -132,6 +132,8 @@ struct KeywordKindData {
     TextIndex index;                      // the texts that rule keywords in
     std::vector<int> always;              // keywords no text rules in: always tried
     unsigned long long readTime = 0;  // when the bytes were last read and compared
+    // Program keywords: the answer for each program asked, while the file stays.
+    std::vector<std::pair<std::wstring, int>> programAnswers;
 
     ~KeywordKindData()
     {
@@ -414,7 +416,7 @@ int WildcardHits(const KeywordKindData* data, const wchar_t* label, size_t lengt
 
 // Each program is read once per process; the pass asks only when the
 // program file has a keyword at all.
-int ProgramHits(const KeywordKindData* data, HWND window)
+int ProgramHits(KeywordKindData* data, HWND window)
 {
     if (!window || data->keywords.empty()) {
         return 0;
@@ -424,12 +426,24 @@ int ProgramHits(const KeywordKindData* data, HWND window)
         return 0;
     }
     const std::wstring upperPath = UpperCased(path);
-    for (const std::wstring& pattern : data->keywords) {
-        if (UpperProgramMatches(pattern, upperPath)) {
-            return 1;
+    for (const auto& answer : data->programAnswers) {
+        if (answer.first == upperPath) {
+            return answer.second;
         }
     }
-    return 0;
+    int hit = 0;
+    for (const std::wstring& pattern : data->keywords) {
+        if (UpperProgramMatches(pattern, upperPath)) {
+            hit = 1;
+            break;
+        }
+    }
+    // Far more programs than a desktop runs; past that it starts over.
+    if (data->programAnswers.size() >= 256) {
+        data->programAnswers.clear();
+    }
+    data->programAnswers.emplace_back(upperPath, hit);
+    return hit;
 }
 
 int RegexHits(KeywordPass* pass, const KeywordKindData* data, const wchar_t* label, size_t length)
@@ -490,7 +504,7 @@ int MatchKeywordPass(KeywordPass* pass, const wchar_t* label, HWND window)
         if (RegexHits(pass, regex, label, length)) {
             return 1;
         }
-        const KeywordKindData* program = Need(pass, KeywordKind::Program);
+        KeywordKindData* program = Need(pass, KeywordKind::Program);
         if (!program) {
             return -1;
         }

@@ -14,7 +14,8 @@ constexpr int kKeptPrograms = 512;
 
 struct KnownProgram {
     DWORD processId;
-    FILETIME started;
+    HANDLE process;  // held: a process that has ended is told from one that reuses its id
+    DWORD checked;   // GetTickCount() when it was last seen running
     bool readable;
     wchar_t path[kProgramPathCapacity];
 };
@@ -22,43 +23,60 @@ struct KnownProgram {
 KnownProgram g_known[kKeptPrograms];
 int g_knownCount = 0;
 
-bool SameTime(const FILETIME& a, const FILETIME& b)
-{
-    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
+// Asked at most once a second per process: a pass over many windows of
+// one program asks the system once.
+constexpr DWORD kRecheckAfter = 1000;
 
-bool StartTimeOf(DWORD processId, FILETIME* started)
+bool HasEnded(KnownProgram& known)
 {
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    FILETIME created, exited, kernel, user;
-    if (!process || !GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) {
+    const DWORD now = GetTickCount();
+    if (known.process && now - known.checked < kRecheckAfter) {
         return false;
     }
-    *started = created;
-    return true;
+    if (!known.process || WaitForSingleObject(known.process, 0) != WAIT_TIMEOUT) {
+        return true;
+    }
+    known.checked = now;
+    return false;
+}
+
+void Forget(KnownProgram& known)
+{
+    if (known.process) {
+        CloseHandle(known.process);
+    }
+    known.process = nullptr;
 }
 
 const KnownProgram* ProgramOf(DWORD processId)
 {
-    FILETIME started = {};
-    const bool timed = StartTimeOf(processId, &started);
     for (int i = 0; i < g_knownCount; ++i) {
-        if (g_known[i].processId == processId && (!timed || SameTime(g_known[i].started, started))) {
+        if (g_known[i].processId != processId) {
+            continue;
+        }
+        if (!HasEnded(g_known[i])) {
             return &g_known[i];
         }
+        // Ended: its id may be another process's now.
+        Forget(g_known[i]);
+        g_known[i] = g_known[--g_knownCount];
+        break;
     }
     if (g_knownCount == kKeptPrograms) {
         const int kept = kKeptPrograms / 2;
         for (int i = 0; i < kept; ++i) {
+            Forget(g_known[i]);
             g_known[i] = g_known[i + kept];
         }
         g_knownCount = kept;
     }
     KnownProgram& known = g_known[g_knownCount++];
     known.processId = processId;
-    known.started = started;
+    known.process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId);
+    known.checked = GetTickCount();
     DWORD length = kProgramPathCapacity;
-    known.readable = g_readProgramPath(processId, known.path, &length, &known.started);
+    FILETIME started = {};
+    known.readable = known.process && g_readProgramPath(processId, known.path, &length, &started);
     if (!known.readable) {
         known.path[0] = L'\0';
     }
@@ -112,5 +130,8 @@ bool ProgramPathOfWindow(HWND window, wchar_t* path, size_t capacity)
 
 void ForgetProgramPaths()
 {
+    for (int i = 0; i < g_knownCount; ++i) {
+        Forget(g_known[i]);
+    }
     g_knownCount = 0;
 }

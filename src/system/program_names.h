@@ -9,8 +9,8 @@ constexpr int kProgramPathCapacity = 1024;
 
 // The full path of the program that owns the window (for the frame of a
 // store app, the program of its core window), or false when its process
-// cannot be opened or read. Kept per process, keyed by its id and start
-// time, so a process id used again is read again.
+// cannot be opened or read. Kept per process while it runs (its handle is
+// held), so a process id used again is read again.
 bool ProgramPathOfWindow(HWND window, wchar_t* path, size_t capacity);
 
 // How a process's program is read (tests swap in one that fails).
