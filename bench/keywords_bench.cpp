@@ -1,7 +1,8 @@
 // Time of one keyword pass over 256 labels with full keyword files (1024
-// plain, 1024 wildcard, 1024 regular-expression entries, none hitting),
-// against a literal pass that reads every file and builds every expression
-// again for each label.
+// plain, 1024 wildcard, 1024 regular-expression entries and 1024 program
+// patterns, none hitting), against a literal pass that reads every file,
+// builds every expression and reads the window's program again for each
+// label.
 #include <stdio.h>
 #include <wchar.h>
 #include <windows.h>
@@ -36,7 +37,9 @@ void WriteKeywordFiles()
     std::wstring plain;
     std::wstring wildcard;
     std::wstring regex;
+    std::wstring program;
     for (int i = 0; i < kKeywordEntries; ++i) {
+        program += Numbered(i % 2 ? L"*tool_%d_v%d*.exe" : L"C:\\Program Files\\App%d\\app_%d.exe", i) + L"\r\n";
         plain += Numbered(i % 2 ? L"プロジェクト計画書 第%d版 (%d)" : L"Quarterly report %d - draft %d", i) + L"\r\n";
         wildcard += Numbered(i % 2 ? L"*Invoice-%d*（Class%d）" : L"Untitled-%d - ?ditor*%d", i) + L"\r\n";
         regex += Numbered(i % 2 ? L"^Report [0-9]+ - Editor%d \\(%d\\)$" : L"(foo|bar)%d baz[0-9]{%d}", i) + L"\r\n";
@@ -48,7 +51,12 @@ void WriteKeywordFiles()
     WriteUtf16File(path, wildcard);
     KeywordFilePath(KeywordKind::Regex, path, kPathCapacity);
     WriteUtf16File(path, regex);
+    KeywordFilePath(KeywordKind::Program, path, kPathCapacity);
+    WriteUtf16File(path, program);
 }
+
+// Every label is a window of this program, as a pass asks it.
+HWND g_window = nullptr;
 
 std::vector<std::wstring> MakeLabels()
 {
@@ -90,6 +98,20 @@ int LiteralRead(KeywordKind kind, wchar_t* buffer)
     return i;
 }
 
+// The program read afresh, as a pass without the per-process memory would.
+bool LiteralProgramPath(wchar_t* path, DWORD capacity)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(g_window, &processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process) {
+        return false;
+    }
+    const bool read = QueryFullProcessImageNameW(process, 0, path, &capacity) != FALSE;
+    CloseHandle(process);
+    return read;
+}
+
 int LiteralMatch(const wchar_t* label)
 {
     wchar_t* buffer = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, kKeywordBufferBytes));
@@ -125,6 +147,14 @@ int LiteralMatch(const wchar_t* label)
             }
         }
     }
+    if (!hit) {
+        wchar_t path[1024];
+        n = LiteralRead(KeywordKind::Program, buffer);
+        for (int i = 0; i < n && !hit; ++i) {
+            const wchar_t* pattern = buffer + static_cast<size_t>(i) * kKeywordEntryLength;
+            hit = pattern[0] && LiteralProgramPath(path, 1024) && ProgramKeywordMatches(pattern, path);
+        }
+    }
     HeapFree(GetProcessHeap(), 0, buffer);
     return hit;
 }
@@ -137,7 +167,7 @@ double PassSeconds(const std::vector<std::wstring>& labels, int* hits)
     BeginKeywordPass(pass);
     *hits = 0;
     for (const std::wstring& label : labels) {
-        *hits += MatchKeywordPass(pass, label.c_str()) == 1;
+        *hits += MatchKeywordPass(pass, label.c_str(), g_window) == 1;
     }
     EndKeywordPass(pass);
     HeapFree(GetProcessHeap(), 0, pass);
@@ -165,6 +195,7 @@ int wmain()
     wcscpy_s(g_app.System.UserName, kUserNameCapacity, L"bench");
     WriteKeywordFiles();
     const std::vector<std::wstring> labels = MakeLabels();
+    g_window = CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 
     // Right after a change: every file was just written, so everything is decoded and compiled again.
     int changedHits = 0;
@@ -204,6 +235,7 @@ int wmain()
     }
     const double literalSeconds = SecondsSince(start);
 
+    printf("kinds: plain, wildcard, regular expression, program (each window's program file)\n");
     printf("labels: %d, entries per kind: %d, hits: cached %d, changed %d, one window %d, literal %d\n", kLabels,
            kKeywordEntries, passHits, changedHits, windowHits, literalHits);
     printf("pass from the cache:              %9.3f ms  (target 10 ms)   ratio literal / pass %8.1f\n",

@@ -2,6 +2,7 @@
 
 #include "keywords/matchers.h"
 #include "pinning/registered_windows.h"
+#include "system/program_names.h"
 
 AppState g_app;
 
@@ -17,5 +18,6 @@ void ResetAppState()
     BindRoomStates();
     FreeRegisteredWindowTable();
     DropKeywordCache();
+    ForgetProgramPaths();
     g_app = AppState{};
 }

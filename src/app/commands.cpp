@@ -30,7 +30,7 @@ void RunModalDialog(HWND mainWindow, int templateId, DLGPROC procedure)
     g_app.ModalDialogOpen = 0;
 }
 
-// The commands 1001 to 1020; 1004 and 1005 carry no item.
+// The commands 1001 to 1021; 1004 and 1005 carry no item.
 void DispatchFixedCommand(HWND mainWindow, unsigned id)
 {
     AppSettings& settings = g_app.System.Settings;
@@ -67,6 +67,9 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
         break;
     case kCmdEditRegexKeywords:
         EditKeywordFile(KeywordKind::Regex);
+        break;
+    case kCmdEditProgramKeywords:
+        EditKeywordFile(KeywordKind::Program);
         break;
     case kCmdToggleApplyAtStartup:
         ToggleSetting(&settings.APPLY_AT_STARTUP);

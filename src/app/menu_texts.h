@@ -17,6 +17,7 @@
 #define LOWPANE_MENU_EDIT_PLAIN L"普通キーワード編集(&F)"
 #define LOWPANE_MENU_EDIT_WILDCARD L"ワイルドカードキーワード編集(&W)"
 #define LOWPANE_MENU_EDIT_REGEX L"正規表現キーワード編集(&R)"
+#define LOWPANE_MENU_EDIT_PROGRAM L"プログラム名キーワード編集(&P)"
 #define LOWPANE_MENU_RENAME_SET L"名前を変更(&N)"
 // The current set's name, and each set's name with its digit as access key.
 #define LOWPANE_MENU_SET_CAPTION_FORMAT L"%ls(&S)"

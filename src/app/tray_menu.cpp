@@ -103,6 +103,7 @@ HMENU BuildKeywordSubmenu()
     AppendMenuW(submenu, MF_STRING, kCmdEditPlainKeywords, LOWPANE_MENU_EDIT_PLAIN);
     AppendMenuW(submenu, MF_STRING, kCmdEditWildcardKeywords, LOWPANE_MENU_EDIT_WILDCARD);
     AppendMenuW(submenu, MF_STRING, kCmdEditRegexKeywords, LOWPANE_MENU_EDIT_REGEX);
+    AppendMenuW(submenu, MF_STRING, kCmdEditProgramKeywords, LOWPANE_MENU_EDIT_PROGRAM);
     return submenu;
 }
 

@@ -41,7 +41,7 @@ void ApplyKeywords()
     for (int i = 0; i < count && !g_pinning->Closing; ++i) {
         const CandidateWindow& candidate = passCandidates.candidates[i];
         FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
-        const int hit = pass ? MatchKeywordPass(pass, label) : -1;
+        const int hit = pass ? MatchKeywordPass(pass, label, candidate.handle) : -1;
         if (hit < 0) {
             // This candidate is skipped; the next one tries again.
             MessageBoxW(nullptr, LOWPANE_TEXT_KEYWORD_MEMORY_FAILED, LOWPANE_TEXT_KEYWORD_ERROR_CAPTION, MB_ICONERROR);

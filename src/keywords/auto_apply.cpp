@@ -42,10 +42,10 @@ const SeenWindow* FindSeen(HWND window)
 }
 
 // 1 on a hit, 0 on none, -1 when it could not be decided now.
-int TestLabel(const wchar_t* label)
+int TestWindow(const wchar_t* label, HWND window)
 {
     BeginKeywordPass(&Auto().Pass);
-    const int hit = MatchKeywordPass(&Auto().Pass, label);
+    const int hit = MatchKeywordPass(&Auto().Pass, label, window);
     EndKeywordPass(&Auto().Pass);
     return hit;
 }
@@ -75,7 +75,7 @@ BOOL CALLBACK ScanWindowProc(HWND window, LPARAM testNewWindows)
     if (testNewWindows && !IsReleasedByUser(window)) {
         wchar_t label[kWindowLabelCapacity];
         FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
-        const int hit = TestLabel(label);
+        const int hit = TestWindow(label, window);
         if (hit < 0) {
             // Not noted, so the next scan tries it again.
             return TRUE;

@@ -12,6 +12,8 @@ int KeywordFilePath(KeywordKind kind, wchar_t* path, size_t capacity)
         format = L"%ls%ls_%d_keyword_wc.txt";
     } else if (kind == KeywordKind::Regex) {
         format = L"%ls%ls_%d_keyword_re.txt";
+    } else if (kind == KeywordKind::Program) {
+        format = L"%ls%ls_%d_keyword_exe.txt";
     }
     // A cut path would name another file.
     const int written = _snwprintf_s(path, capacity, _TRUNCATE, format, g_system->ProgramDirectory, g_system->UserName,

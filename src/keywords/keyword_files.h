@@ -5,7 +5,9 @@
 
 #include <vector>
 
-enum class KeywordKind { Plain, Wildcard, Regex };
+// In the order a pass asks them.
+enum class KeywordKind { Plain, Wildcard, Regex, Program };
+constexpr int kKeywordKinds = 4;
 
 constexpr int kKeywordEntries = 1024;
 constexpr int kKeywordEntryLength = 1024;  // characters, terminator included

@@ -12,6 +12,7 @@
 #include "keywords/regex_keywords.h"
 #include "keywords/wildcard.h"
 #include "regex/regex.h"
+#include "system/program_names.h"
 #include "system/system_state.h"
 
 static const wchar_t* EntryAt(const wchar_t* entries, int index)
@@ -132,6 +133,8 @@ struct KeywordKindData {
     std::vector<int> always;              // keywords no text rules in: always tried
     unsigned long long readTime = 0;  // when the bytes were last read and compared
     unsigned long long folderChanges = 0;  // KeywordFolderChanges() before that read
+    // Program keywords: the answer for each program asked, while the file stays.
+    std::vector<std::pair<std::wstring, int>> programAnswers;
 
     ~KeywordKindData()
     {
@@ -141,8 +144,8 @@ struct KeywordKindData {
 
 namespace {
 
-KeywordKindData* g_kept[3] = {nullptr, nullptr, nullptr};
-int g_reads[3] = {0, 0, 0};
+KeywordKindData* g_kept[kKeywordKinds] = {};
+int g_reads[kKeywordKinds] = {};
 // Which keywords the label at hand has ruled in (main thread only).
 std::vector<unsigned> g_seen;
 std::vector<int> g_candidates;
@@ -209,6 +212,28 @@ void AddWildcardText(TextIndex& index, std::vector<int>& always, int owner, cons
     }
 }
 
+// As Windows compares file names: ordinal, each character upper-cased.
+std::wstring UpperCased(std::wstring text)
+{
+    if (!text.empty()) {
+        CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
+    }
+    return text;
+}
+
+const wchar_t* FileNameOf(const wchar_t* path)
+{
+    const wchar_t* slash = wcsrchr(path, L'\\');
+    return slash ? slash + 1 : path;
+}
+
+bool UpperProgramMatches(const std::wstring& upperPattern, const std::wstring& upperPath)
+{
+    const wchar_t* subject = upperPattern.find(L'\\') != std::wstring::npos ? upperPath.c_str()
+                                                                             : FileNameOf(upperPath.c_str());
+    return WildcardMatch(subject, upperPattern.c_str()) == 1;
+}
+
 void Study(KeywordKindData* data, KeywordKind kind, const wchar_t* entries, int count)
 {
     if (kind == KeywordKind::Regex) {
@@ -232,8 +257,12 @@ void Study(KeywordKindData* data, KeywordKind kind, const wchar_t* entries, int 
     for (int i = 0; i < count; ++i) {
         const wchar_t* entry = EntryAt(entries, i);
         const size_t length = wcsnlen(entry, kKeywordEntryLength);
-        // A blank entry hits nothing of either kind.
+        // A blank entry hits nothing of any kind.
         if (length == 0) {
+            continue;
+        }
+        if (kind == KeywordKind::Program) {
+            data->keywords.push_back(UpperCased(std::wstring(entry, length)));
             continue;
         }
         const int owner = static_cast<int>(data->keywords.size());
@@ -387,6 +416,38 @@ int WildcardHits(const KeywordKindData* data, const wchar_t* label, size_t lengt
                : 0;
 }
 
+// Each program is read once per process; the pass asks only when the
+// program file has a keyword at all.
+int ProgramHits(KeywordKindData* data, HWND window)
+{
+    if (!window || data->keywords.empty()) {
+        return 0;
+    }
+    wchar_t path[kProgramPathCapacity];
+    if (!ProgramPathOfWindow(window, path, kProgramPathCapacity)) {
+        return 0;
+    }
+    const std::wstring upperPath = UpperCased(path);
+    for (const auto& answer : data->programAnswers) {
+        if (answer.first == upperPath) {
+            return answer.second;
+        }
+    }
+    int hit = 0;
+    for (const std::wstring& pattern : data->keywords) {
+        if (UpperProgramMatches(pattern, upperPath)) {
+            hit = 1;
+            break;
+        }
+    }
+    // Far more programs than a desktop runs; past that it starts over.
+    if (data->programAnswers.size() >= 256) {
+        data->programAnswers.clear();
+    }
+    data->programAnswers.emplace_back(upperPath, hit);
+    return hit;
+}
+
 int RegexHits(KeywordPass* pass, const KeywordKindData* data, const wchar_t* label, size_t length)
 {
     // The keywords this label could hit, tried in file order.
@@ -421,7 +482,7 @@ void BeginKeywordPass(KeywordPass* pass)
     KeepKeywordRegexScratch();
 }
 
-int MatchKeywordPass(KeywordPass* pass, const wchar_t* label)
+int MatchKeywordPass(KeywordPass* pass, const wchar_t* label, HWND window)
 {
     const size_t length = wcslen(label);
     try {
@@ -443,7 +504,14 @@ int MatchKeywordPass(KeywordPass* pass, const wchar_t* label)
         if (!regex) {
             return -1;
         }
-        return RegexHits(pass, regex, label, length);
+        if (RegexHits(pass, regex, label, length)) {
+            return 1;
+        }
+        KeywordKindData* program = Need(pass, KeywordKind::Program);
+        if (!program) {
+            return -1;
+        }
+        return ProgramHits(program, window);
     } catch (const std::bad_alloc&) {
         return -1;
     }
@@ -456,6 +524,11 @@ void EndKeywordPass(KeywordPass* pass)
         Release(kind);
         kind = nullptr;
     }
+}
+
+bool ProgramKeywordMatches(const wchar_t* pattern, const wchar_t* path)
+{
+    return UpperProgramMatches(UpperCased(pattern), UpperCased(path));
 }
 
 int KeywordFileReads(KeywordKind kind)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <windows.h>
 
 #include "keywords/keyword_files.h"
 #include "keywords/regex_keywords.h"
@@ -19,16 +20,22 @@
 struct KeywordKindData;
 
 struct KeywordPass {
-    KeywordKindData* kinds[3];  // held while the pass needs them, by KeywordKind
+    KeywordKindData* kinds[kKeywordKinds];  // held while the pass needs them, by KeywordKind
     RegexPassShares regex;
 };
 
 void BeginKeywordPass(KeywordPass* pass);
-// 1 when plain, wildcard or regular-expression keywords hit the label (in
-// that order, stopping at the first hit), 0 when none does, -1 when a
-// keyword buffer that the label needed could not be had (the label was not
-// decided; a later call tries again).
-int MatchKeywordPass(KeywordPass* pass, const wchar_t* label);
+// 1 when plain, wildcard, regular-expression or program keywords hit (in
+// that order, stopping at the first hit): the first three the label, the
+// last the program of `window` (none for a null window or a program that
+// cannot be read). 0 when none does, -1 when a keyword buffer that the
+// label needed could not be had (not decided; a later call tries again).
+int MatchKeywordPass(KeywordPass* pass, const wchar_t* label, HWND window = nullptr);
+
+// Whether a program keyword (wildcards, the whole name compared without
+// regard to case; a pattern with a backslash against the whole path) names
+// the program at `path`.
+bool ProgramKeywordMatches(const wchar_t* pattern, const wchar_t* path);
 void EndKeywordPass(KeywordPass* pass);
 
 // How many times passes have read the file of that kind (tests).

@@ -184,6 +184,7 @@ const NamedCase<EditCase> kEditCases[] = {
     {"Plain", {kCmdEditPlainKeywords, L"tester_4_keyword.txt"}},
     {"Wildcard", {kCmdEditWildcardKeywords, L"tester_4_keyword_wc.txt"}},
     {"Regex", {kCmdEditRegexKeywords, L"tester_4_keyword_re.txt"}},
+    {"Program", {kCmdEditProgramKeywords, L"tester_4_keyword_exe.txt"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CommandEditsKeywords, testing::ValuesIn(kEditCases), CaseName());

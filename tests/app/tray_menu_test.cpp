@@ -181,7 +181,7 @@ TEST_F(TrayMenu, KeywordSubmenuWithoutSettingsListsTheDefaultNames)
 {
     BuiltMenu menu;
     const std::vector<MenuItem> keywords = menu.submenu(kKeywordMenu);
-    ASSERT_EQ(7u, keywords.size());
+    ASSERT_EQ(8u, keywords.size());
     ExpectCommand(keywords[0], kCmdApplyKeywords, L"キーワード適用(&K)");
     ExpectSeparator(keywords[1]);
     ExpectSubmenu(keywords[2], L"キーワードセット_0(&S)");
@@ -189,6 +189,7 @@ TEST_F(TrayMenu, KeywordSubmenuWithoutSettingsListsTheDefaultNames)
     ExpectCommand(keywords[4], kCmdEditPlainKeywords, L"普通キーワード編集(&F)");
     ExpectCommand(keywords[5], kCmdEditWildcardKeywords, L"ワイルドカードキーワード編集(&W)");
     ExpectCommand(keywords[6], kCmdEditRegexKeywords, L"正規表現キーワード編集(&R)");
+    ExpectCommand(keywords[7], kCmdEditProgramKeywords, L"プログラム名キーワード編集(&P)");
 
     const std::vector<MenuItem> sets = ItemsOf(keywords[2].submenu);
     ASSERT_EQ(12u, sets.size());
@@ -209,7 +210,7 @@ TEST_F(TrayMenu, CurrentSetFourWithoutANameShowsItsDefaultNameAndTheRadioCheck)
     WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_3", L"", g_app.System.SettingsFilePath);
     BuiltMenu menu;
     const std::vector<MenuItem> keywords = menu.submenu(kKeywordMenu);
-    ASSERT_EQ(7u, keywords.size());
+    ASSERT_EQ(8u, keywords.size());
     EXPECT_EQ(L"キーワードセット_4(&S)", keywords[2].text);
     const std::vector<MenuItem> sets = ItemsOf(keywords[2].submenu);
     ASSERT_EQ(12u, sets.size());

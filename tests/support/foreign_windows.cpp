@@ -45,7 +45,9 @@ DWORD WINAPI ReadPipe(LPVOID context)
 
 }  // namespace
 
-ForeignWindowHost::ForeignWindowHost()
+ForeignWindowHost::ForeignWindowHost() : ForeignWindowHost(BinaryFolder() + L"window_host.exe") {}
+
+ForeignWindowHost::ForeignWindowHost(const std::wstring& program)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE childInput = nullptr;
@@ -56,7 +58,6 @@ ForeignWindowHost::ForeignWindowHost()
     SetHandleInformation(toHost_, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(fromHost_, HANDLE_FLAG_INHERIT, 0);
 
-    std::wstring program = BinaryFolder() + L"window_host.exe";
     std::wstring commandLine = L"\"" + program + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -148,13 +149,14 @@ HWND ForeignWindowHost::CreateOnOwnThread(const std::wstring& title, int x, int 
     return reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoull(answer.c_str(), nullptr, 10)));
 }
 
-HWND ForeignWindowHost::CreateChild(HWND parent, const std::wstring& title, int x, int y, int width, int height)
+HWND ForeignWindowHost::CreateChild(HWND parent, const std::wstring& title, int x, int y, int width, int height,
+                                    const std::wstring& className)
 {
     char numbers[160];
     snprintf(numbers, sizeof numbers, " 0 %lx %d %d %d %d ", static_cast<unsigned long>(WS_CHILD | WS_VISIBLE), x, y,
              width, height);
     std::string answer =
-        Ask("create " + Hex(L"LowpaneForeignChild") + " " + Hex(title) + numbers + HandleText(parent));
+        Ask("create " + Hex(className) + " " + Hex(title) + numbers + HandleText(parent));
     return reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoull(answer.c_str(), nullptr, 10)));
 }
 

@@ -10,6 +10,9 @@ constexpr DWORD kForeignDefaultStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
 class ForeignWindowHost {
 public:
     ForeignWindowHost();
+    // The same host run from another program file (a copy of window_host.exe
+    // under another name plays another program).
+    explicit ForeignWindowHost(const std::wstring& program);
     ~ForeignWindowHost();
     ForeignWindowHost(const ForeignWindowHost&) = delete;
     ForeignWindowHost& operator=(const ForeignWindowHost&) = delete;
@@ -24,7 +27,8 @@ public:
     // The same, owned by a thread of its own in the host process.
     HWND CreateOnOwnThread(const std::wstring& title, int x = 100, int y = 100, int width = 300, int height = 200);
     // A visible child window of one of the host's windows, in its client coordinates.
-    HWND CreateChild(HWND parent, const std::wstring& title, int x, int y, int width, int height);
+    HWND CreateChild(HWND parent, const std::wstring& title, int x, int y, int width, int height,
+                     const std::wstring& className = L"LowpaneForeignChild");
     void SetTitle(HWND window, const std::wstring& title);
     void Destroy(HWND window);
     // Returns once the host has handled what was sent to its windows before.
