@@ -22,3 +22,10 @@
 #define LOWPANE_TEXT_CLOSED_TITLE_LINE L"\n・%ls"
 #define LOWPANE_TEXT_CLOSED_MORE L"\nほか %d 個"
 #define LOWPANE_TEXT_CLOSED_UNTITLED L"（タイトルなし）"
+
+// A pin that could not be made.
+#define LOWPANE_TEXT_NO_DESKTOP L"デスクトップが見つからないため、ウィンドウを固定できませんでした。"
+#define LOWPANE_TEXT_NOT_PINNED_TITLE L"ウィンドウを固定できませんでした"
+#define LOWPANE_TEXT_NOT_PINNED_ONE \
+    L"「%ls」は固定できませんでした。管理者として実行中のプログラムのウィンドウなどは固定できません。"
+#define LOWPANE_TEXT_NOT_PINNED_MANY L"%d 個のウィンドウを固定できませんでした（「%ls」など）。"

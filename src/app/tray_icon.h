@@ -26,6 +26,9 @@ void TellClosedWithDesktop(const ClosedWithDesktop& closed);
 // The text of that balloon.
 void FormatClosedWithDesktop(const ClosedWithDesktop& closed, wchar_t* text, int capacity);
 
+// A warning balloon of the icon.
+void ShowTrayBalloon(const wchar_t* title, const wchar_t* text);
+
 // Every call to the notification area goes through this (tests swap in a recorder).
 typedef BOOL(WINAPI* NotifyIconProc)(DWORD message, PNOTIFYICONDATAW data);
 extern NotifyIconProc g_notifyIcon;

@@ -16,6 +16,19 @@ BOOL CALLBACK FindDesktopHostProc(HWND window, LPARAM found)
     return FALSE;
 }
 
+bool HasClass(HWND window, const wchar_t* name)
+{
+    wchar_t className[64];
+    return window && GetClassNameW(window, className, 64) != 0 && lstrcmpW(className, name) == 0;
+}
+
+DWORD ProcessOf(HWND window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    return processId;
+}
+
 bool GoOn(AttachGoOnProc goOn, HWND window)
 {
     return !goOn || goOn(window);
@@ -74,13 +87,21 @@ void GivePlacementBackByHand(HWND window, const WINDOWPLACEMENT& saved)
 
 }  // namespace
 
+DWORD ShellProcessId()
+{
+    HWND shell = GetShellWindow();
+    return shell ? ProcessOf(shell) : 0;
+}
+
 bool IsDesktopHostWindow(HWND window)
 {
-    wchar_t className[256];
-    if (!window || GetClassNameW(window, className, 256) == 0) {
+    if (!HasClass(window, L"Progman") && !HasClass(window, L"WorkerW")) {
         return false;
     }
-    if (lstrcmpW(className, L"Progman") != 0 && lstrcmpW(className, L"WorkerW") != 0) {
+    // Any program can make a window of these classes; the one whose
+    // process ends takes the windows under it along.
+    const DWORD shell = ShellProcessId();
+    if (shell == 0 || ProcessOf(window) != shell || GetAncestor(window, GA_PARENT) != GetDesktopWindow()) {
         return false;
     }
     // Only the one that holds the desktop's view is the host; the shell
@@ -90,17 +111,61 @@ bool IsDesktopHostWindow(HWND window)
 
 HWND FindDesktopHost()
 {
+    if (ShellProcessId() == 0) {
+        return nullptr;
+    }
     HWND host = nullptr;
     EnumWindows(FindDesktopHostProc, reinterpret_cast<LPARAM>(&host));
     return host;
 }
 
+HWND WallpaperWorkerIn(HWND host)
+{
+    if (!HasClass(host, L"Progman")) {
+        return nullptr;
+    }
+    return FindWindowExW(host, nullptr, L"WorkerW", nullptr);
+}
+
+bool IsUnderDesktopHost(HWND window)
+{
+    return IsWindow(window) && IsDesktopHostWindow(GetAncestor(window, GA_PARENT));
+}
+
+bool KeepAboveWallpaper(HWND window, HWND host)
+{
+    HWND wallpaper = WallpaperWorkerIn(host);
+    if (!wallpaper || GetAncestor(window, GA_PARENT) != host) {
+        return false;
+    }
+    // Children are listed from the top: the window is above the wallpaper
+    // when it comes before it.
+    for (HWND above = GetWindow(wallpaper, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+        if (above == window) {
+            return false;
+        }
+    }
+    // SetWindowPos puts a window below the one it is given.
+    HWND justAbove = GetWindow(wallpaper, GW_HWNDPREV);
+    SetWindowPos(window, justAbove ? justAbove : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return true;
+}
+
+void MoveToDesktopHost(HWND window, HWND host)
+{
+    RECT screenRect = {};
+    const bool placed = GetWindowRect(window, &screenRect) && !IsIconic(window) && !IsZoomed(window);
+    SetParent(window, host);
+    if (placed) {
+        KeepScreenPlace(window, host, screenRect);
+    }
+    KeepAboveWallpaper(window, host);
+}
+
 int AttachToDesktop(HWND window, AttachGoOnProc goOn)
 {
+    // No desktop yet: the desktop window itself is no place for it.
     HWND host = FindDesktopHost();
-    if (!host) {
-        host = GetDesktopWindow();
-    }
     if (!host) {
         return 0;
     }
@@ -126,6 +191,7 @@ int AttachToDesktop(HWND window, AttachGoOnProc goOn)
             return 1;
         }
     }
+    KeepAboveWallpaper(window, host);
     // Layered with neither a colour key nor an alpha: nothing becomes transparent.
     SetLayeredWindowAttributes(window, 0, 0, 0);
     // Minimized and restored, so it is drawn afresh in its new place; posted,

@@ -48,6 +48,19 @@ struct ReleasedWindow {
 
 constexpr int kReleasedCapacity = 1024;
 
+// Windows that a keyword, automatic pinning or the record would have
+// pinned while there was no desktop host: pinned once there is one.
+constexpr int kWaitingCapacity = 256;
+
+// Pins that could not be made since app/ last told the user: the pinning
+// room notes them, app/ shows the box or the balloon and clears this.
+struct NotPinnedReport {
+    int count;                                  // checked and given back, or refused beforehand
+    wchar_t firstTitle[kWindowTextCapacity];    // of the first of them
+    int byHand;                                 // the last one was chosen by hand
+    int noDesktop;                              // a pin by hand found no desktop host
+};
+
 struct PinningState {
     RegisteredWindowTable Registered;
     CandidateList Candidates;
@@ -56,6 +69,14 @@ struct PinningState {
     int Closing;                              // the program is ending: nothing is pinned any more
     ReleasedWindow ReleasedByUser[kReleasedCapacity];
     int ReleasedByUserCount;
+    HWND DesktopHost;  // where the pinned windows were put, as last seen
+    HWND WaitingForDesktop[kWaitingCapacity];
+    int WaitingCount;
+    NotPinnedReport NotPinned;
+    int Attaching;  // a registration is between its steps: the host check waits
+    HWINEVENTHOOK DesktopHooks[2];  // a desktop view made, and moved
+    HWND DesktopNotifyWindow;       // told of those events
+    UINT DesktopNotifyMessage;
 };
 
 // Handed over once at start (and at every reset of the whole record).

@@ -1,9 +1,13 @@
 #include "pinning/registered_windows.h"
 
+#include <wchar.h>
+
 #include <vector>
 
 #include "pinning/companion.h"
 #include "pinning/desktop_attach.h"
+#include "pinning/desktop_wait.h"
+#include "pinning/integrity.h"
 #include "pinning/pinned_record.h"
 #include "pinning/released_by_user.h"
 #include "pinning/window_answers.h"
@@ -216,6 +220,68 @@ void ReleaseEvery(ReleaseCause cause)
     }
 }
 
+void NoteNotPinned(const wchar_t* title, PinBy by)
+{
+    NotPinnedReport& report = g_pinning->NotPinned;
+    if (report.count == 0) {
+        wcsncpy_s(report.firstTitle, title, _TRUNCATE);
+    }
+    ++report.count;
+    report.byHand = by == PinBy::Hand ? 1 : 0;
+}
+
+// The attachment did not hold: everything done to the window is put back
+// and it is neither listed nor recorded.
+void GiveBackUnpinned(const RegisteredWindow& entry)
+{
+    if (IsWindow(entry.handle) && WindowAnswers(entry.handle)) {
+        DetachFromDesktop(entry);
+    }
+    RemoveEntriesOf(Table(), entry.handle);
+    WritePinnedRecord();
+}
+
+// A window under another window of the shell was moved there with the
+// desktop view; one anywhere else was moved by its own program.
+bool MovedWithTheHost(HWND parent)
+{
+    if (parent == g_pinning->DesktopHost && parent) {
+        return true;
+    }
+    wchar_t className[16];
+    DWORD processId = 0;
+    GetWindowThreadProcessId(parent, &processId);
+    return processId != 0 && processId == ShellProcessId() && GetAncestor(parent, GA_PARENT) == GetDesktopWindow() &&
+           GetClassNameW(parent, className, 16) != 0 &&
+           (lstrcmpW(className, L"Progman") == 0 || lstrcmpW(className, L"WorkerW") == 0);
+}
+
+void FollowOne(const RegisteredWindow& entry, void* context)
+{
+    HWND host = static_cast<HWND>(context);
+    HWND window = entry.handle;
+    // Gone with an old desktop: the restart's stock-taking tells of it.
+    if (g_pinning->Closing || !IsWindow(window)) {
+        return;
+    }
+    const HWND parent = GetAncestor(window, GA_PARENT);
+    if (parent == host) {
+        if (WallpaperWorkerIn(host) && WindowAnswers(window)) {
+            KeepAboveWallpaper(window, host);
+        }
+        return;
+    }
+    if (!MovedWithTheHost(parent)) {
+        // Its program has it now: nothing of it is given back at exit.
+        MarkReleasedByUser(window);
+        Forget(window);
+        return;
+    }
+    if (WindowAnswers(window)) {
+        MoveToDesktopHost(window, host);
+    }
+}
+
 struct ShowWalk {
     AnswerWalk answers;
     bool restore;
@@ -253,7 +319,7 @@ void SyncCompanionOf(const RegisteredWindow& entry, void* on)
 
 }  // namespace
 
-int RegisterWindow(HWND window)
+int RegisterWindow(HWND window, PinBy by)
 {
     if (!MayBePinned(window) || !WindowAnswers(window)) {
         return 0;
@@ -262,7 +328,23 @@ int RegisterWindow(HWND window)
     if (!MayBePinned(window)) {
         return 0;
     }
+    if (!FindDesktopHost()) {
+        if (by == PinBy::Hand) {
+            g_pinning->NotPinned.noDesktop = 1;
+        } else {
+            WaitForDesktop(window);
+        }
+        return 0;
+    }
     const RegisteredWindow entry = DescribeWindow(window);
+    // Read now, without asking the window: it may be gone when the user is told.
+    wchar_t title[kWindowTextCapacity] = L"";
+    InternalGetWindowText(window, title, kWindowTextCapacity);
+    // Such a window would take the styles but stay where it is.
+    if (g_runsAboveOurIntegrity(entry.processId)) {
+        NoteNotPinned(title, by);
+        return 0;
+    }
     RegisteredWindowTable& table = Table();
     if (!MakeRoomForOneMore(table)) {
         return 0;
@@ -271,9 +353,17 @@ int RegisterWindow(HWND window)
     // On disk before the window changes, so a crash from here on leaves it
     // to the next start.
     WritePinnedRecord();
-    // Its result is ignored: the entry stays even when no parent was found.
-    AttachToDesktop(window, StillWanted);
+    // The host check of the timer must not take it for a window that left.
+    ++g_pinning->Attaching;
+    const int ran = AttachToDesktop(window, StillWanted);
+    --g_pinning->Attaching;
     if (StillWanted(window)) {
+        if (ran == 0 || !IsUnderDesktopHost(window)) {
+            NoteNotPinned(title, by);
+            GiveBackUnpinned(entry);
+            return 0;
+        }
+        g_pinning->DesktopHost = GetAncestor(window, GA_PARENT);
         LaunchCompanion(window);
         return 1;
     }
@@ -394,8 +484,18 @@ void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context)
     }
 }
 
+void FollowDesktopHost(HWND host)
+{
+    if (!host || g_pinning->Closing || g_pinning->Attaching) {
+        return;
+    }
+    ForEachPinned(FollowOne, host);
+    g_pinning->DesktopHost = host;
+}
+
 void AttachPinnedWindowsTo(HWND host)
 {
+    g_pinning->DesktopHost = host;
     // Attaching waits for other programs and lets messages in, which may
     // change the table: walk a copy and look each window up again.
     std::vector<HWND> survivors;

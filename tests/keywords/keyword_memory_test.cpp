@@ -83,6 +83,7 @@ BOOL CALLBACK FindIcon(HWND child, LPARAM found)
 TEST(KeywordBufferShortage, EachCandidateShowsTheMessageAndIsSkipped)
 {
     ASSERT_TRUE(RouteHeapAlloc());
+    FakeDesktopHost desktop(L"Progman", true);
     ScratchFolder folder;
     UseProgramFolder(folder.path(), L"tester");
     ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(L"（LowpaneForeignWindow）")));

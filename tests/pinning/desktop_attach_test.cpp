@@ -97,7 +97,7 @@ TEST(AttachToDesktop, TopmostWindowLosesTopmostKeepsItsPlaceAndBecomesALayeredCh
     EXPECT_FALSE(IsIconic(window));
 }
 
-TEST(AttachToDesktop, WithoutAHostTheDesktopWindowBecomesTheParent)
+TEST(AttachToDesktop, WithoutAHostNothingIsDoneAndTheDesktopWindowIsNeverTheParent)
 {
     ForeignWindowHost foreign;
     HWND window = foreign.Create(L"no host");
@@ -108,10 +108,10 @@ TEST(AttachToDesktop, WithoutAHostTheDesktopWindowBecomesTheParent)
     ASSERT_EQ(elsewhere, ParentOf(window));
     ASSERT_EQ(nullptr, FindDesktopHost());
 
-    EXPECT_EQ(1, AttachToDesktop(window));
+    EXPECT_EQ(0, AttachToDesktop(window));
 
-    EXPECT_EQ(GetDesktopWindow(), ParentOf(window));
-    EXPECT_NE(0, ExStyleOf(window) & WS_EX_LAYERED);
+    EXPECT_EQ(elsewhere, ParentOf(window));
+    EXPECT_EQ(0, ExStyleOf(window) & WS_EX_LAYERED);
 }
 
 struct DetachCase {
@@ -162,6 +162,7 @@ TEST(ShowCommands, RestoreAllOnAnEmptyTableTouchesNoWindow)
     EXPECT_EQ(nullptr, g_app.Pinning.Registered.entries);
 
     // A released entry still sits in the block past count.
+    FakeDesktopHost host(L"Progman", true);
     HWND window = CreateRecordingWindow();
     ASSERT_EQ(1, RegisterWindow(window));
     UnregisterWindow(PinnedWindowAt(0));

@@ -4,7 +4,8 @@
 // title (Japanese, quotes, "%s", tabs) arrives unchanged.
 //   create <classHex> <titleHex> <exStyleHex> <styleHex> <x> <y> <w> <h> [<parent>]  -> handle (decimal) or 0
 //   desktop <classHex>          -> handle of a stand-in desktop host (a visible
-//                                  top-level window with a "SHELLDLL_DefView" child)
+//                                  top-level window with a "SHELLDLL_DefView" child),
+//                                  the session's shell window when there is none yet
 //   title <handle> <titleHex>   -> 1
 //   destroy <handle>            -> 1
 //   show <handle> <showCommand> -> 1 (ShowWindow)
@@ -14,6 +15,10 @@
 //     close-lowpane-when-minimized  the next minimize sends WM_CLOSE to Lowpane
 //     close-lowpane-on-layered  the next change to a layered extended style
 //                               sends WM_CLOSE to Lowpane
+//     take-back-when-parented   the next time it is put under another window,
+//                               it makes itself top-level again at once
+//     destroy-on-layered        the next change to a layered extended style
+//                               destroys it
 //   A program that stops answering does so for the milliseconds given, or
 //   until the event named by WakeEventName() is set.
 //   pid                         -> process id
@@ -28,13 +33,23 @@
 #include <string>
 #include <vector>
 
+// Exported by user32, not declared by mingw's headers.
+extern "C" __declspec(dllimport) BOOL WINAPI SetShellWindow(HWND window);
+
 namespace {
 
 constexpr UINT kRunCommand = WM_APP + 7;
 constexpr UINT kHangNow = WM_APP + 8;
 HWND g_control = nullptr;
 
-enum Behaviour { kNone, kHangWhenMinimized, kCloseLowpaneWhenMinimized, kCloseLowpaneOnLayered };
+enum Behaviour {
+    kNone,
+    kHangWhenMinimized,
+    kCloseLowpaneWhenMinimized,
+    kCloseLowpaneOnLayered,
+    kTakeBackWhenParented,
+    kDestroyOnLayered
+};
 
 struct WindowBehaviour {
     HWND window;
@@ -117,10 +132,18 @@ LRESULT CALLBACK ForeignWindowProc(HWND window, UINT message, WPARAM wParam, LPA
             CloseLowpane();
         }
     }
-    if (message == WM_STYLECHANGED && static_cast<int>(wParam) == GWL_EXSTYLE &&
-        (reinterpret_cast<const STYLESTRUCT*>(lParam)->styleNew & WS_EX_LAYERED) &&
-        TakeBehaviour(window, kCloseLowpaneOnLayered, &milliseconds)) {
+    const bool becameLayered = message == WM_STYLECHANGED && static_cast<int>(wParam) == GWL_EXSTYLE &&
+                               (reinterpret_cast<const STYLESTRUCT*>(lParam)->styleNew & WS_EX_LAYERED);
+    if (becameLayered && TakeBehaviour(window, kCloseLowpaneOnLayered, &milliseconds)) {
         CloseLowpane();
+    }
+    if (becameLayered && TakeBehaviour(window, kDestroyOnLayered, &milliseconds)) {
+        DestroyWindow(window);
+        return 0;
+    }
+    if (message == WM_WINDOWPOSCHANGED && GetAncestor(window, GA_PARENT) != GetDesktopWindow() &&
+        TakeBehaviour(window, kTakeBackWhenParented, &milliseconds)) {
+        SetParent(window, nullptr);
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -170,6 +193,9 @@ std::string Run(const std::string& line)
         if (host) {
             CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 1280, 1024, host, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
+            if (!GetShellWindow()) {
+                SetShellWindow(host);
+            }
         }
         snprintf(answer, sizeof answer, "%llu", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(host)));
         return answer;
@@ -201,6 +227,8 @@ std::string Run(const std::string& line)
         Behaviour behaviour = what == "hang-when-minimized"            ? kHangWhenMinimized
                               : what == "close-lowpane-when-minimized" ? kCloseLowpaneWhenMinimized
                               : what == "close-lowpane-on-layered"     ? kCloseLowpaneOnLayered
+                              : what == "take-back-when-parented"      ? kTakeBackWhenParented
+                              : what == "destroy-on-layered"           ? kDestroyOnLayered
                                                                        : kNone;
         if (behaviour == kNone) {
             return "?";

@@ -67,7 +67,7 @@ TEST(ExplorerRestart, ABroadcastWhileTheIconExistsKeepsTheIconAndShowsNoBox)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndTheOthersArePinnedToTheNewOne)
+TEST(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndOneTakenOffItBeforeIsNotPinnedAgain)
 {
     // The old desktop lives in a process of its own, as Explorer's does.
     auto shell = std::make_unique<ForeignWindowHost>();
@@ -78,14 +78,22 @@ TEST(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndTheOthersArePinnedTo
     HWND survivor = apps.Create(L"生き残る窓");
     ASSERT_NE(nullptr, doomed);
     ASSERT_NE(nullptr, survivor);
-    const WindowStyles survivorBefore = StylesOf(survivor);
     ScenarioProgram program;
     ASSERT_NE(nullptr, program.main());
     ASSERT_TRUE(PinByCandidateCommand(program, doomed, oldDesktop));
     ASSERT_TRUE(PinByCandidateCommand(program, survivor, oldDesktop));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
-    // One window was taken from the desktop before it went, so it survives.
+    // One window was taken from the desktop before it went, so it survives;
+    // taken off by someone else, it is no longer Lowpane's to keep.
     SetParent(survivor, nullptr);
+    const WindowStyles survivorTakenOff = StylesOf(survivor);
+    int lines = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<unsigned char> bytes = ReadFileBytes(program.pinnedRecordFile());
+            return RecordLinesNaming(std::string(bytes.begin(), bytes.end()), survivor, &lines) == 0;
+        },
+        3000));
 
     // The shell ends: its desktop, and every window under it, go with it.
     shell->Kill();
@@ -94,18 +102,13 @@ TEST(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndTheOthersArePinnedTo
     FakeDesktopHost newDesktop(L"Progman", true);
     ASSERT_TRUE(SendTaskbarCreated(program.main()));
 
-    EXPECT_TRUE(IsPinnedTo(survivor, newDesktop.window()));
-    EXPECT_NE(0, GetWindowLongW(survivor, GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_TRUE(IsReleased(survivor)) << "a window that left is not pinned again";
     EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty());
     EXPECT_TRUE(HasTrayIcon(program.main()));
-    // The record, the outside view of the table, holds the survivor alone.
-    const std::vector<unsigned char> bytes = ReadFileBytes(program.pinnedRecordFile());
-    int lines = 0;
-    EXPECT_EQ(1, RecordLinesNaming(std::string(bytes.begin(), bytes.end()), survivor, &lines));
-    EXPECT_EQ(1, lines);
+    // Nothing of the table is left: the record is gone.
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists(program.pinnedRecordFile()); }, 3000));
 
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(survivor));
-    EXPECT_EQ(survivorBefore, StylesOf(survivor));
-    EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+    EXPECT_EQ(survivorTakenOff, StylesOf(survivor)) << "the exit leaves it as it was";
 }
