@@ -1,5 +1,7 @@
 #include "pinning/desktop_attach.h"
 
+#include <initializer_list>
+
 
 namespace {
 
@@ -7,19 +9,21 @@ namespace {
 // bits they would leave the window in a state it is not in.
 constexpr LONG kShowStateStyles = WS_MINIMIZE | WS_MAXIMIZE | WS_VISIBLE;
 
-BOOL CALLBACK FindDesktopHostProc(HWND window, LPARAM found)
-{
-    if (!IsDesktopHostWindow(window)) {
-        return TRUE;
-    }
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-}
-
 bool HasClass(HWND window, const wchar_t* name)
 {
     wchar_t className[64];
     return window && GetClassNameW(window, className, 64) != 0 && lstrcmpW(className, name) == 0;
+}
+
+// Siblings are listed from the front.
+bool IsInFrontOf(HWND window, HWND other)
+{
+    for (HWND behind = GetWindow(window, GW_HWNDNEXT); behind; behind = GetWindow(behind, GW_HWNDNEXT)) {
+        if (behind == other) {
+            return true;
+        }
+    }
+    return false;
 }
 
 DWORD ProcessOf(HWND window)
@@ -111,11 +115,22 @@ bool IsDesktopHostWindow(HWND window)
 
 HWND FindDesktopHost()
 {
-    if (ShellProcessId() == 0) {
+    HWND shell = GetShellWindow();
+    if (!shell) {
         return nullptr;
     }
-    HWND host = nullptr;
-    EnumWindows(FindDesktopHostProc, reinterpret_cast<LPARAM>(&host));
+    // Looked up by class, not by walking every top-level window: this runs
+    // for every pin and on every tick of the host check. While the shell
+    // moves its view there may be two; the one in front wins.
+    HWND host = IsDesktopHostWindow(shell) ? shell : nullptr;
+    for (const wchar_t* className : {L"WorkerW", L"Progman"}) {
+        for (HWND window = FindWindowExW(nullptr, nullptr, className, nullptr); window;
+             window = FindWindowExW(nullptr, window, className, nullptr)) {
+            if (window != host && IsDesktopHostWindow(window) && (!host || IsInFrontOf(window, host))) {
+                host = window;
+            }
+        }
+    }
     return host;
 }
 
@@ -153,11 +168,19 @@ bool KeepAboveWallpaper(HWND window, HWND host)
 
 void MoveToDesktopHost(HWND window, HWND host)
 {
+    const HWND oldParent = GetAncestor(window, GA_PARENT);
     RECT screenRect = {};
     const bool placed = GetWindowRect(window, &screenRect) && !IsIconic(window) && !IsZoomed(window);
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    const bool hasPlacement = !placed && GetWindowPlacement(window, &placement);
     SetParent(window, host);
     if (placed) {
         KeepScreenPlace(window, host, screenRect);
+    } else if (hasPlacement) {
+        // Minimized or maximized: the place it comes back to moves along.
+        MapWindowPoints(oldParent, host, reinterpret_cast<POINT*>(&placement.rcNormalPosition), 2);
+        SetWindowPlacement(window, &placement);
     }
     KeepAboveWallpaper(window, host);
 }

@@ -12,8 +12,9 @@ DWORD ShellProcessId();
 // A top-level Progman or WorkerW window of the shell's process that holds
 // a SHELLDLL_DefView child. Such a window of any other process is not one.
 bool IsDesktopHostWindow(HWND window);
-// The shell's desktop host, the first one in z-order; null when there is
-// no shell window or it holds no desktop view yet.
+// The shell's desktop host: the shell window when it holds the desktop
+// view, else the first WorkerW (then Progman) of the shell's process that
+// does; null when there is no shell window or no view yet.
 HWND FindDesktopHost();
 // The wallpaper's WorkerW inside the host (the layout where Progman holds
 // both the view and the wallpaper); null in the other layouts.

@@ -189,6 +189,9 @@ TEST(ShellDesktop, WhenTheShellMovesTheDesktopViewIntoAWorkerWPinnedWindowsFollo
     ASSERT_NE(nullptr, window);
     ScenarioProgram program;
     ASSERT_TRUE(PinByCandidateCommand(program, window, shell.window()));
+    // The attach's posted minimize and restore pass first.
+    PumpMessagesFor(1500);
+    ASSERT_FALSE(IsIconic(window));
     const RECT before = ScreenRectOf(window);
 
     // What the shell does when the wallpaper changes: a WorkerW in front of
@@ -198,8 +201,12 @@ TEST(ShellDesktop, WhenTheShellMovesTheDesktopViewIntoAWorkerWPinnedWindowsFollo
     SetWindowPos(worker, HWND_TOP, 30, 20, 1280, 1024, SWP_NOACTIVATE);
     SetParent(FindWindowExW(shell.window(), nullptr, L"SHELLDLL_DefView", nullptr), worker);
 
-    EXPECT_TRUE(WaitUntil([&] { return IsPinnedTo(window, worker); }, 1500));
-    EXPECT_TRUE(SameRect(before, ScreenRectOf(window)));
+    // Re-parented first and put back in its place right after, by another
+    // process: both within the second.
+    EXPECT_TRUE(WaitUntil([&] { return IsPinnedTo(window, worker) && SameRect(before, ScreenRectOf(window)); },
+                          1500));
+    PumpMessagesFor(500);
+    EXPECT_TRUE(SameRect(before, ScreenRectOf(window))) << "and it stays there";
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(window));
     DestroyWindow(worker);
@@ -214,6 +221,9 @@ TEST(ShellDesktop, WithTheWallpaperInsideProgmanARaisedWallpaperGoesBackBelowThe
     HWND window = apps.Create(L"壁紙の上の窓");
     ScenarioProgram program;
     ASSERT_TRUE(PinByCandidateCommand(program, window, shell.window()));
+    // The attach ends with a minimize and a restore posted to the window's
+    // program, and a restore raises it: let those pass first.
+    PumpMessagesFor(1500);
     EXPECT_TRUE(IsAbove(window, wallpaper));
 
     SetWindowPos(wallpaper, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
