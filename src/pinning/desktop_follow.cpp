@@ -32,6 +32,9 @@ void CheckDesktopHost()
     if (!host) {
         return;
     }
+    // The record's windows first: the record is rewritten from the table
+    // only once they are in it.
+    TakeBackWhenDesktopAppears();
     if (WaitingForDesktopCount() > 0) {
         PinWindowsWaitingForDesktop();
     }

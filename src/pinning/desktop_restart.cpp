@@ -33,6 +33,7 @@ ClosedWithDesktop TakeStockAfterDesktopRestart()
         // No desktop yet: nothing to attach to.
         return closed;
     }
+    TakeBackWhenDesktopAppears();
     AttachPinnedWindowsTo(host);
     // What waited for a desktop is pinned now that there is one.
     PinWindowsWaitingForDesktop();

@@ -74,6 +74,7 @@ struct PinningState {
     int WaitingCount;
     NotPinnedReport NotPinned;
     int Attaching;  // a registration is between its steps: the host check waits
+    int TakeBackWaits;  // the record's windows are taken back once there is a desktop host
     HWINEVENTHOOK DesktopHooks[2];  // a desktop view made, and moved
     HWND DesktopNotifyWindow;       // told of those events
     UINT DesktopNotifyMessage;

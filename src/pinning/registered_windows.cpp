@@ -517,11 +517,23 @@ void AttachPinnedWindowsTo(HWND host)
 
 void WritePinnedRecord()
 {
+    // The record still names the windows of earlier runs that wait for the
+    // desktop: rewriting it from the table would lose them.
+    if (g_pinning->TakeBackWaits) {
+        return;
+    }
     WritePinnedRecordLines(Table().entries, Table().count);
 }
 
 void TakeBackRecordedWindows()
 {
+    // A window is still pinned only under the shell's host; before there is
+    // one, the record is left as it is.
+    if (!FindDesktopHost()) {
+        g_pinning->TakeBackWaits = 1;
+        return;
+    }
+    g_pinning->TakeBackWaits = 0;
     const RecordedWindows found = FindRecordedWindows();
     for (const RegisteredWindow& entry : found.windows) {
         InsertRegisteredWindow(entry);
@@ -529,6 +541,13 @@ void TakeBackRecordedWindows()
     WritePinnedRecord();
     // Their windows are in this record now; without it, they stay where they are.
     ForgetTakenRecords(found, Table().count == 0);
+}
+
+void TakeBackWhenDesktopAppears()
+{
+    if (g_pinning->TakeBackWaits && !g_pinning->Closing) {
+        TakeBackRecordedWindows();
+    }
 }
 
 int InsertRegisteredWindow(const RegisteredWindow& entry)

@@ -75,11 +75,16 @@ void AttachPinnedWindowsTo(HWND host);
 // above the wallpaper. Gone windows are left to the desktop's restart.
 void FollowDesktopHost(HWND host);
 
-// Rewrites the record from the table (removes it when the table is empty).
+// Rewrites the record from the table (removes it when the table is empty);
+// nothing while the take-back waits for a desktop host.
 void WritePinnedRecord();
 // Adds to the table each window that the records of earlier runs name and
 // that is still pinned (see pinned_record.h), then rewrites the record.
+// With no desktop host yet nothing is read, written or touched: it is
+// done once the host appears (TakeBackWhenDesktopAppears).
 void TakeBackRecordedWindows();
+// The take-back put off for want of a host, once there is one.
+void TakeBackWhenDesktopAppears();
 // Puts an entry into the table in handle order without attaching it (a
 // window that is pinned already); 0 when the handle is in the table or the
 // block could not grow.

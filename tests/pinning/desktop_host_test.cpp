@@ -17,6 +17,9 @@
 #include "support/foreign_windows.h"
 #include "support/test_support.h"
 
+// Exported by user32, not declared by mingw's headers.
+extern "C" __declspec(dllimport) BOOL WINAPI SetShellWindow(HWND window);
+
 // Only the shell's desktop host takes windows, pins wait for it, follow it
 // and are checked. The stand-in shell is a FakeDesktopHost of this process:
 // the first one made becomes the session's shell window.
@@ -359,4 +362,44 @@ TEST(ShellDesktopHost, AWindowItsProgramTookOffTheDesktopIsLetGoAndNeverTouchedA
     EXPECT_EQ(0, LogOf(window).total()) << "the release of every window leaves it alone";
     EXPECT_TRUE(IsLayered(window));
     EXPECT_EQ(GetDesktopWindow(), ParentOf(stays));
+}
+
+TEST(ShellDesktopHost, TheRecordsTakeBackWaitsUntouchedForTheShellAndKeepsTheRecordMeanwhile)
+{
+    ScratchRecord record;
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"記録の窓", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW);
+    ASSERT_NE(nullptr, window);
+    // The shell's desktop, made before the shell has said it is the shell.
+    HWND progman = MakeWindow(L"Progman", nullptr);
+    ASSERT_NE(nullptr, MakeWindow(L"SHELLDLL_DefView", progman));
+    ASSERT_EQ(nullptr, GetShellWindow());
+    SetParent(window, progman);
+    // What an earlier run that was killed left behind.
+    RegisteredWindow entry = {};
+    entry.handle = window;
+    entry.savedExStyle = GetWindowLongW(window, GWL_EXSTYLE);
+    entry.savedStyle = GetWindowLongW(window, GWL_STYLE);
+    entry.processId = apps.processId();
+    entry.placement.length = sizeof(WINDOWPLACEMENT);
+    ASSERT_EQ(1, InsertRegisteredWindow(entry));
+    WritePinnedRecord();
+    FreeRegisteredWindowTable();
+    ASSERT_TRUE(record.Names(window));
+
+    TakeBackRecordedWindows();
+    EXPECT_EQ(0, PinnedWindowCount()) << "no shell, no host: nothing is taken yet";
+    EXPECT_EQ(progman, ParentOf(window));
+    WritePinnedRecord();
+    EXPECT_TRUE(record.Names(window)) << "an exit meanwhile keeps the record";
+    CheckDesktopHost();
+    EXPECT_EQ(0, PinnedWindowCount());
+
+    ASSERT_TRUE(SetShellWindow(progman));
+    CheckDesktopHost();
+    EXPECT_TRUE(IsRegisteredWindow(window));
+    EXPECT_EQ(progman, ParentOf(window));
+    EXPECT_TRUE(record.Names(window));
+    SetParent(window, nullptr);
+    DestroyWindow(progman);
 }
