@@ -147,19 +147,18 @@ bool IsUnderDesktopHost(HWND window)
     return IsWindow(window) && IsDesktopHostWindow(GetAncestor(window, GA_PARENT));
 }
 
-bool KeepAboveWallpaper(HWND window, HWND host)
+bool IsBehindWallpaper(HWND window, HWND host)
 {
     HWND wallpaper = WallpaperWorkerIn(host);
-    if (!wallpaper || GetAncestor(window, GA_PARENT) != host) {
+    return wallpaper && GetAncestor(window, GA_PARENT) == host && IsInFrontOf(wallpaper, window);
+}
+
+bool KeepAboveWallpaper(HWND window, HWND host)
+{
+    if (!IsBehindWallpaper(window, host)) {
         return false;
     }
-    // Children are listed from the top: the window is above the wallpaper
-    // when it comes before it.
-    for (HWND above = GetWindow(wallpaper, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
-        if (above == window) {
-            return false;
-        }
-    }
+    HWND wallpaper = WallpaperWorkerIn(host);
     // SetWindowPos puts a window below the one it is given.
     HWND justAbove = GetWindow(wallpaper, GW_HWNDPREV);
     SetWindowPos(window, justAbove ? justAbove : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -21,8 +21,10 @@ HWND FindDesktopHost();
 HWND WallpaperWorkerIn(HWND host);
 // True when the window is a child of the shell's desktop host now.
 bool IsUnderDesktopHost(HWND window);
-// A window under `host` that stands below the wallpaper's WorkerW is put
-// just above it; false when nothing had to be done.
+// The window is under `host` and behind the wallpaper's WorkerW there.
+bool IsBehindWallpaper(HWND window, HWND host);
+// Such a window is put just in front of the wallpaper; false when nothing
+// had to be done.
 bool KeepAboveWallpaper(HWND window, HWND host);
 // Another window of the shell took the desktop view: the window goes
 // under `host` keeping its place and size on the screen.

@@ -266,7 +266,9 @@ void FollowOne(const RegisteredWindow& entry, void* context)
     }
     const HWND parent = GetAncestor(window, GA_PARENT);
     if (parent == host) {
-        if (WallpaperWorkerIn(host) && WindowAnswers(window)) {
+        // Asked only when there is something to do: a hung window must not
+        // cost every tick a time-out.
+        if (IsBehindWallpaper(window, host) && WindowAnswers(window)) {
             KeepAboveWallpaper(window, host);
         }
         return;
