@@ -255,3 +255,56 @@ TEST(ShellDesktop, AWindowTakenOffTheDesktopIsLetGoWithinThreeSecondsAndLeftAlon
     EXPECT_TRUE(IsReleased(stays));
     EXPECT_EQ(staysBefore, StylesOf(stays));
 }
+
+// The candidate item's command for `window`, the way the user's choice
+// arrives (the menu opened and closed first, as that choice needs).
+static bool ChooseCandidate(ScenarioProgram& program, HWND window)
+{
+    const int index = CandidateIndexOf(window);
+    if (index < 0 || !OpenAndCancelTrayMenu(program.main(), program.pid())) {
+        return false;
+    }
+    PostCommand(program.main(), 2000 + index);
+    return true;
+}
+
+TEST(ShellDesktop, AWindowWhoseProgramTakesItBackAtOnceIsNeitherListedNorRecorded)
+{
+    FakeDesktopHost shell(L"Progman", true);
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"すぐ戻る窓", L"LowpaneForeignWindow", kForeignDefaultStyle, WS_EX_TOPMOST);
+    ASSERT_NE(nullptr, window);
+    const WindowStyles before = StylesOf(window);
+    apps.Behave(window, "take-back-when-parented");
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+
+    ASSERT_TRUE(ChooseCandidate(program, window));
+    PumpMessagesFor(3000);
+    EXPECT_TRUE(IsReleased(window));
+    EXPECT_EQ(before, StylesOf(window)) << "not layered, topmost again";
+    EXPECT_FALSE(FileExists(program.pinnedRecordFile())) << "nothing is recorded";
+    EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty()) << "a balloon tells, not a box";
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_EQ(before, StylesOf(window));
+}
+
+TEST(ShellDesktop, AWindowDestroyedWhileItIsAttachedIsNeitherListedNorRecorded)
+{
+    FakeDesktopHost shell(L"Progman", true);
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"途中で消える窓");
+    ASSERT_NE(nullptr, window);
+    // Answered the question, then gone once the attach has begun.
+    apps.Behave(window, "destroy-on-layered");
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+
+    ASSERT_TRUE(ChooseCandidate(program, window));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }, 5000));
+    EXPECT_TRUE(Responds(program.main()));
+    PumpMessagesFor(500);
+    EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+    EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty());
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
