@@ -510,10 +510,22 @@ void AttachPinnedWindowsTo(HWND host)
             GetAncestor(window, GA_PARENT) == host) {
             continue;
         }
-        if (WindowAnswers(window)) {
-            AttachToDesktop(window);
-            LaunchCompanion(window);
+        if (!WindowAnswers(window)) {
+            continue;
         }
+        wchar_t title[kWindowTextCapacity] = L"";
+        InternalGetWindowText(window, title, kWindowTextCapacity);
+        ++g_pinning->Attaching;
+        AttachToDesktop(window);
+        --g_pinning->Attaching;
+        RegisteredWindow entry = {};
+        // Checked as every pin is: one that did not hold is given back and told of.
+        if (FindPinnedWindow(window, &entry) && !IsUnderDesktopHost(window)) {
+            NoteNotPinned(title, PinBy::Program);
+            GiveBackUnpinned(entry);
+            continue;
+        }
+        LaunchCompanion(window);
     }
 }
 

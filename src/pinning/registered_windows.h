@@ -65,7 +65,9 @@ typedef void (*RegisteredWindowVisitor)(int index, HWND window, void* context);
 void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context);
 
 // Attaches again, with its companion, each pinned window that still exists
-// and is no longer under `host` (after the shell made its desktop anew).
+// and is no longer under `host` (after the shell made its desktop anew); one
+// that does not end up under it is given back, dropped and noted as not
+// pinned.
 void AttachPinnedWindowsTo(HWND host);
 
 // The shell's desktop host is `host` now: pinned windows that were under

@@ -403,3 +403,27 @@ TEST(ShellDesktopHost, TheRecordsTakeBackWaitsUntouchedForTheShellAndKeepsTheRec
     SetParent(window, nullptr);
     DestroyWindow(progman);
 }
+
+TEST(ShellDesktopHost, AWindowThatDoesNotHoldWhenTaskbarCreatedAttachesItAgainIsGivenBackAndTold)
+{
+    ScratchRecord record;
+    FakeDesktopHost shell(L"Progman", true);
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"二度目は戻る窓");
+    ASSERT_NE(nullptr, window);
+    const LONG exStyleBefore = GetWindowLongW(window, GWL_EXSTYLE);
+    ASSERT_EQ(1, RegisterWindow(window));
+    // Off the desktop, and its program will take it back the next time.
+    SetParent(window, nullptr);
+    apps.Behave(window, "take-back-when-parented");
+
+    BalloonRecorder balloons;
+    TakeStockAfterDesktopRestart();
+    EXPECT_FALSE(IsRegisteredWindow(window));
+    EXPECT_FALSE(record.Names(window));
+    EXPECT_EQ(GetDesktopWindow(), ParentOf(window));
+    EXPECT_EQ(exStyleBefore, GetWindowLongW(window, GWL_EXSTYLE)) << "its own styles again";
+    TellWhatWasNotPinned(nullptr);
+    ASSERT_EQ(1, g_balloons);
+    EXPECT_EQ(Utf8(L"1 個のウィンドウを固定できませんでした（「二度目は戻る窓」など）。"), Utf8(g_balloonText));
+}
