@@ -84,7 +84,9 @@ TEST(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndOneTakenOffItBeforeI
     ASSERT_TRUE(PinByCandidateCommand(program, survivor, oldDesktop));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     // One window was taken from the desktop before it went, so it survives;
-    // taken off by someone else, it is no longer Lowpane's to keep.
+    // taken off by someone else, it is no longer Lowpane's to keep. (How
+    // soon that is noticed is the shell-desktop scenarios' matter: here it
+    // only has to be before the shell ends.)
     SetParent(survivor, nullptr);
     const WindowStyles survivorTakenOff = StylesOf(survivor);
     int lines = 0;
@@ -93,7 +95,7 @@ TEST(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndOneTakenOffItBeforeI
             const std::vector<unsigned char> bytes = ReadFileBytes(program.pinnedRecordFile());
             return RecordLinesNaming(std::string(bytes.begin(), bytes.end()), survivor, &lines) == 0;
         },
-        3000));
+        10000));
 
     // The shell ends: its desktop, and every window under it, go with it.
     shell->Kill();
