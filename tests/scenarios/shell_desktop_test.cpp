@@ -244,6 +244,10 @@ TEST(ShellDesktop, AWindowTakenOffTheDesktopIsLetGoWithinThreeSecondsAndLeftAlon
     ASSERT_TRUE(PinByCandidateCommand(program, leaves, shell.window()));
     ASSERT_TRUE(PinByCandidateCommand(program, stays, shell.window()));
     ASSERT_TRUE(RecordNames(program, leaves));
+    // The attach goes on after the re-parenting, each step waiting for the
+    // window's program (seconds under Wine when the machine is busy), and
+    // the host check waits for it: the three seconds count from after it.
+    PumpMessagesFor(2000);
 
     // As its program would: top-level again, still layered.
     SetParent(leaves, nullptr);
