@@ -27,3 +27,9 @@
 #define LOWPANE_TEXT_RECORD_UNWRITABLE_TITLE L"Lowpane"
 #define LOWPANE_TEXT_RECORD_UNWRITABLE \
     L"固定したウィンドウの記録を書き込めません（%ls）。Lowpane が異常終了すると、固定中のウィンドウを元に戻せません。"
+// A pin that could not be made.
+#define LOWPANE_TEXT_NO_DESKTOP L"デスクトップが見つからないため、ウィンドウを固定できませんでした。"
+#define LOWPANE_TEXT_NOT_PINNED_TITLE L"ウィンドウを固定できませんでした"
+#define LOWPANE_TEXT_NOT_PINNED_ONE \
+    L"「%ls」は固定できませんでした。管理者として実行中のプログラムのウィンドウなどは固定できません。"
+#define LOWPANE_TEXT_NOT_PINNED_MANY L"%d 個のウィンドウを固定できませんでした（「%ls」など）。"

@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "app/pin_hotkey.h"
+#include "app/pin_notices.h"
 #include "app/tray_menu.h"
 #include "keywords/apply_keywords.h"
 #include "keywords/auto_apply.h"
@@ -58,6 +59,7 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
         break;
     case kCmdApplyKeywords:
         ApplyKeywords();
+        TellWhatWasNotPinned(mainWindow);
         break;
     case kCmdEditPlainKeywords:
         EditKeywordFile(KeywordKind::Plain);
@@ -159,7 +161,8 @@ void DispatchCommand(HWND mainWindow, unsigned id)
     case CommandKind::Candidate:
         // Refused when it has been pinned, hidden or closed since.
         if (HWND window = WindowOfCommand(command, shown)) {
-            RegisterWindow(window);
+            RegisterWindow(window, PinBy::Hand);
+            TellWhatWasNotPinned(mainWindow);
         }
         break;
     case CommandKind::Release:

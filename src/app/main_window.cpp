@@ -7,12 +7,14 @@
 #include "app/commands.h"
 #include "app/main_window_ids.h"
 #include "app/pin_hotkey.h"
+#include "app/pin_notices.h"
 #include "app/session_end.h"
 #include "app/start_steps.h"
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
 #include "keywords/apply_keywords.h"
 #include "keywords/auto_apply.h"
+#include "pinning/desktop_follow.h"
 #include "pinning/desktop_restart.h"
 #include "pinning/registered_windows.h"
 #include "resources/resource_ids.h"
@@ -29,6 +31,8 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
     if (iconAdded) {
         StartPinHotkey(window);
     }
+    SetTimer(window, kDesktopCheckTimer, kDesktopCheckInterval, nullptr);
+    StartWatchingDesktop(window, kDesktopChangedMessage);
     PostMessageW(window, kStartUpMessage, iconAdded ? 1 : 0, 0);
     return 0;
 }
@@ -53,6 +57,8 @@ static LRESULT OnDestroy()
     g_app.Destroying = true;
     StopAutoApply();
     StopPinHotkey();
+    KillTimer(g_app.TrayClicks.mainWindow, kDesktopCheckTimer);
+    StopWatchingDesktop();
     UnregisterAll();
     // Holds what could not be given back, or nothing at all.
     WritePinnedRecord();
@@ -69,7 +75,19 @@ static LRESULT OnTaskbarCreated(HWND window)
     }
     // When Explorer really restarted, the windows under its desktop are gone.
     TellClosedWithDesktop(TakeStockAfterDesktopRestart());
+    TellWhatWasNotPinned(window);
     return 0;
+}
+
+// The timer's check and the event hook's: nothing moves while a menu or a
+// keyword pass is open, the next tick tries again.
+static void OnDesktopCheck(HWND window)
+{
+    if (PinningMustWait()) {
+        return;
+    }
+    CheckDesktopHost();
+    TellWhatWasNotPinned(window);
 }
 
 static LRESULT OnTrayNotify(HWND window, WPARAM iconId, LPARAM mouseMessage)
@@ -89,6 +107,7 @@ static LRESULT OnTrayNotify(HWND window, WPARAM iconId, LPARAM mouseMessage)
         break;
     case WM_MBUTTONUP:
         ApplyKeywords();
+        TellWhatWasNotPinned(window);
         break;
     default:
         break;
@@ -119,12 +138,21 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case kTrayCallbackMessage:
         return g_app.Pinning.Closing ? 0 : OnTrayNotify(window, wParam, lParam);
+    case kDesktopChangedMessage:
+        OnDesktopCheck(window);
+        return 0;
     case WM_TIMER:
         if (wParam == kBusyWindowsTimer) {
             CheckBusyWindows();
-        } else {
-            OnAutoApplyTimer(window, wParam);
+            TellWhatWasNotPinned(window);
+            return 0;
         }
+        if (wParam == kDesktopCheckTimer) {
+            OnDesktopCheck(window);
+            return 0;
+        }
+        OnAutoApplyTimer(window, wParam);
+        TellWhatWasNotPinned(window);
         return 0;
     case WM_HOTKEY:
         OnPinHotkey(wParam);

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/app_texts.h"
+#include "app/pin_notices.h"
 #include "keywords/auto_apply.h"
 #include "pinning/candidates.h"
 #include "pinning/registered_windows.h"
@@ -85,6 +86,7 @@ void OnPinHotkey(WPARAM hotkeyId)
     HWND root = GetAncestor(under, GA_ROOT);
     CandidateWindow candidate;
     if (root && ReadCandidate(root, &candidate)) {
-        RegisterWindow(root);
+        RegisterWindow(root, PinBy::Hand);
+        TellWhatWasNotPinned(g_app.PinHotkeyWindow);
     }
 }

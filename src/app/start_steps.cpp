@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/app_texts.h"
+#include "app/pin_notices.h"
 #include "app/session_end.h"
 #include "app/tray_icon.h"
 #include "keywords/apply_keywords.h"
@@ -84,6 +85,7 @@ void RunStartSteps(HWND window, bool iconAdded)
     const int apply = ParseCommandLine();
     if (apply != 0 || g_app.System.Settings.APPLY_AT_STARTUP != 0) {
         ApplyKeywords();
+        TellWhatWasNotPinned(window);
     }
     if (g_app.Pinning.Closing) {
         return;

@@ -65,6 +65,16 @@ static void ShowWaitingBalloon()
     g_app.TrayBalloonText[0] = L'\0';
 }
 
+void ShowTrayBalloon(const wchar_t* title, const wchar_t* text)
+{
+    NOTIFYICONDATAW balloon = g_app.TrayIconData;
+    balloon.uFlags = NIF_INFO;
+    wcsncpy_s(balloon.szInfo, text, _TRUNCATE);
+    wcsncpy_s(balloon.szInfoTitle, title, _TRUNCATE);
+    balloon.dwInfoFlags = NIIF_WARNING;
+    g_notifyIcon(NIM_MODIFY, &balloon);
+}
+
 static bool PutTrayIconBack(HWND mainWindow)
 {
     if (AddTrayIcon(mainWindow)) {

@@ -30,6 +30,8 @@ void FormatClosedWithDesktop(const ClosedWithDesktop& closed, wchar_t* text, int
 // at `path` cannot be written (pinning/ reports it through
 // OnRecordUnwritable).
 void TellRecordUnwritable(const wchar_t* path);
+// A warning balloon of the icon.
+void ShowTrayBalloon(const wchar_t* title, const wchar_t* text);
 
 // Every call to the notification area goes through this (tests swap in a recorder).
 typedef BOOL(WINAPI* NotifyIconProc)(DWORD message, PNOTIFYICONDATAW data);

@@ -1,5 +1,7 @@
 #include "pinning/desktop_attach.h"
 
+#include <initializer_list>
+
 
 namespace {
 
@@ -7,13 +9,28 @@ namespace {
 // bits they would leave the window in a state it is not in.
 constexpr LONG kShowStateStyles = WS_MINIMIZE | WS_MAXIMIZE | WS_VISIBLE;
 
-BOOL CALLBACK FindDesktopHostProc(HWND window, LPARAM found)
+bool HasClass(HWND window, const wchar_t* name)
 {
-    if (!IsDesktopHostWindow(window)) {
-        return TRUE;
+    wchar_t className[64];
+    return window && GetClassNameW(window, className, 64) != 0 && lstrcmpW(className, name) == 0;
+}
+
+// Siblings are listed from the front.
+bool IsInFrontOf(HWND window, HWND other)
+{
+    for (HWND behind = GetWindow(window, GW_HWNDNEXT); behind; behind = GetWindow(behind, GW_HWNDNEXT)) {
+        if (behind == other) {
+            return true;
+        }
     }
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
+    return false;
+}
+
+DWORD ProcessOf(HWND window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    return processId;
 }
 
 bool GoOn(AttachGoOnProc goOn, HWND window, void* context)
@@ -74,13 +91,21 @@ void GivePlacementBackByHand(HWND window, const WINDOWPLACEMENT& saved)
 
 }  // namespace
 
+DWORD ShellProcessId()
+{
+    HWND shell = GetShellWindow();
+    return shell ? ProcessOf(shell) : 0;
+}
+
 bool IsDesktopHostWindow(HWND window)
 {
-    wchar_t className[256];
-    if (!window || GetClassNameW(window, className, 256) == 0) {
+    if (!HasClass(window, L"Progman") && !HasClass(window, L"WorkerW")) {
         return false;
     }
-    if (lstrcmpW(className, L"Progman") != 0 && lstrcmpW(className, L"WorkerW") != 0) {
+    // Any program can make a window of these classes; the one whose
+    // process ends takes the windows under it along.
+    const DWORD shell = ShellProcessId();
+    if (shell == 0 || ProcessOf(window) != shell || GetAncestor(window, GA_PARENT) != GetDesktopWindow()) {
         return false;
     }
     // Only the one that holds the desktop's view is the host; the shell
@@ -90,17 +115,79 @@ bool IsDesktopHostWindow(HWND window)
 
 HWND FindDesktopHost()
 {
-    HWND host = nullptr;
-    EnumWindows(FindDesktopHostProc, reinterpret_cast<LPARAM>(&host));
+    HWND shell = GetShellWindow();
+    if (!shell) {
+        return nullptr;
+    }
+    // Looked up by class, not by walking every top-level window: this runs
+    // for every pin and on every tick of the host check. While the shell
+    // moves its view there may be two; the one in front wins.
+    HWND host = IsDesktopHostWindow(shell) ? shell : nullptr;
+    for (const wchar_t* className : {L"WorkerW", L"Progman"}) {
+        for (HWND window = FindWindowExW(nullptr, nullptr, className, nullptr); window;
+             window = FindWindowExW(nullptr, window, className, nullptr)) {
+            if (window != host && IsDesktopHostWindow(window) && (!host || IsInFrontOf(window, host))) {
+                host = window;
+            }
+        }
+    }
     return host;
+}
+
+HWND WallpaperWorkerIn(HWND host)
+{
+    if (!HasClass(host, L"Progman")) {
+        return nullptr;
+    }
+    return FindWindowExW(host, nullptr, L"WorkerW", nullptr);
+}
+
+bool IsUnderDesktopHost(HWND window)
+{
+    return IsWindow(window) && IsDesktopHostWindow(GetAncestor(window, GA_PARENT));
+}
+
+bool IsBehindWallpaper(HWND window, HWND host)
+{
+    HWND wallpaper = WallpaperWorkerIn(host);
+    return wallpaper && GetAncestor(window, GA_PARENT) == host && IsInFrontOf(wallpaper, window);
+}
+
+bool KeepAboveWallpaper(HWND window, HWND host)
+{
+    if (!IsBehindWallpaper(window, host)) {
+        return false;
+    }
+    HWND wallpaper = WallpaperWorkerIn(host);
+    // SetWindowPos puts a window below the one it is given.
+    HWND justAbove = GetWindow(wallpaper, GW_HWNDPREV);
+    SetWindowPos(window, justAbove ? justAbove : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return true;
+}
+
+void MoveToDesktopHost(HWND window, HWND host)
+{
+    const HWND oldParent = GetAncestor(window, GA_PARENT);
+    RECT screenRect = {};
+    const bool placed = GetWindowRect(window, &screenRect) && !IsIconic(window) && !IsZoomed(window);
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    const bool hasPlacement = !placed && GetWindowPlacement(window, &placement);
+    SetParent(window, host);
+    if (placed) {
+        KeepScreenPlace(window, host, screenRect);
+    } else if (hasPlacement) {
+        // Minimized or maximized: the place it comes back to moves along.
+        MapWindowPoints(oldParent, host, reinterpret_cast<POINT*>(&placement.rcNormalPosition), 2);
+        SetWindowPlacement(window, &placement);
+    }
+    KeepAboveWallpaper(window, host);
 }
 
 int AttachToDesktop(HWND window, AttachGoOnProc goOn, void* context)
 {
+    // No desktop yet: the desktop window itself is no place for it.
     HWND host = FindDesktopHost();
-    if (!host) {
-        host = GetDesktopWindow();
-    }
     if (!host) {
         return 0;
     }
@@ -126,6 +213,7 @@ int AttachToDesktop(HWND window, AttachGoOnProc goOn, void* context)
             return 1;
         }
     }
+    KeepAboveWallpaper(window, host);
     // Layered with neither a colour key nor an alpha: nothing becomes transparent.
     SetLayeredWindowAttributes(window, 0, 0, 0);
     // Minimized and restored, so it is drawn afresh in its new place; posted,

@@ -6,11 +6,29 @@
 
 #include "pinning/pinning_state.h"
 
-// A Progman or WorkerW window that holds a SHELLDLL_DefView child.
+// The process of the session's shell window (GetShellWindow()); 0 when
+// the shell has not made its desktop yet.
+DWORD ShellProcessId();
+// A top-level Progman or WorkerW window of the shell's process that holds
+// a SHELLDLL_DefView child. Such a window of any other process is not one.
 bool IsDesktopHostWindow(HWND window);
-// The first Progman or WorkerW window, in enumeration order, that holds a
-// SHELLDLL_DefView child; null when there is none.
+// The shell's desktop host: the shell window when it holds the desktop
+// view, else the first WorkerW (then Progman) of the shell's process that
+// does; null when there is no shell window or no view yet.
 HWND FindDesktopHost();
+// The wallpaper's WorkerW inside the host (the layout where Progman holds
+// both the view and the wallpaper); null in the other layouts.
+HWND WallpaperWorkerIn(HWND host);
+// True when the window is a child of the shell's desktop host now.
+bool IsUnderDesktopHost(HWND window);
+// The window is under `host` and behind the wallpaper's WorkerW there.
+bool IsBehindWallpaper(HWND window, HWND host);
+// Such a window is put just in front of the wallpaper; false when nothing
+// had to be done.
+bool KeepAboveWallpaper(HWND window, HWND host);
+// Another window of the shell took the desktop view: the window goes
+// under `host` keeping its place and size on the screen.
+void MoveToDesktopHost(HWND window, HWND host);
 
 // Asked between the steps of an attachment, each of which waits for the
 // window's program and lets messages in meanwhile: false stops it there.

@@ -1,6 +1,7 @@
 #include "pinning/desktop_restart.h"
 
 #include "pinning/desktop_attach.h"
+#include "pinning/desktop_wait.h"
 #include "pinning/pinned_record.h"
 #include "pinning/registered_windows.h"
 
@@ -32,6 +33,9 @@ ClosedWithDesktop TakeStockAfterDesktopRestart()
         // No desktop yet: nothing to attach to.
         return closed;
     }
+    TakeBackWhenDesktopAppears();
     AttachPinnedWindowsTo(host);
+    // What waited for a desktop is pinned now that there is one.
+    PinWindowsWaitingForDesktop();
     return closed;
 }

@@ -27,6 +27,7 @@ struct RegisteredWindow {
     // is busy: nothing else is done to it until that call has finished.
     ForeignJob* job;
     bool releaseWanted;  // released while it was being attached: given back once that is over
+    bool pinnedByHand;   // chosen by the user: a pin that does not hold is told as such
 };
 
 constexpr int kRegisteredWindowGrowth = 512;
@@ -62,6 +63,18 @@ constexpr int kReleasedCapacity = 1024;
 
 // Told each time the record could not be written; the path it names.
 typedef void (*RecordUnwritableProc)(const wchar_t* path);
+// Windows that a keyword, automatic pinning or the record would have
+// pinned while there was no desktop host: pinned once there is one.
+constexpr int kWaitingCapacity = 256;
+
+// Pins that could not be made since app/ last told the user: the pinning
+// room notes them, app/ shows the box or the balloon and clears this.
+struct NotPinnedReport {
+    int count;                                  // checked and given back, or refused beforehand
+    wchar_t firstTitle[kWindowTextCapacity];    // of the first of them
+    int byHand;                                 // the last one was chosen by hand
+    int noDesktop;                              // a pin by hand found no desktop host
+};
 
 struct PinningState {
     RegisteredWindowTable Registered;
@@ -76,6 +89,15 @@ struct PinningState {
     int Closing;                              // the program is ending: nothing is pinned any more
     ReleasedWindow ReleasedByUser[kReleasedCapacity];
     int ReleasedByUserCount;
+    HWND DesktopHost;  // where the pinned windows were put, as last seen
+    HWND WaitingForDesktop[kWaitingCapacity];
+    int WaitingCount;
+    NotPinnedReport NotPinned;
+    int Attaching;  // a registration is between its steps: the host check waits
+    int TakeBackWaits;  // the record's windows are taken back once there is a desktop host
+    HWINEVENTHOOK DesktopHooks[2];  // a desktop view made, and moved
+    HWND DesktopNotifyWindow;       // told of those events
+    UINT DesktopNotifyMessage;
 };
 
 // Handed over once at start (and at every reset of the whole record).

@@ -1,9 +1,13 @@
 #include "pinning/registered_windows.h"
 
+#include <wchar.h>
+
 #include <vector>
 
 #include "pinning/companion.h"
 #include "pinning/desktop_attach.h"
+#include "pinning/desktop_wait.h"
+#include "pinning/integrity.h"
 #include "pinning/foreign_calls.h"
 #include "pinning/pinned_record.h"
 #include "pinning/released_by_user.h"
@@ -269,6 +273,46 @@ bool Answers(WaitBudget* budget, HWND window)
 }
 
 void FinishJobOf(HWND window);
+void GiveBack(const RegisteredWindow& entry, WaitBudget* budget);
+
+void NoteNotPinned(HWND window, bool byHand)
+{
+    NotPinnedReport& report = g_pinning->NotPinned;
+    if (report.count == 0) {
+        // Read without asking the window: it may be gone when the user is told.
+        report.firstTitle[0] = L'\0';
+        InternalGetWindowText(window, report.firstTitle, kWindowTextCapacity);
+    }
+    ++report.count;
+    report.byHand = byHand ? 1 : 0;
+}
+
+// The attachment did not hold: everything done to the window is put back
+// and it is neither listed nor recorded.
+void GiveBackUnpinned(const RegisteredWindow& entry)
+{
+    if (IsWindow(entry.handle) && WindowAnswers(entry.handle)) {
+        GiveBack(entry, nullptr);
+    } else {
+        Forget(entry.handle);
+    }
+}
+
+// Attached and no longer busy: it must be under the desktop host now.
+void CheckAttached(HWND window)
+{
+    RegisteredWindow entry = {};
+    if (!FindPinnedWindow(window, &entry)) {
+        return;
+    }
+    if (!IsUnderDesktopHost(window)) {
+        NoteNotPinned(window, entry.pinnedByHand);
+        GiveBackUnpinned(entry);
+        return;
+    }
+    g_pinning->DesktopHost = GetAncestor(window, GA_PARENT);
+    LaunchCompanion(window);
+}
 
 // Runs the call on a worker and keeps it with the entry while it runs, so
 // that nested messages, a second command and the exit all see the window
@@ -338,7 +382,7 @@ void FinishJobOf(HWND window)
         }
         return;
     }
-    LaunchCompanion(window);
+    CheckAttached(window);
 }
 
 enum class ReleaseCause { ByUser, ByLowpane };
@@ -400,6 +444,50 @@ void ReleaseEvery(ReleaseCause cause)
     WriteHeldRecord();
 }
 
+// A window under another window of the shell was moved there with the
+// desktop view; one anywhere else was moved by its own program.
+bool MovedWithTheHost(HWND parent)
+{
+    if (parent == g_pinning->DesktopHost && parent) {
+        return true;
+    }
+    wchar_t className[16];
+    DWORD processId = 0;
+    GetWindowThreadProcessId(parent, &processId);
+    return processId != 0 && processId == ShellProcessId() && GetAncestor(parent, GA_PARENT) == GetDesktopWindow() &&
+           GetClassNameW(parent, className, 16) != 0 &&
+           (lstrcmpW(className, L"Progman") == 0 || lstrcmpW(className, L"WorkerW") == 0);
+}
+
+void FollowOne(const RegisteredWindow& entry, void* context)
+{
+    HWND host = static_cast<HWND>(context);
+    HWND window = entry.handle;
+    // Gone with an old desktop: the restart's stock-taking tells of it. A
+    // busy window is looked at once its call has ended.
+    if (g_pinning->Closing || entry.job || !IsWindow(window)) {
+        return;
+    }
+    const HWND parent = GetAncestor(window, GA_PARENT);
+    if (parent == host) {
+        // Asked only when there is something to do: a hung window must not
+        // cost every tick a time-out.
+        if (IsBehindWallpaper(window, host) && WindowAnswers(window)) {
+            KeepAboveWallpaper(window, host);
+        }
+        return;
+    }
+    if (!MovedWithTheHost(parent)) {
+        // Its program has it now: nothing of it is given back at exit.
+        MarkReleasedByUser(window);
+        Forget(window);
+        return;
+    }
+    if (WindowAnswers(window)) {
+        MoveToDesktopHost(window, host);
+    }
+}
+
 struct ShowWalk {
     WaitBudget budget;
     bool restore;
@@ -442,7 +530,7 @@ void SyncCompanionOf(const RegisteredWindow& entry, void* on)
 namespace {
 
 // Into the table, not yet changed; false when it may not be pinned.
-bool TakeIntoTable(HWND window, RegisteredWindow* entry)
+bool TakeIntoTable(HWND window, PinBy by, RegisteredWindow* entry)
 {
     if (!MayBePinned(window) || !WindowAnswers(window)) {
         return false;
@@ -451,7 +539,21 @@ bool TakeIntoTable(HWND window, RegisteredWindow* entry)
     if (!MayBePinned(window)) {
         return false;
     }
+    if (!FindDesktopHost()) {
+        if (by == PinBy::Hand) {
+            g_pinning->NotPinned.noDesktop = 1;
+        } else {
+            WaitForDesktop(window);
+        }
+        return false;
+    }
     *entry = DescribeWindow(window);
+    entry->pinnedByHand = by == PinBy::Hand;
+    // Such a window would take the styles but stay where it is.
+    if (g_runsAboveOurIntegrity(entry->processId)) {
+        NoteNotPinned(window, by == PinBy::Hand);
+        return false;
+    }
     RegisteredWindowTable& table = Table();
     if (!MakeRoomForOneMore(table)) {
         return false;
@@ -474,17 +576,17 @@ int AttachTaken(const RegisteredWindow& entry)
 
 }  // namespace
 
-int RegisterWindow(HWND window)
+int RegisterWindow(HWND window, PinBy by)
 {
-    return RegisterWindows(&window, 1);
+    return RegisterWindows(&window, 1, by);
 }
 
-int RegisterWindows(const HWND* windows, int count)
+int RegisterWindows(const HWND* windows, int count, PinBy by)
 {
     std::vector<RegisteredWindow> taken;
     for (int i = 0; i < count; ++i) {
         RegisteredWindow entry;
-        if (TakeIntoTable(windows[i], &entry)) {
+        if (TakeIntoTable(windows[i], by, &entry)) {
             taken.push_back(entry);
         }
     }
@@ -496,9 +598,12 @@ int RegisterWindows(const HWND* windows, int count)
     WriteRecordNow();
     int pinned = 0;
     HoldRecord();
+    // The host check of the timer must not take them for windows that left.
+    ++g_pinning->Attaching;
     for (const RegisteredWindow& entry : taken) {
         pinned += AttachTaken(entry);
     }
+    --g_pinning->Attaching;
     // Once more only when some of them went back meanwhile.
     WriteHeldRecord();
     return pinned;
@@ -617,8 +722,18 @@ void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context)
     }
 }
 
+void FollowDesktopHost(HWND host)
+{
+    if (!host || g_pinning->Closing || g_pinning->Attaching) {
+        return;
+    }
+    ForEachPinned(FollowOne, host);
+    g_pinning->DesktopHost = host;
+}
+
 void AttachPinnedWindowsTo(HWND host)
 {
+    g_pinning->DesktopHost = host;
     // Attaching waits for other programs and lets messages in, which may
     // change the table: walk a copy and look each window up again.
     std::vector<HWND> survivors;
@@ -677,6 +792,11 @@ void SettleBusyWindows(DWORD budget)
 
 void WritePinnedRecord()
 {
+    // The record still names the windows of earlier runs that wait for the
+    // desktop: rewriting it from the table would lose them.
+    if (g_pinning->TakeBackWaits) {
+        return;
+    }
     if (g_pinning->RecordWritesHeld > 0) {
         g_pinning->RecordWritePending = 1;
         return;
@@ -687,6 +807,13 @@ void WritePinnedRecord()
 
 void TakeBackRecordedWindows()
 {
+    // A window is still pinned only under the shell's host; before there is
+    // one, the record is left as it is.
+    if (!FindDesktopHost()) {
+        g_pinning->TakeBackWaits = 1;
+        return;
+    }
+    g_pinning->TakeBackWaits = 0;
     const HANDLE lock = LockRecordsOfThisFolder();
     const RecordedWindows found = FindRecordedWindows();
     for (const RegisteredWindow& entry : found.windows) {
@@ -709,6 +836,13 @@ void TakeBackRecordedWindows()
     // Their windows are in this record now; without it, they stay where they are.
     ForgetTakenRecords(found, Table().count == 0);
     UnlockRecords(lock);
+}
+
+void TakeBackWhenDesktopAppears()
+{
+    if (g_pinning->TakeBackWaits && !g_pinning->Closing) {
+        TakeBackRecordedWindows();
+    }
 }
 
 int InsertRegisteredWindow(const RegisteredWindow& entry)

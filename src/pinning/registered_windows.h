@@ -7,16 +7,24 @@
 
 #include "pinning/pinning_state.h"
 
+// Who asked for a pin. With no desktop host, one by hand is refused and
+// noted for app/ to tell; one by the program waits, untouched, for the host.
+enum class PinBy { Program, Hand };
+
 // Records the window with its current styles, placement and process,
-// sorts, attaches it. 0 when nothing was recorded: the program is closing,
-// the window is already in the table, is no longer a visible top-level
-// window or does not answer, or the table's block could not grow (the
-// table is then empty).
-int RegisterWindow(HWND window);
+// sorts, attaches it and checks that it is under the desktop host. 0 when
+// it is not pinned: the program is closing, the window is already in the
+// table, is no longer a visible top-level window or does not answer, the
+// table's block could not grow (the table is then empty), there is no
+// desktop host, or its process runs at a higher integrity level, or it did
+// not end up under the host (what was done to it is then put back). The
+// last two are noted in g_pinning->NotPinned. A window whose attachment is
+// late counts as pinned and is checked once it has ended.
+int RegisterWindow(HWND window, PinBy by = PinBy::Program);
 // The same for several windows (a keyword pass): the record is written
 // once with all of them before any changes, and once more only when some
 // went back meanwhile. The number pinned.
-int RegisterWindows(const HWND* windows, int count);
+int RegisterWindows(const HWND* windows, int count, PinBy by = PinBy::Program);
 // The user's release of one window: detached, taken out of the table and
 // the record, its companion closed, and never pinned again by itself while
 // it lives. A window not in the table is left alone; one that does not
@@ -75,11 +83,23 @@ void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context);
 // and is no longer under `host` (after the shell made its desktop anew).
 void AttachPinnedWindowsTo(HWND host);
 
-// Rewrites the record from the table (removes it when the table is empty).
+// The shell's desktop host is `host` now: pinned windows that were under
+// an earlier host of the shell go under it, keeping their place on the
+// screen; those whose own program took them elsewhere are let go (out of
+// the table and the record, never touched again); those under it are kept
+// above the wallpaper. Gone windows are left to the desktop's restart.
+void FollowDesktopHost(HWND host);
+
+// Rewrites the record from the table (removes it when the table is empty);
+// nothing while the take-back waits for a desktop host.
 void WritePinnedRecord();
 // Adds to the table each window that the records of earlier runs name and
 // that is still pinned (see pinned_record.h), then rewrites the record.
+// With no desktop host yet nothing is read, written or touched: it is
+// done once the host appears (TakeBackWhenDesktopAppears).
 void TakeBackRecordedWindows();
+// The take-back put off for want of a host, once there is one.
+void TakeBackWhenDesktopAppears();
 // Puts an entry into the table in handle order without attaching it (a
 // window that is pinned already); 0 when the handle is in the table or the
 // block could not grow.

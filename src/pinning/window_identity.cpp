@@ -55,16 +55,6 @@ bool StillBelongsTo(const RegisteredWindow& entry)
     return threadId != 0 && threadId == entry.threadId && processId == entry.processId;
 }
 
-DWORD ShellProcessId()
-{
-    HWND shell = GetShellWindow();
-    DWORD processId = 0;
-    if (shell) {
-        GetWindowThreadProcessId(shell, &processId);
-    }
-    return processId;
-}
-
 ULONGLONG FileTimeNow()
 {
     FILETIME now = {};

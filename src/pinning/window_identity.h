@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "pinning/desktop_attach.h"
 #include "pinning/pinning_state.h"
 
 // The process's start as a FILETIME value; 0 when it cannot be read.
@@ -20,8 +21,6 @@ void CompleteOwnerOf(RegisteredWindow* entry);
 // The window still has the process and thread the entry noted.
 bool StillBelongsTo(const RegisteredWindow& entry);
 
-// The process of the shell's window (GetShellWindow); 0 when there is none.
-DWORD ShellProcessId();
 
 // When Windows last started, as a FILETIME value.
 ULONGLONG LastStartOfWindows();

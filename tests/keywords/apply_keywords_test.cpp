@@ -106,6 +106,8 @@ protected:
     void TearDown() override { UnregisterAll(); }
 
     ScratchFolder folder;
+    // Pins are made only under the shell's desktop.
+    FakeDesktopHost desktop{L"Progman", true};
     ForeignWindowHost host;
 };
 

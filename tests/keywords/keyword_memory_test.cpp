@@ -75,6 +75,7 @@ struct SeenBox {
 TEST(KeywordBufferShortage, EachCandidateShowsTheMessageAndIsSkipped)
 {
     ASSERT_TRUE(RouteHeapAlloc());
+    FakeDesktopHost desktop(L"Progman", true);
     ScratchFolder folder;
     UseProgramFolder(folder.path(), L"tester");
     ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(L"（LowpaneForeignWindow）")));

@@ -99,9 +99,12 @@ TEST(Candidates, RegisteredWindowIsNeverListed)
     ForeignWindowHost foreign;
     HWND pinned = foreign.Create(L"pinned");
     HWND free = foreign.Create(L"free");
-    ASSERT_EQ(1, RegisterWindow(pinned));
-    // Without a desktop host the pinned window stays a visible top-level
-    // window, so only the table keeps it off the list.
+    // In the table without being attached, the window stays a visible
+    // top-level window, so only the table keeps it off the list.
+    RegisteredWindow entry = {};
+    entry.handle = pinned;
+    entry.processId = foreign.processId();
+    ASSERT_EQ(1, InsertRegisteredWindow(entry));
     ASSERT_EQ(GetDesktopWindow(), RealParent(pinned));
     ASSERT_TRUE(IsWindowVisible(pinned));
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_state.h"
@@ -107,7 +108,15 @@ TEST_F(CompanionOfPinnedWindows, PruningAClosedWindowClosesItsCompanion)
     ASSERT_TRUE(WaitForCompanionOf(gone));
     ASSERT_TRUE(WaitForCompanionOf(stays));
 
-    host_.Destroy(gone);
+    // The window is a child of this thread's stand-in desktop: destroying it
+    // may wait for this thread, which keeps handling messages meanwhile.
+    volatile LONG destroyed = 0;
+    std::thread destroyer([&] {
+        host_.Destroy(gone);
+        InterlockedExchange(&destroyed, 1);
+    });
+    WaitUntil([&] { return destroyed != 0; }, 20000);
+    destroyer.join();
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(gone); }));
     PruneClosedWindows(IgnoreEntry, nullptr);
     EXPECT_TRUE(WaitForCompanionClosed(companionExe_, CompanionProcessOf(gone)));

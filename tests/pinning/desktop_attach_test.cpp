@@ -98,7 +98,7 @@ TEST(AttachToDesktop, TopmostWindowLosesTopmostKeepsItsPlaceAndBecomesALayeredCh
     EXPECT_FALSE(IsIconic(window));
 }
 
-TEST(AttachToDesktop, WithoutAHostTheDesktopWindowBecomesTheParent)
+TEST(AttachToDesktop, WithoutAHostNothingIsDoneAndTheDesktopWindowIsNeverTheParent)
 {
     ForeignWindowHost foreign;
     HWND window = foreign.Create(L"no host");
@@ -109,10 +109,10 @@ TEST(AttachToDesktop, WithoutAHostTheDesktopWindowBecomesTheParent)
     ASSERT_EQ(elsewhere, RealParent(window));
     ASSERT_EQ(nullptr, FindDesktopHost());
 
-    EXPECT_EQ(1, AttachToDesktop(window));
+    EXPECT_EQ(0, AttachToDesktop(window));
 
-    EXPECT_EQ(GetDesktopWindow(), RealParent(window));
-    EXPECT_NE(0, ExStyleOf(window) & WS_EX_LAYERED);
+    EXPECT_EQ(elsewhere, RealParent(window));
+    EXPECT_EQ(0, ExStyleOf(window) & WS_EX_LAYERED);
 }
 
 struct DetachCase {
@@ -160,6 +160,7 @@ TEST(ShowCommands, RestoreAllOnAnEmptyTableTouchesNoWindow)
     EXPECT_EQ(nullptr, g_app.Pinning.Registered.entries);
 
     // A released entry still sits in the block past count.
+    FakeDesktopHost host(L"Progman", true);
     HWND window = CreateRecordingWindow();
     ASSERT_EQ(1, RegisterWindow(window));
     UnregisterWindow(PinnedWindowAt(0));

@@ -289,6 +289,7 @@ INSTANTIATE_TEST_SUITE_P(RegisteredWindows, FailedGrowth, testing::Values(0, 512
 
 TEST(RegisteredWindows, FreeingTheTableLeavesItAtItsStartValues)
 {
+    FakeDesktopHost host(L"WorkerW", true);
     HWND window = CreateRecordingWindow(L"freed");
     ASSERT_EQ(1, RegisterWindow(window));
     UnregisterAll();

@@ -4,7 +4,8 @@
 // title (Japanese, quotes, "%s", tabs) arrives unchanged.
 //   create <classHex> <titleHex> <exStyleHex> <styleHex> <x> <y> <w> <h> [<parent>]  -> handle (decimal) or 0
 //   desktop <classHex>          -> handle of a stand-in desktop host (a visible
-//                                  top-level window with a "SHELLDLL_DefView" child)
+//                                  top-level window with a "SHELLDLL_DefView" child),
+//                                  the session's shell window when there is none yet
 //   title <handle> <titleHex>   -> 1
 //   destroy <handle>            -> 1
 //   create-thread <same as create> -> the same, the window owned by a new
@@ -21,6 +22,10 @@
 //                               answering, before the change is made
 //     hang-on-unlayered         the same for the change that takes it away
 //     hang-thread               the window's own thread stops answering at once
+//     take-back-when-parented   the next time it is put under another window,
+//                               it makes itself top-level again at once
+//     destroy-on-layered        the next change to a layered extended style
+//                               destroys it
 //   A program that stops answering does so for the milliseconds given, or
 //   until the event named by WakeEventName() is set.
 //   pid                         -> process id
@@ -35,6 +40,9 @@
 #include <string>
 #include <vector>
 
+// Exported by user32, not declared by mingw's headers.
+extern "C" __declspec(dllimport) BOOL WINAPI SetShellWindow(HWND window);
+
 namespace {
 
 constexpr UINT kRunCommand = WM_APP + 7;
@@ -47,7 +55,9 @@ enum Behaviour {
     kCloseLowpaneWhenMinimized,
     kCloseLowpaneOnLayered,
     kHangOnLayered,
-    kHangOnUnlayered
+    kHangOnUnlayered,
+    kTakeBackWhenParented,
+    kDestroyOnLayered
 };
 
 struct WindowBehaviour {
@@ -137,9 +147,9 @@ LRESULT CALLBACK ForeignWindowProc(HWND window, UINT message, WPARAM wParam, LPA
             CloseLowpane();
         }
     }
-    if (message == WM_STYLECHANGED && static_cast<int>(wParam) == GWL_EXSTYLE &&
-        (reinterpret_cast<const STYLESTRUCT*>(lParam)->styleNew & WS_EX_LAYERED) &&
-        TakeBehaviour(window, kCloseLowpaneOnLayered, &milliseconds)) {
+    const bool becameLayered = message == WM_STYLECHANGED && static_cast<int>(wParam) == GWL_EXSTYLE &&
+                               (reinterpret_cast<const STYLESTRUCT*>(lParam)->styleNew & WS_EX_LAYERED);
+    if (becameLayered && TakeBehaviour(window, kCloseLowpaneOnLayered, &milliseconds)) {
         CloseLowpane();
     }
     if (message == WM_STYLECHANGING && static_cast<int>(wParam) == GWL_EXSTYLE) {
@@ -154,6 +164,14 @@ LRESULT CALLBACK ForeignWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     if (message == kHangNow) {
         Hang(static_cast<DWORD>(wParam));
         return 0;
+    }
+    if (becameLayered && TakeBehaviour(window, kDestroyOnLayered, &milliseconds)) {
+        DestroyWindow(window);
+        return 0;
+    }
+    if (message == WM_WINDOWPOSCHANGED && GetAncestor(window, GA_PARENT) != GetDesktopWindow() &&
+        TakeBehaviour(window, kTakeBackWhenParented, &milliseconds)) {
+        SetParent(window, nullptr);
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -251,6 +269,9 @@ std::string Run(const std::string& line)
         if (host) {
             CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 1280, 1024, host, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
+            if (!GetShellWindow()) {
+                SetShellWindow(host);
+            }
         }
         snprintf(answer, sizeof answer, "%llu", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(host)));
         return answer;
@@ -288,6 +309,8 @@ std::string Run(const std::string& line)
                               : what == "close-lowpane-on-layered"     ? kCloseLowpaneOnLayered
                               : what == "hang-on-layered"              ? kHangOnLayered
                               : what == "hang-on-unlayered"            ? kHangOnUnlayered
+                              : what == "take-back-when-parented"      ? kTakeBackWhenParented
+                              : what == "destroy-on-layered"           ? kDestroyOnLayered
                                                                        : kNone;
         if (behaviour == kNone) {
             return "?";

@@ -3,7 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "support/scenario_test.h"
+#include "support/foreign_windows.h"
+#include "support/scenario_support.h"
 
 // "TaskbarCreated": broadcast by the shell when it starts again, and by
 // any program that likes to (tray-refresh tools).
@@ -51,15 +52,10 @@ int RecordLinesNaming(const std::string& record, HWND window, int* allLines)
 
 }  // namespace
 
-// The shell's desktop comes and goes within each test.
-class ExplorerRestart : public ScenarioTest {
-protected:
-    ExplorerRestart() : ScenarioTest(kNoDesktop) {}
-};
-
-TEST_F(ExplorerRestart, ABroadcastWhileTheIconExistsKeepsTheIconAndShowsNoBox)
+TEST(ExplorerRestart, ABroadcastWhileTheIconExistsKeepsTheIconAndShowsNoBox)
 {
-    ASSERT_TRUE(program.Start());
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
     ASSERT_TRUE(HasTrayIcon(program.main()));
     for (int time = 0; time < 2; ++time) {
         SCOPED_TRACE(time);
@@ -71,23 +67,35 @@ TEST_F(ExplorerRestart, ABroadcastWhileTheIconExistsKeepsTheIconAndShowsNoBox)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST_F(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndTheOthersArePinnedToTheNewOne)
+TEST(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndOneTakenOffItBeforeIsNotPinnedAgain)
 {
     // The old desktop lives in a process of its own, as Explorer's does.
     auto shell = std::make_unique<ForeignWindowHost>();
     HWND oldDesktop = shell->CreateDesktop(L"Progman");
     ASSERT_NE(nullptr, oldDesktop);
-    HWND doomed = host.Create(L"閉じられる窓");
-    HWND survivor = host.Create(L"生き残る窓");
+    ForeignWindowHost apps;
+    HWND doomed = apps.Create(L"閉じられる窓");
+    HWND survivor = apps.Create(L"生き残る窓");
     ASSERT_NE(nullptr, doomed);
     ASSERT_NE(nullptr, survivor);
-    const WindowStyles survivorBefore = StylesOf(survivor);
-    ASSERT_TRUE(program.Start());
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
     ASSERT_TRUE(PinByCandidateCommand(program, doomed, oldDesktop));
     ASSERT_TRUE(PinByCandidateCommand(program, survivor, oldDesktop));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
-    // One window was taken from the desktop before it went, so it survives.
+    // One window was taken from the desktop before it went, so it survives;
+    // taken off by someone else, it is no longer Lowpane's to keep. (How
+    // soon that is noticed is the shell-desktop scenarios' matter: here it
+    // only has to be before the shell ends.)
     SetParent(survivor, nullptr);
+    const WindowStyles survivorTakenOff = StylesOf(survivor);
+    int lines = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string bytes = ReadFileBytes(program.pinnedRecordFile());
+            return RecordLinesNaming(std::string(bytes.begin(), bytes.end()), survivor, &lines) == 0;
+        },
+        10000));
 
     // The shell ends: its desktop, and every window under it, go with it.
     shell->Kill();
@@ -96,17 +104,13 @@ TEST_F(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndTheOthersArePinned
     FakeDesktopHost newDesktop(L"Progman", true);
     ASSERT_TRUE(SendTaskbarCreated(program.main()));
 
-    EXPECT_TRUE(IsPinnedTo(survivor, newDesktop.window()));
-    EXPECT_NE(0, GetWindowLongW(survivor, GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_TRUE(IsReleased(survivor)) << "a window that left is not pinned again";
     EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty());
     EXPECT_TRUE(HasTrayIcon(program.main()));
-    // The record, the outside view of the table, holds the survivor alone.
-    int lines = 0;
-    EXPECT_EQ(1, RecordLinesNaming(ReadFileBytes(program.pinnedRecordFile()), survivor, &lines));
-    EXPECT_EQ(1, lines);
+    // Nothing of the table is left: the record is gone.
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists(program.pinnedRecordFile()); }, 3000));
 
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(survivor));
-    EXPECT_EQ(survivorBefore, StylesOf(survivor));
-    EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+    EXPECT_EQ(survivorTakenOff, StylesOf(survivor)) << "the exit leaves it as it was";
 }

@@ -214,6 +214,9 @@ void ForeignWindowHost::Kill()
     process_ = nullptr;
 }
 
+// Exported by user32, not declared by mingw's headers.
+extern "C" __declspec(dllimport) BOOL WINAPI SetShellWindow(HWND window);
+
 static LRESULT CALLBACK FakeDesktopProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcW(window, message, wParam, lParam);
@@ -241,6 +244,11 @@ FakeDesktopHost::FakeDesktopHost(const wchar_t* hostClass, bool withDefView, int
         EnsureFakeClass(L"SHELLDLL_DefView");
         CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 1280, 1024, window_, nullptr,
                         GetModuleHandleW(nullptr), nullptr);
+    }
+    // The session's shell window, unless a shell is there already: only
+    // the shell's process has the desktop host.
+    if (window_ && !GetShellWindow()) {
+        SetShellWindow(window_);
     }
 }
 

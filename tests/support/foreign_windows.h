@@ -40,7 +40,8 @@ public:
     void Behave(HWND window, const std::string& behaviour, DWORD milliseconds = 60000);
     // Ends a wait of a host that stopped answering.
     void Wake();
-    // A stand-in for the shell's desktop host, of `hostClass`, in the host process.
+    // A stand-in for the shell's desktop host, of `hostClass`, in the host
+    // process; the session's shell window when there is none yet.
     HWND CreateDesktop(const std::wstring& hostClass = L"Progman");
     // Ends the host process at once, as a crash of the shell would.
     void Kill();
@@ -58,6 +59,8 @@ private:
 // A stand-in for the shell's desktop: a top-level window of `hostClass`
 // ("Progman" or "WorkerW"), optionally with a "SHELLDLL_DefView" child.
 // It lives in the test's own process; its top-left corner is at (x, y).
+// When the session has no shell window yet, it becomes that window, so the
+// test's process is the shell's.
 class FakeDesktopHost {
 public:
     FakeDesktopHost(const wchar_t* hostClass, bool withDefView, int x = 0, int y = 0);

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/foreign_windows.h"
+#include "support/scenario_support.h"
+
+// The real program against a stand-in shell: the FakeDesktopHost of this
+// process is the session's shell window, so its Progman is the shell's and
+// the test's own WorkerW windows are the shell's too. Pinned windows belong
+// to other processes.
+namespace {
+
+constexpr const wchar_t* kPlain = L"_keyword.txt";
+
+bool SendTaskbarCreated(HWND mainWindow)
+{
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutW(mainWindow, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 30000,
+                               &ignored) != 0;
+}
+
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A window of the shell's own classes, made here (the shell's process).
+HWND MakeShellWindow(const wchar_t* className, HWND parent)
+{
+    WNDCLASSW existing;
+    if (!GetClassInfoW(GetModuleHandleW(nullptr), className, &existing)) {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = PlainProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = className;
+        RegisterClassW(&windowClass);
+    }
+    const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE;
+    return CreateWindowExW(0, className, L"", style, 0, 0, 1280, 1024, parent, nullptr, GetModuleHandleW(nullptr),
+                           nullptr);
+}
+
+bool IsAbove(HWND window, HWND lower)
+{
+    for (HWND above = GetWindow(lower, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+        if (above == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RecordNames(const ScenarioProgram& program, HWND window)
+{
+    const std::string bytes = ReadFileBytes(program.pinnedRecordFile());
+    char handle[32];
+    snprintf(handle, sizeof handle, "W %llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+    return std::string(bytes.begin(), bytes.end()).find(handle) != std::string::npos;
+}
+
+RECT ScreenRectOf(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+TEST(ShellDesktop, ALookAlikeOfAnotherProgramTakesNoWindowEvenWhenTaskbarCreatedComes)
+{
+    FakeDesktopHost shell(L"Progman", true);
+    ASSERT_EQ(shell.window(), GetShellWindow());
+    ForeignWindowHost apps;
+    HWND first = apps.Create(L"最初の窓");
+    HWND second = apps.Create(L"二つ目の窓");
+    ASSERT_NE(nullptr, second);
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(PinByCandidateCommand(program, first, shell.window()));
+
+    // Another program's WorkerW with a desktop view, in front of everything.
+    ForeignWindowHost other;
+    HWND lookAlike = other.CreateDesktop(L"WorkerW");
+    ASSERT_NE(nullptr, lookAlike);
+    SetWindowPos(lookAlike, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(SendTaskbarCreated(program.main()));
+    PumpMessagesFor(1500);
+    EXPECT_TRUE(IsPinnedTo(first, shell.window()));
+    EXPECT_TRUE(PinByCandidateCommand(program, second, shell.window()));
+
+    // When that program ends, nothing of ours goes with it.
+    other.Kill();
+    EXPECT_TRUE(IsWindow(first));
+    EXPECT_TRUE(IsWindow(second));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsReleased(first));
+    EXPECT_TRUE(IsReleased(second));
+}
+
+TEST(ShellDesktop, APinByHandWithNoDesktopShowsTheBoxAndTouchesNothing)
+{
+    ASSERT_EQ(nullptr, GetShellWindow());
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"手で選ぶ窓");
+    ASSERT_NE(nullptr, window);
+    const WindowStyles before = StylesOf(window);
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+
+    const int index = CandidateIndexOf(window);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    PostCommand(program.main(), 2000 + index);
+    HWND box = program.process().WaitForDialog(10000);
+    ASSERT_NE(nullptr, box);
+    wchar_t caption[64] = L"";
+    GetWindowTextW(box, caption, 64);
+    EXPECT_EQ(L"Lowpane", std::wstring(caption));
+    EXPECT_EQ(Utf8(L"デスクトップが見つからないため、ウィンドウを固定できませんでした。"), Utf8(MessageBoxText(box)));
+    PressDialogButton(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return VisibleDialogsOf(program.pid()).empty(); }, 5000));
+
+    EXPECT_TRUE(IsReleased(window));
+    EXPECT_EQ(before, StylesOf(window));
+    EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+TEST(ShellDesktop, WithApplyAtStartupAndNoDesktopYetTheWindowWaitsUntouchedUntilTheDesktopComes)
+{
+    ASSERT_EQ(nullptr, GetShellWindow());
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"起動時に待つ窓");
+    ASSERT_NE(nullptr, window);
+    const WindowStyles before = StylesOf(window);
+    ScenarioProgram program(L"", false);
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), "[OPTION]\r\nAPPLY_AT_STARTUP=1\r\n"));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), Utf16LeBytes(L"起動時に待つ\r\n")));
+    ASSERT_TRUE(program.Start());
+
+    PumpMessagesFor(2500);
+    EXPECT_TRUE(IsReleased(window)) << "the desktop window itself is no desktop";
+    EXPECT_EQ(before, StylesOf(window)) << "neither layered nor stripped of anything while it waits";
+    EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty()) << "a pin the program chose shows no box";
+
+    // The shell comes up a few seconds later and says so.
+    FakeDesktopHost shell(L"Progman", true);
+    ASSERT_EQ(shell.window(), GetShellWindow());
+    ASSERT_TRUE(SendTaskbarCreated(program.main()));
+    EXPECT_TRUE(WaitUntil([&] { return IsPinnedTo(window, shell.window()); }, 3000));
+    EXPECT_TRUE(RecordNames(program, window));
+
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsReleased(window));
+    EXPECT_EQ(before, StylesOf(window));
+}
+
+TEST(ShellDesktop, ADesktopThatAppearsWithoutABroadcastIsFoundByTheHostCheck)
+{
+    ASSERT_EQ(nullptr, GetShellWindow());
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"後から来る窓");
+    ASSERT_NE(nullptr, window);
+    ScenarioProgram program(L"", false);
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), "[OPTION]\r\nAPPLY_AT_STARTUP=1\r\n"));
+    ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), Utf16LeBytes(L"後から来る\r\n")));
+    ASSERT_TRUE(program.Start());
+    PumpMessagesFor(1500);
+    ASSERT_TRUE(IsReleased(window));
+
+    FakeDesktopHost shell(L"Progman", true);
+    EXPECT_TRUE(WaitUntil([&] { return IsPinnedTo(window, shell.window()); }, 2000));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsReleased(window));
+}
+
+TEST(ShellDesktop, WhenTheShellMovesTheDesktopViewIntoAWorkerWPinnedWindowsFollowWithinASecond)
+{
+    FakeDesktopHost shell(L"Progman", true);
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"ついていく窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 150, 120, 320, 210);
+    ASSERT_NE(nullptr, window);
+    ScenarioProgram program;
+    ASSERT_TRUE(PinByCandidateCommand(program, window, shell.window()));
+    // The attach's posted minimize and restore pass first.
+    PumpMessagesFor(1500);
+    ASSERT_FALSE(IsIconic(window));
+    const RECT before = ScreenRectOf(window);
+
+    // What the shell does when the wallpaper changes: a WorkerW in front of
+    // Progman, at another origin, takes the desktop view.
+    HWND worker = MakeShellWindow(L"WorkerW", nullptr);
+    ASSERT_NE(nullptr, worker);
+    SetWindowPos(worker, HWND_TOP, 30, 20, 1280, 1024, SWP_NOACTIVATE);
+    SetParent(FindWindowExW(shell.window(), nullptr, L"SHELLDLL_DefView", nullptr), worker);
+
+    // Re-parented first and put back in its place right after, by another
+    // process: both within the second.
+    EXPECT_TRUE(WaitUntil([&] { return IsPinnedTo(window, worker) && SameRect(before, ScreenRectOf(window)); },
+                          1500));
+    PumpMessagesFor(500);
+    EXPECT_TRUE(SameRect(before, ScreenRectOf(window))) << "and it stays there";
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsReleased(window));
+    DestroyWindow(worker);
+}
+
+TEST(ShellDesktop, WithTheWallpaperInsideProgmanARaisedWallpaperGoesBackBelowThePinnedWindow)
+{
+    FakeDesktopHost shell(L"Progman", true);
+    HWND wallpaper = MakeShellWindow(L"WorkerW", shell.window());
+    ASSERT_NE(nullptr, wallpaper);
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"壁紙の上の窓");
+    ScenarioProgram program;
+    ASSERT_TRUE(PinByCandidateCommand(program, window, shell.window()));
+    // The attach ends with a minimize and a restore posted to the window's
+    // program, and a restore raises it: let those pass first.
+    PumpMessagesFor(1500);
+    EXPECT_TRUE(IsAbove(window, wallpaper));
+
+    SetWindowPos(wallpaper, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_FALSE(IsAbove(window, wallpaper));
+    EXPECT_TRUE(WaitUntil([&] { return IsAbove(window, wallpaper); }, 1500));
+    EXPECT_TRUE(IsPinnedTo(window, shell.window()));
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
+
+TEST(ShellDesktop, AWindowTakenOffTheDesktopIsLetGoWithinThreeSecondsAndLeftAloneAtExit)
+{
+    FakeDesktopHost shell(L"Progman", true);
+    ForeignWindowHost apps;
+    HWND leaves = apps.Create(L"離れる窓");
+    HWND stays = apps.Create(L"残る窓");
+    const WindowStyles staysBefore = StylesOf(stays);
+    ScenarioProgram program;
+    ASSERT_TRUE(PinByCandidateCommand(program, leaves, shell.window()));
+    ASSERT_TRUE(PinByCandidateCommand(program, stays, shell.window()));
+    ASSERT_TRUE(RecordNames(program, leaves));
+    // The attach goes on after the re-parenting, each step waiting for the
+    // window's program (seconds under Wine when the machine is busy), and
+    // the host check waits for it: the three seconds count from after it.
+    PumpMessagesFor(2000);
+
+    // As its program would: top-level again, still layered.
+    SetParent(leaves, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return !RecordNames(program, leaves); }, 3000));
+    EXPECT_TRUE(RecordNames(program, stays));
+
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_NE(0, GetWindowLongW(leaves, GWL_EXSTYLE) & WS_EX_LAYERED) << "never touched again";
+    EXPECT_TRUE(IsReleased(stays));
+    EXPECT_EQ(staysBefore, StylesOf(stays));
+}
+
+// The candidate item's command for `window`, the way the user's choice
+// arrives (the menu opened and closed first, as that choice needs).
+static bool ChooseCandidate(ScenarioProgram& program, HWND window)
+{
+    const int index = CandidateIndexOf(window);
+    if (index < 0 || !OpenAndCancelTrayMenu(program.main(), program.pid())) {
+        return false;
+    }
+    PostCommand(program.main(), 2000 + index);
+    return true;
+}
+
+TEST(ShellDesktop, AWindowWhoseProgramTakesItBackAtOnceIsNeitherListedNorRecorded)
+{
+    FakeDesktopHost shell(L"Progman", true);
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"すぐ戻る窓", L"LowpaneForeignWindow", kForeignDefaultStyle, WS_EX_TOPMOST);
+    ASSERT_NE(nullptr, window);
+    const WindowStyles before = StylesOf(window);
+    apps.Behave(window, "take-back-when-parented");
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+
+    ASSERT_TRUE(ChooseCandidate(program, window));
+    PumpMessagesFor(3000);
+    EXPECT_TRUE(IsReleased(window));
+    EXPECT_EQ(before, StylesOf(window)) << "not layered, topmost again";
+    EXPECT_FALSE(FileExists(program.pinnedRecordFile())) << "nothing is recorded";
+    EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty()) << "a balloon tells, not a box";
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_EQ(before, StylesOf(window));
+}
+
+TEST(ShellDesktop, AWindowDestroyedWhileItIsAttachedIsNeitherListedNorRecorded)
+{
+    FakeDesktopHost shell(L"Progman", true);
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"途中で消える窓");
+    ASSERT_NE(nullptr, window);
+    // Answered the question, then gone once the attach has begun.
+    apps.Behave(window, "destroy-on-layered");
+    ScenarioProgram program;
+    ASSERT_NE(nullptr, program.main());
+
+    ASSERT_TRUE(ChooseCandidate(program, window));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }, 5000));
+    EXPECT_TRUE(Responds(program.main()));
+    PumpMessagesFor(500);
+    EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+    EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty());
+    ASSERT_TRUE(program.ExitThroughMenu());
+}
