@@ -1,5 +1,6 @@
 #include "pinning/crash_give_back.h"
 
+#include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
 
 namespace {
@@ -34,6 +35,12 @@ LONG WINAPI GiveBackPinnedWindowsOnCrash(EXCEPTION_POINTERS* exception)
     // Once only, even when several threads fail together.
     if (InterlockedExchange(&g_crashing, 1) != 0) {
         return EXCEPTION_CONTINUE_SEARCH;
+    }
+    // The other threads go on meanwhile: none of them may rewrite the record
+    // or let a window go that the give-back has made top-level half-way.
+    if (g_pinning) {
+        InterlockedExchange(&g_pinning->Crashing, 1);
+        g_pinning->Closing = 1;
     }
     if (g_crashBegan && g_givenBack) {
         SetEvent(g_crashBegan);

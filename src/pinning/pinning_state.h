@@ -28,6 +28,7 @@ struct RegisteredWindow {
     ForeignJob* job;
     bool releaseWanted;  // released while it was being attached: given back once that is over
     bool pinnedByHand;   // chosen by the user: a pin that does not hold is told as such
+    wchar_t title[kWindowTextCapacity];  // as it was when pinned, to tell of a pin that did not hold
 };
 
 constexpr int kRegisteredWindowGrowth = 512;
@@ -94,6 +95,7 @@ struct PinningState {
     int WaitingCount;
     NotPinnedReport NotPinned;
     int Attaching;  // a registration is between its steps: the host check waits
+    volatile LONG Crashing;  // the crash give-back runs: the record stays as it was, nothing else moves
     int TakeBackWaits;  // the record's windows are taken back once there is a desktop host
     HWINEVENTHOOK DesktopHooks[2];  // a desktop view made, and moved
     HWND DesktopNotifyWindow;       // told of those events

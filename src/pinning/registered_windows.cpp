@@ -275,13 +275,11 @@ bool Answers(WaitBudget* budget, HWND window)
 void FinishJobOf(HWND window);
 void GiveBack(const RegisteredWindow& entry, WaitBudget* budget);
 
-void NoteNotPinned(HWND window, bool byHand)
+void NoteNotPinned(const wchar_t* title, bool byHand)
 {
     NotPinnedReport& report = g_pinning->NotPinned;
     if (report.count == 0) {
-        // Read without asking the window: it may be gone when the user is told.
-        report.firstTitle[0] = L'\0';
-        InternalGetWindowText(window, report.firstTitle, kWindowTextCapacity);
+        wcsncpy_s(report.firstTitle, title, _TRUNCATE);
     }
     ++report.count;
     report.byHand = byHand ? 1 : 0;
@@ -306,7 +304,7 @@ void CheckAttached(HWND window)
         return;
     }
     if (!IsUnderDesktopHost(window)) {
-        NoteNotPinned(window, entry.pinnedByHand);
+        NoteNotPinned(entry.title, entry.pinnedByHand);
         GiveBackUnpinned(entry);
         return;
     }
@@ -549,9 +547,11 @@ bool TakeIntoTable(HWND window, PinBy by, RegisteredWindow* entry)
     }
     *entry = DescribeWindow(window);
     entry->pinnedByHand = by == PinBy::Hand;
+    // Read now, without asking the window: it may be gone when the user is told.
+    InternalGetWindowText(window, entry->title, kWindowTextCapacity);
     // Such a window would take the styles but stay where it is.
     if (g_runsAboveOurIntegrity(entry->processId)) {
-        NoteNotPinned(window, by == PinBy::Hand);
+        NoteNotPinned(entry->title, by == PinBy::Hand);
         return false;
     }
     RegisteredWindowTable& table = Table();
@@ -724,7 +724,7 @@ void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context)
 
 void FollowDesktopHost(HWND host)
 {
-    if (!host || g_pinning->Closing || g_pinning->Attaching) {
+    if (!host || g_pinning->Closing || g_pinning->Crashing || g_pinning->Attaching) {
         return;
     }
     ForEachPinned(FollowOne, host);
@@ -792,6 +792,10 @@ void SettleBusyWindows(DWORD budget)
 
 void WritePinnedRecord()
 {
+    // After a crash the record names what the give-back may leave behind.
+    if (g_pinning->Crashing) {
+        return;
+    }
     // The record still names the windows of earlier runs that wait for the
     // desktop: rewriting it from the table would lose them.
     if (g_pinning->TakeBackWaits) {
