@@ -1,22 +1,5 @@
 #include "pinning/window_answers.h"
 
-namespace {
-
-// What a thread that did not answer still gets once the walk's budget is spent.
-constexpr DWORD kShortAnswerTimeout = 50;
-
-bool IsKnownHung(const AnswerWalk& walk, DWORD thread)
-{
-    for (int i = 0; i < walk.hungCount; ++i) {
-        if (walk.hungThreads[i] == thread) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 bool WindowAnswersWithin(HWND window, DWORD timeout)
 {
     if (!IsWindow(window)) {
@@ -31,32 +14,4 @@ bool WindowAnswersWithin(HWND window, DWORD timeout)
 bool WindowAnswers(HWND window)
 {
     return WindowAnswersWithin(window, kAnswerTimeout);
-}
-
-void BeginAnswerWalk(AnswerWalk* walk, DWORD budget)
-{
-    walk->hungCount = 0;
-    walk->start = GetTickCount();
-    walk->budget = budget;
-}
-
-bool WindowAnswersInWalk(AnswerWalk* walk, HWND window)
-{
-    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
-    if (thread == 0) {
-        return false;
-    }
-    // All windows of a thread share its queue: one that did not answer speaks for the rest.
-    if (IsKnownHung(*walk, thread)) {
-        return false;
-    }
-    const DWORD spent = GetTickCount() - walk->start;
-    const DWORD timeout = spent < walk->budget ? kAnswerTimeout : kShortAnswerTimeout;
-    if (WindowAnswersWithin(window, timeout)) {
-        return true;
-    }
-    if (IsWindow(window) && walk->hungCount < kMaxHungThreads) {
-        walk->hungThreads[walk->hungCount++] = thread;
-    }
-    return false;
 }

@@ -12,17 +12,6 @@ bool WindowAnswers(HWND window);
 // The same with a time-out of its own.
 bool WindowAnswersWithin(HWND window, DWORD timeout);
 
-// A walk over many windows asks each program's thread at most once, and
-// once `budget` milliseconds are spent waiting, gives each further thread
-// only a short time: a few hung programs cannot hold the walk up for long.
+// A walk over many windows asks each program's thread at most once: one
+// that did not answer speaks for its other windows.
 constexpr int kMaxHungThreads = 64;
-
-struct AnswerWalk {
-    DWORD hungThreads[kMaxHungThreads];
-    int hungCount;
-    DWORD start;
-    DWORD budget;
-};
-
-void BeginAnswerWalk(AnswerWalk* walk, DWORD budget);
-bool WindowAnswersInWalk(AnswerWalk* walk, HWND window);

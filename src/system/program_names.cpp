@@ -2,7 +2,6 @@
 
 #include <wchar.h>
 
-#include "system/handles.h"
 
 ReadProgramPathProc g_readProgramPath = ReadProgramPathOfProcess;
 
@@ -74,9 +73,10 @@ const KnownProgram* ProgramOf(DWORD processId)
     known.processId = processId;
     known.process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId);
     known.checked = GetTickCount();
+    // Enough to read the image name of another user's or an elevated
+    // process where that is allowed at all.
     DWORD length = kProgramPathCapacity;
-    FILETIME started = {};
-    known.readable = known.process && g_readProgramPath(processId, known.path, &length, &started);
+    known.readable = known.process && g_readProgramPath(known.process, known.path, &length);
     if (!known.readable) {
         known.path[0] = L'\0';
     }
@@ -85,19 +85,9 @@ const KnownProgram* ProgramOf(DWORD processId)
 
 }  // namespace
 
-bool ReadProgramPathOfProcess(DWORD processId, wchar_t* path, DWORD* length, FILETIME* started)
+bool ReadProgramPathOfProcess(HANDLE process, wchar_t* path, DWORD* length)
 {
-    // Enough to read the image name of another user's or an elevated
-    // process where that is allowed at all.
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process) {
-        return false;
-    }
-    FILETIME created, exited, kernel, user;
-    if (GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) {
-        *started = created;
-    }
-    return QueryFullProcessImageNameW(process.get(), 0, path, length) != FALSE && *length > 0;
+    return QueryFullProcessImageNameW(process, 0, path, length) != FALSE && *length > 0;
 }
 
 bool ProgramPathOfWindow(HWND window, wchar_t* path, size_t capacity)

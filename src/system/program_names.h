@@ -13,9 +13,9 @@ constexpr int kProgramPathCapacity = 1024;
 // held), so a process id used again is read again.
 bool ProgramPathOfWindow(HWND window, wchar_t* path, size_t capacity);
 
-// How a process's program is read (tests swap in one that fails).
-typedef bool (*ReadProgramPathProc)(DWORD processId, wchar_t* path, DWORD* length, FILETIME* started);
-bool ReadProgramPathOfProcess(DWORD processId, wchar_t* path, DWORD* length, FILETIME* started);
+// How an open process's program is read (tests swap in one that fails).
+typedef bool (*ReadProgramPathProc)(HANDLE process, wchar_t* path, DWORD* length);
+bool ReadProgramPathOfProcess(HANDLE process, wchar_t* path, DWORD* length);
 extern ReadProgramPathProc g_readProgramPath;
 // Forgets every program read (tests; a swap of the reader above).
 void ForgetProgramPaths();

@@ -43,15 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         NamedCase<PatternCase>{"SpacesBelongToThePattern", {L"notes_app.exe ", L"C:\\Tools\\notes_app.exe", false}}),
     CaseName());
 
-// A copy of the window host under another name: another program.
-std::wstring CopyOfWindowHost(const ScratchFolder& folder, const wchar_t* name)
-{
-    const std::wstring copy = folder.file(name);
-    CopyFileW((BinaryFolder() + L"window_host.exe").c_str(), copy.c_str(), FALSE);
-    return copy;
-}
-
-bool FailToRead(DWORD, wchar_t*, DWORD*, FILETIME*)
+bool FailToRead(HANDLE, wchar_t*, DWORD*)
 {
     return false;
 }

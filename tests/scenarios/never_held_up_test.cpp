@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -81,10 +82,22 @@ protected:
 
     bool WaitPinned(HWND window) { return WaitUntil([&] { return IsPinnedTo(window, desktop); }, 10000); }
 
-    // The next start in the same folder takes back what the record names,
-    // and its exit gives everything back.
-    void StartAgainAndExit()
+    // Once the windows' program answers again, the next start in the same
+    // folder takes back what the record names, and its exit gives
+    // everything back.
+    void WakeAndStartAgain(std::initializer_list<HWND> windows)
     {
+        host.Wake();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (HWND window : windows) {
+                    if (!Answers(window)) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            5000));
         ASSERT_TRUE(program.Start());
         ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
         ASSERT_TRUE(program.ExitThroughMenu());
@@ -142,9 +155,7 @@ TEST_F(NeverHeldUp, TheExitEndsInTimeWhileAWindowHangsAsItIsMadeLayered)
     EXPECT_EQ(otherBefore, StylesOf(other));
     EXPECT_TRUE(RecordNames(program, hanging)) << "the next start must find it";
 
-    host.Wake();
-    ASSERT_TRUE(WaitUntil([&] { return Answers(hanging); }, 5000));
-    StartAgainAndExit();
+    ASSERT_NO_FATAL_FAILURE(WakeAndStartAgain({hanging}));
     EXPECT_TRUE(IsGivenBack(hanging));
     EXPECT_EQ(hangingBefore, StylesOf(hanging));
 }
@@ -169,9 +180,7 @@ TEST_F(NeverHeldUp, AWindowThatHangsAsItIsGivenBackDoesNotHoldTheExitOrTheOthers
     // other window too. Then it stays in the record for the next start.
     EXPECT_TRUE(IsGivenBack(other) || RecordNames(program, other));
 
-    host.Wake();
-    ASSERT_TRUE(WaitUntil([&] { return Answers(hanging) && Answers(other); }, 5000));
-    StartAgainAndExit();
+    ASSERT_NO_FATAL_FAILURE(WakeAndStartAgain({hanging, other}));
     EXPECT_TRUE(IsGivenBack(hanging));
     EXPECT_EQ(hangingBefore.exStyle, StylesOf(hanging).exStyle);
     EXPECT_TRUE(IsGivenBack(other));
@@ -198,9 +207,7 @@ TEST_F(NeverHeldUp, AHungThreadBesideAnAnsweringOneHoldsNeitherTheClicksNorTheEx
     EXPECT_LT(MillisecondsToExit(program), kExitWithin);
     EXPECT_TRUE(RecordNames(program, hung));
 
-    host.Wake();
-    ASSERT_TRUE(WaitUntil([&] { return Answers(hung) && Answers(sibling); }, 5000));
-    StartAgainAndExit();
+    ASSERT_NO_FATAL_FAILURE(WakeAndStartAgain({hung, sibling}));
     EXPECT_TRUE(IsGivenBack(hung));
     EXPECT_TRUE(IsGivenBack(sibling));
     EXPECT_EQ(hungBefore.exStyle, StylesOf(hung).exStyle);
@@ -236,9 +243,7 @@ TEST_F(NeverHeldUp, ACrashWhileAWindowHangsAsItIsGivenBackEndsTheProcessAtOnce)
     // wait for the hung thread of the same program can keep it recorded.
     EXPECT_TRUE(IsGivenBack(other) || RecordNames(program, other));
 
-    host.Wake();
-    ASSERT_TRUE(WaitUntil([&] { return Answers(hanging) && Answers(other); }, 5000));
-    StartAgainAndExit();
+    ASSERT_NO_FATAL_FAILURE(WakeAndStartAgain({hanging, other}));
     EXPECT_TRUE(IsGivenBack(hanging));
     EXPECT_TRUE(IsGivenBack(other));
     EXPECT_EQ(otherBefore, StylesOf(other));

@@ -11,13 +11,6 @@
 // itself when it appears, whatever its title; another program's is not.
 namespace {
 
-std::wstring CopyOfWindowHost(const ScratchFolder& folder, const wchar_t* name)
-{
-    const std::wstring copy = folder.file(name);
-    CopyFileW((BinaryFolder() + L"window_host.exe").c_str(), copy.c_str(), FALSE);
-    return copy;
-}
-
 class ProgramKeywordsScenario : public ScenarioTest {
 protected:
     void TearDown() override

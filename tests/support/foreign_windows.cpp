@@ -45,6 +45,13 @@ DWORD WINAPI ReadPipe(LPVOID context)
 
 }  // namespace
 
+std::wstring CopyOfWindowHost(const ScratchFolder& folder, const wchar_t* name)
+{
+    const std::wstring copy = folder.file(name);
+    CopyFileW((BinaryFolder() + L"window_host.exe").c_str(), copy.c_str(), FALSE);
+    return copy;
+}
+
 ForeignWindowHost::ForeignWindowHost() : ForeignWindowHost(BinaryFolder() + L"window_host.exe") {}
 
 ForeignWindowHost::ForeignWindowHost(const std::wstring& program)

@@ -7,6 +7,11 @@
 
 constexpr DWORD kForeignDefaultStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
 
+class ScratchFolder;
+// A copy of window_host.exe named `name` in `folder`: run by a
+// ForeignWindowHost, it plays another program.
+std::wstring CopyOfWindowHost(const ScratchFolder& folder, const wchar_t* name);
+
 class ForeignWindowHost {
 public:
     ForeignWindowHost();
