@@ -207,6 +207,7 @@ int wmain()
 
     HWND desktopHost = CreatePlain(L"WorkerW", WS_POPUP | WS_VISIBLE, nullptr);
     CreatePlain(L"SHELLDLL_DefView", WS_CHILD | WS_VISIBLE, desktopHost);
+    BecomeTheShell(desktopHost);
     HWND hub = CreatePlain(L"LowpaneBenchHub", WS_OVERLAPPED, nullptr);
 
     static HWND windows[kWindows];

@@ -75,3 +75,15 @@ inline void ReportTiming(const char* what, int whatWidth, int operations, int op
     printf("%-*s %*d ops  total %9.2f ms  per op %8.3f ms\n", whatWidth, what, operationsWidth, operations,
            totalMilliseconds, operations ? totalMilliseconds / operations : 0.0);
 }
+
+// mingw's headers do not declare it; user32 exports it.
+extern "C" __declspec(dllimport) BOOL WINAPI SetShellWindow(HWND window);
+
+// Lowpane pins only under a desktop host of the shell's process: the
+// bench's stand-in host becomes the session's shell window.
+inline void BecomeTheShell(HWND host)
+{
+    if (!GetShellWindow()) {
+        SetShellWindow(host);
+    }
+}

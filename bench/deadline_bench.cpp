@@ -9,6 +9,7 @@
 #include <stdio.h>
 
 #include "app/app_state.h"
+#include "bench/bench_support.h"
 #include "pinning/foreign_calls.h"
 #include "pinning/registered_windows.h"
 
@@ -16,15 +17,6 @@ namespace {
 
 constexpr int kWindows = 100;
 constexpr int kRounds = 3;
-
-LARGE_INTEGER g_frequency;
-
-double NowMilliseconds()
-{
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(g_frequency.QuadPart);
-}
 
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -84,7 +76,6 @@ Figures PinAndReleaseAll()
 
 int wmain()
 {
-    QueryPerformanceFrequency(&g_frequency);
     ResetAppState();
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = PlainWindowProc;
@@ -99,6 +90,7 @@ int wmain()
                                 GetModuleHandleW(nullptr), nullptr);
     CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 800, 600, host, nullptr,
                     GetModuleHandleW(nullptr), nullptr);
+    BecomeTheShell(host);
 
     g_made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE owner = CreateThread(nullptr, 0, OwnWindows, nullptr, 0, nullptr);

@@ -88,6 +88,7 @@ int wmain()
     HWND host = CreateWindowExW(0, L"WorkerW", L"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
                                 nullptr, nullptr);
     CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, host, nullptr, nullptr, nullptr);
+    BecomeTheShell(host);
     const std::wstring recordPath = g_app.Pinning.PinnedRecordPath;
     double passTimes[2] = {};
     double releaseTimes[2] = {};

@@ -67,6 +67,7 @@ int wmain()
     RegisterPlainClass(L"LowpaneBenchWindow");
     HWND host = CreatePlainWindow(L"WorkerW", L"", WS_POPUP | WS_VISIBLE);
     CreatePlainWindow(L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, host);
+    BecomeTheShell(host);
 
     static HWND pinned[kPinnedWindows];
     for (int i = 0; i < kPinnedWindows; ++i) {
