@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "pinning/foreign_calls.h"
 #include "pinning/registered_windows.h"
 
 namespace {
@@ -14,6 +15,11 @@ constexpr DWORD kShutdownLevel = 0x3FF;
 
 void NotePinned(const RegisteredWindow& entry, void* context)
 {
+    // One already on its way back (a release whose call is still running)
+    // was let go before the end: it is not pinned again if the end is cancelled.
+    if (entry.job && entry.job->kind == ForeignJobKind::Detach) {
+        return;
+    }
     static_cast<std::vector<HWND>*>(context)->push_back(entry.handle);
 }
 
