@@ -246,8 +246,18 @@ TEST(ShellDesktop, AWindowTakenOffTheDesktopIsLetGoWithinThreeSecondsAndLeftAlon
     ASSERT_TRUE(RecordNames(program, leaves));
     // The attach goes on after the re-parenting, each step waiting for the
     // window's program (seconds under Wine when the machine is busy), and
-    // the host check waits for it: the three seconds count from after it.
-    PumpMessagesFor(2000);
+    // the host check waits for it: the three seconds count from after it,
+    // once both carry their layered attributes (the attach's last call) and
+    // the program has answered.
+    auto attached = [](HWND window) {
+        COLORREF key = 0;
+        BYTE alpha = 0;
+        DWORD flags = 0;
+        return GetLayeredWindowAttributes(window, &key, &alpha, &flags) != FALSE;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return attached(leaves) && attached(stays); }, 20000));
+    ASSERT_TRUE(Responds(program.main(), 10000));
+    PumpMessagesFor(500);
 
     // As its program would: top-level again, still layered.
     SetParent(leaves, nullptr);
