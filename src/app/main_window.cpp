@@ -149,6 +149,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         if (wParam == kDesktopCheckTimer) {
             OnDesktopCheck(window);
+            RetryUnwritableRecord();
             return 0;
         }
         OnAutoApplyTimer(window, wParam);

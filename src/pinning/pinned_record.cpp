@@ -496,12 +496,50 @@ void CollectStillPinned(const Record& record, RecordedWindows* found)
     }
 }
 
+// A virus scanner or an indexer reads a file just written, and a reader
+// that does not share deletion holds off the replacement: such a look
+// lasts a few milliseconds, so it is waited out briefly before the write
+// counts as failed.
+constexpr int kReplaceTries = 6;
+constexpr DWORD kReplacePause = 25;
+
+bool HeldByAReader(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+bool ReplaceRecordWith(const wchar_t* newPath)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(newPath, g_pinning->PinnedRecordPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+        if (attempt == kReplaceTries || !HeldByAReader(GetLastError())) {
+            return false;
+        }
+        Sleep(kReplacePause);
+    }
+}
+
+bool RemoveRecord()
+{
+    for (int attempt = 1;; ++attempt) {
+        if (DeleteFileW(g_pinning->PinnedRecordPath) || GetLastError() == ERROR_FILE_NOT_FOUND) {
+            return true;
+        }
+        if (attempt == kReplaceTries || !HeldByAReader(GetLastError())) {
+            return false;
+        }
+        Sleep(kReplacePause);
+    }
+}
+
 // False when the record on disk does not say what the table holds; the old
 // one then stays as it was.
 bool RewriteRecord(const RegisteredWindow* entries, int count)
 {
     if (count <= 0) {
-        return DeleteFileW(g_pinning->PinnedRecordPath) || GetLastError() == ERROR_FILE_NOT_FOUND;
+        return RemoveRecord();
     }
     // A window that is gone keeps the title it had in the last record.
     bool anyGone = false;
@@ -529,8 +567,7 @@ bool RewriteRecord(const RegisteredWindow* entries, int count)
     }
     // Written whole beside it, then put in its place in one step: a crash
     // at any moment leaves the old record or the new one.
-    if (!WriteWholeFile(newPath, text) ||
-        !MoveFileExW(newPath, g_pinning->PinnedRecordPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!WriteWholeFile(newPath, text) || !ReplaceRecordWith(newPath)) {
         DeleteFileW(newPath);
         return false;
     }
@@ -560,6 +597,9 @@ void WritePinnedRecordLines(const RegisteredWindow* entries, int count)
         DeleteFileW(other);
     }
     g_pinning->PinnedRecordUnwritable = written ? 0 : 1;
+    if (!written) {
+        g_pinning->RecordRetriedAt = GetTickCount();
+    }
     if (!written && g_pinning->OnRecordUnwritable) {
         g_pinning->OnRecordUnwritable(g_pinning->PinnedRecordPath);
     }

@@ -18,9 +18,10 @@
 void FindPinnedRecordPath();
 
 // Rewrites the record with these entries, replacing the old file in one
-// step; removes it when there are none. When that fails the old file stays,
+// step; removes it when there are none. A reader that holds the file for
+// a few milliseconds is waited out. When it still fails the old file stays,
 // PinnedRecordUnwritable is set and OnRecordUnwritable told; the next
-// rewrite tries again.
+// rewrite, or the next retry (RetryUnwritableRecord), tries again.
 void WritePinnedRecordLines(const RegisteredWindow* entries, int count);
 
 // What the records of earlier runs name that is still pinned.

@@ -86,6 +86,7 @@ struct PinningState {
     DWORD AdoptedRecordWriter;                // the gone Lowpane whose shared record this one took over
     int RecordWritesHeld;                     // a command that changes many windows writes once at its end
     int RecordWritePending;
+    DWORD RecordRetriedAt;                    // tick of the last try of an unwritable record
     RecordUnwritableProc OnRecordUnwritable;  // null: nobody is told
     int Closing;                              // the program is ending: nothing is pinned any more
     ReleasedWindow ReleasedByUser[kReleasedCapacity];

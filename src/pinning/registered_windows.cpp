@@ -809,6 +809,16 @@ void WritePinnedRecord()
     WritePinnedRecordLines(Table().entries, Table().count);
 }
 
+void RetryUnwritableRecord()
+{
+    if (!g_pinning->PinnedRecordUnwritable || g_pinning->Closing ||
+        GetTickCount() - g_pinning->RecordRetriedAt < kRecordRetryInterval) {
+        return;
+    }
+    g_pinning->RecordRetriedAt = GetTickCount();
+    WritePinnedRecord();
+}
+
 void TakeBackRecordedWindows()
 {
     // A window is still pinned only under the shell's host; before there is

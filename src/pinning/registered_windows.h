@@ -93,6 +93,11 @@ void FollowDesktopHost(HWND host);
 // Rewrites the record from the table (removes it when the table is empty);
 // nothing while the take-back waits for a desktop host.
 void WritePinnedRecord();
+// Called now and then: a record the last rewrite could not write is tried
+// again every kRecordRetryInterval ms, not only at the next change, so a
+// program that held the file for a while does not leave it stale.
+constexpr DWORD kRecordRetryInterval = 2000;
+void RetryUnwritableRecord();
 // Adds to the table each window that the records of earlier runs name and
 // that is still pinned (see pinned_record.h), then rewrites the record.
 // With no desktop host yet nothing is read, written or touched: it is

@@ -127,6 +127,46 @@ TEST_F(RecordTrouble, AFileHeldWithoutSharingIsToldOnceWithItsPathAndTheLastGood
     EXPECT_EQ(1u, g_balloons.size());
 }
 
+// A scanner's look at the file just written lasts milliseconds: it is
+// waited out, and nobody is told.
+struct BriefLook {
+    std::wstring path;
+    HANDLE opened;
+};
+
+DWORD WINAPI LookBriefly(void* parameter)
+{
+    BriefLook* look = static_cast<BriefLook*>(parameter);
+    HANDLE file = CreateFileW(look->path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    SetEvent(look->opened);
+    Sleep(30);
+    CloseHandle(file);
+    return file != INVALID_HANDLE_VALUE;
+}
+
+TEST_F(RecordTrouble, AReaderThatLetsGoWithinMillisecondsIsWaitedOutAndNotTold)
+{
+    ASSERT_NO_FATAL_FAILURE(Record(windows_[0]));
+    BriefLook look = {path(), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE reader = CreateThread(nullptr, 0, LookBriefly, &look, 0, nullptr);
+    ASSERT_NE(nullptr, reader);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(look.opened, 10000));
+
+    ASSERT_NO_FATAL_FAILURE(Record(windows_[1]));
+    WaitForSingleObject(reader, 10000);
+    DWORD opened = 0;
+    GetExitCodeThread(reader, &opened);
+    CloseHandle(reader);
+    CloseHandle(look.opened);
+    ASSERT_EQ(1u, opened) << "the look held the file";
+    EXPECT_TRUE(g_balloons.empty());
+    EXPECT_EQ(0, g_app.Pinning.PinnedRecordUnwritable);
+    const std::string now = Text(ReadFileBytes(path()));
+    EXPECT_TRUE(Names(now, windows_[0]));
+    EXPECT_TRUE(Names(now, windows_[1]));
+}
+
 TEST_F(RecordTrouble, AFolderWhereTheNewRecordGoesIsToldAndTheOldRecordIsNotRemoved)
 {
     ASSERT_NO_FATAL_FAILURE(Record(windows_[0]));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/command_ids.h"
+#include "pinning/registered_windows.h"
 #include "support/foreign_windows.h"
 #include "support/scenario_support.h"
 
@@ -487,20 +488,12 @@ TEST(KeywordFileChanges, OtherWordsOfTheSameSizeGivenTheOldWriteTimeBackAreSeenB
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-namespace {
-
-bool RecordNames(const ScenarioProgram& program, HWND window)
-{
-    const std::string record = Text(ReadFileBytes(program.pinnedRecordFile()));
-    return record.find("\nW " + HexHandle(window) + " ") != std::string::npos;
-}
-
-}  // namespace
-
-// A backup program or a virus scanner holds the record without sharing:
-// the last good record stays, and the first change after tries again.
-// (The balloon that says so is read in-process, tests/app/record_trouble_test.cpp.)
-TEST(RecordUnwritable, TheLastGoodRecordStaysAndTheNextChangeWritesEverything)
+// A backup program or a virus scanner holds the record, sharing reading
+// but not its replacement: the last good record stays while it is held,
+// and once it is let go the record is written whole by itself, with no
+// change needed. (The balloon that says so is read in-process,
+// tests/app/record_trouble_test.cpp.)
+TEST(RecordUnwritable, TheLastGoodRecordStaysWhileHeldAndIsWrittenWholeSoonAfter)
 {
     FakeDesktopHost desktop(L"Progman", true);
     ForeignWindowHost host;
@@ -516,15 +509,21 @@ TEST(RecordUnwritable, TheLastGoodRecordStaysAndTheNextChangeWritesEverything)
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     ASSERT_TRUE(RecordNames(program, first));
 
-    HANDLE held = CreateFileW(program.pinnedRecordFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = CreateFileW(program.pinnedRecordFile().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     ASSERT_TRUE(PinByCandidateCommand(program, second, desktop.window()));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     EXPECT_TRUE(Responds(program.main()));
-    CloseHandle(held);
+    // Longer than a try takes: the tries while it is held change nothing.
+    PumpMessagesFor(2 * kRecordRetryInterval + 500);
     EXPECT_TRUE(RecordNames(program, first)) << "the last good record is not deleted";
     EXPECT_FALSE(RecordNames(program, second));
+    EXPECT_TRUE(Responds(program.main()));
+    CloseHandle(held);
+    EXPECT_TRUE(WaitUntil([&] { return RecordNames(program, second); }, 3 * kRecordRetryInterval))
+        << "written without a change";
+    EXPECT_TRUE(RecordNames(program, first));
 
     ASSERT_TRUE(PinByCandidateCommand(program, third, desktop.window()));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));

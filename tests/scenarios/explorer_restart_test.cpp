@@ -33,23 +33,6 @@ bool HasTrayIcon(HWND mainWindow)
     return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
-int RecordLinesNaming(const std::string& record, HWND window, int* allLines)
-{
-    char handle[32];
-    snprintf(handle, sizeof handle, "W %llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
-    int naming = 0;
-    *allLines = 0;
-    size_t at = 0;
-    while ((at = record.find("\nW ", at)) != std::string::npos) {
-        ++at;
-        ++*allLines;
-        if (record.compare(at, strlen(handle), handle) == 0) {
-            ++naming;
-        }
-    }
-    return naming;
-}
-
 }  // namespace
 
 TEST(ExplorerRestart, ABroadcastWhileTheIconExistsKeepsTheIconAndShowsNoBox)
@@ -89,13 +72,7 @@ TEST(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndOneTakenOffItBeforeI
     // only has to be before the shell ends.)
     SetParent(survivor, nullptr);
     const WindowStyles survivorTakenOff = StylesOf(survivor);
-    int lines = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const std::string bytes = ReadFileBytes(program.pinnedRecordFile());
-            return RecordLinesNaming(std::string(bytes.begin(), bytes.end()), survivor, &lines) == 0;
-        },
-        10000));
+    ASSERT_TRUE(WaitUntil([&] { return !RecordNames(program, survivor); }, 10000));
 
     // The shell ends: its desktop, and every window under it, go with it.
     shell->Kill();

@@ -46,14 +46,6 @@ DWORD MillisecondsToExit(ScenarioProgram& program)
     return GetTickCount() - start;
 }
 
-bool RecordNames(const ScenarioProgram& program, HWND window)
-{
-    const std::string text = ReadFileBytes(program.pinnedRecordFile());
-    char handle[32];
-    snprintf(handle, sizeof handle, "\nW %llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
-    return text.find(handle) != std::string::npos;
-}
-
 bool Answers(HWND window)
 {
     DWORD_PTR result = 0;

@@ -51,13 +51,6 @@ bool IsAbove(HWND window, HWND lower)
     return false;
 }
 
-bool RecordNames(const ScenarioProgram& program, HWND window)
-{
-    const std::string bytes = ReadFileBytes(program.pinnedRecordFile());
-    char handle[32];
-    snprintf(handle, sizeof handle, "W %llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
-    return std::string(bytes.begin(), bytes.end()).find(handle) != std::string::npos;
-}
 
 RECT ScreenRectOf(HWND window)
 {

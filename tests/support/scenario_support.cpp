@@ -1,8 +1,11 @@
 #include "support/scenario_support.h"
 
+#include <stdio.h>
+
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "pinning/candidates.h"
+#include "support/file_bytes.h"
 
 void PostTrayClick(HWND mainWindow, UINT mouseMessage)
 {
@@ -276,4 +279,12 @@ bool PinThroughMenu(ScenarioProgram& program, HWND window, HWND desktop)
         }
     }
     return false;
+}
+
+bool RecordNames(const ScenarioProgram& program, HWND window)
+{
+    const std::string record = ReadFileBytes(program.pinnedRecordFile());
+    char line[32];
+    snprintf(line, sizeof line, "\nW %llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+    return record.find(line) != std::string::npos;
 }

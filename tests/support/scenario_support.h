@@ -109,3 +109,6 @@ private:
 // menu; true once its parent is `desktop`.
 bool PinByCandidateCommand(ScenarioProgram& program, HWND window, HWND desktop);
 bool PinThroughMenu(ScenarioProgram& program, HWND window, HWND desktop);
+
+// The program's record, as it is on disk now, has a line for `window`.
+bool RecordNames(const ScenarioProgram& program, HWND window);
