@@ -19,10 +19,19 @@ bool GoOnUnlessStopped(HWND, void* context)
 
 void Execute(ForeignJob* job)
 {
-    if (job->kind == ForeignJobKind::Attach) {
+    switch (job->kind) {
+    case ForeignJobKind::Attach:
         job->attachResult = AttachToDesktop(job->entry.handle, GoOnUnlessStopped, job);
-    } else {
+        break;
+    case ForeignJobKind::Detach:
         DetachFromDesktop(job->entry);
+        break;
+    case ForeignJobKind::Move:
+        MoveToDesktopHost(job->entry.handle, job->host);
+        break;
+    case ForeignJobKind::Raise:
+        KeepAboveWallpaper(job->entry.handle, job->host);
+        break;
     }
     InterlockedExchange(&job->finished, 1);
     SetEvent(job->done);
@@ -38,7 +47,7 @@ DWORD WINAPI RunJob(LPVOID context)
 
 }  // namespace
 
-ForeignJob* StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry)
+ForeignJob* StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry, HWND host)
 {
     ForeignJob* job = new (std::nothrow) ForeignJob();
     if (!job) {
@@ -46,6 +55,7 @@ ForeignJob* StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry)
     }
     job->kind = kind;
     job->entry = entry;
+    job->host = host;
     job->references = 1;
     job->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     // A window of this thread has no other program to wait for.

@@ -1,6 +1,6 @@
-// Calls on another program's window that wait for that program: attaching
-// and giving back. SetWindowPos, SetWindowLongW, SetParent,
-// SetWindowPlacement and ShowWindow on a window of another thread are
+// Calls on another program's window that wait for that program: attaching,
+// following the desktop host and giving back. SetWindowPos, SetWindowLongW,
+// SetParent, SetWindowPlacement and ShowWindow on a window of another thread are
 // carried out by that thread while the caller waits, with no time-out. They
 // run here on a worker thread of their own, which the main thread waits
 // for only until a deadline; a job that misses it goes on by itself and is
@@ -17,11 +17,17 @@
 
 #include "pinning/pinning_state.h"
 
-enum class ForeignJobKind { Attach, Detach };
+enum class ForeignJobKind {
+    Attach,
+    Detach,
+    Move,  // under another host of the shell, keeping its place on the screen
+    Raise  // back above the wallpaper of its host
+};
 
 struct ForeignJob {
     ForeignJobKind kind;
     RegisteredWindow entry;  // the window, and for a detach what it gets back
+    HWND host;               // where a move or a raise puts it
     volatile LONG stop;      // set by the main thread: an attach stops before its next step
     volatile LONG finished;  // set by the worker as its last step
     int attachResult;        // AttachToDesktop's result
@@ -31,7 +37,7 @@ struct ForeignJob {
 
 // Starts the job on a worker thread (or, when no thread can be had, runs
 // it here and now); null when not even the job's memory could be had.
-ForeignJob* StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry);
+ForeignJob* StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry, HWND host = nullptr);
 // Waits at most `deadline` milliseconds for the job, handling the messages
 // sent to this thread meanwhile (as the calls themselves would), but no
 // posted message. True when it has finished.

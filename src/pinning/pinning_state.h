@@ -26,7 +26,7 @@ struct RegisteredWindow {
     // While a call on the window runs (attaching or giving back), the window
     // is busy: nothing else is done to it until that call has finished.
     ForeignJob* job;
-    bool releaseWanted;  // released while it was being attached: given back once that is over
+    bool releaseWanted;  // released while it was being attached or moved: given back once that is over
     bool pinnedByHand;   // chosen by the user: a pin that does not hold is told as such
     wchar_t title[kWindowTextCapacity];  // as it was when pinned, to tell of a pin that did not hold
 };

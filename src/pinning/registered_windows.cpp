@@ -316,14 +316,15 @@ void CheckAttached(HWND window)
 // that nested messages, a second command and the exit all see the window
 // busy. Waits at most `deadline`; what is late is finished by
 // CheckBusyWindows once the window's program has answered.
-void RunJobOn(HWND window, ForeignJobKind kind, const RegisteredWindow& entry, WaitBudget* budget)
+void RunJobOn(HWND window, ForeignJobKind kind, const RegisteredWindow& entry, WaitBudget* budget,
+              HWND host = nullptr)
 {
     RegisteredWindow* pinned = EntryOf(window);
     // One call at a time on a window: their steps must not interleave.
     if (!pinned || pinned->job) {
         return;
     }
-    ForeignJob* job = StartForeignJob(kind, entry);
+    ForeignJob* job = StartForeignJob(kind, entry, host);
     if (!job) {
         return;
     }
@@ -371,7 +372,8 @@ void FinishJobOf(HWND window)
         return;
     }
     if (g_pinning->Closing || pinned->releaseWanted) {
-        // Released or closing while it was being attached: the steps are undone.
+        // Released or closing while it was being attached or moved: the
+        // steps are undone.
         const RegisteredWindow entry = *pinned;
         if (!IsWindow(window)) {
             Forget(window);
@@ -380,7 +382,9 @@ void FinishJobOf(HWND window)
         }
         return;
     }
-    CheckAttached(window);
+    if (kind == ForeignJobKind::Attach) {
+        CheckAttached(window);
+    }
 }
 
 enum class ReleaseCause { ByUser, ByLowpane };
@@ -398,14 +402,14 @@ void ReleaseOne(const RegisteredWindow& entry, ReleaseCause cause, WaitBudget* b
         MarkReleasedByUser(entry.handle);
     }
     if (entry.job) {
-        // Busy: an attachment is stopped and undone once it is over; a
-        // give-back goes on. Either may be over in a moment.
+        // Busy: an attachment or a move is stopped and undone once it is
+        // over; a give-back goes on. Either may be over in a moment.
         RegisteredWindow* pinned = EntryOf(entry.handle);
         if (!pinned || !pinned->job) {
             return;
         }
         ForeignJob* job = pinned->job;
-        if (job->kind == ForeignJobKind::Attach) {
+        if (job->kind != ForeignJobKind::Detach) {
             pinned->releaseWanted = true;
             StopForeignJob(job);
         }
@@ -471,7 +475,7 @@ void FollowOne(const RegisteredWindow& entry, void* context)
         // Asked only when there is something to do: a hung window must not
         // cost every tick a time-out.
         if (IsBehindWallpaper(window, host) && WindowAnswers(window)) {
-            KeepAboveWallpaper(window, host);
+            RunJobOn(window, ForeignJobKind::Raise, entry, nullptr, host);
         }
         return;
     }
@@ -482,7 +486,7 @@ void FollowOne(const RegisteredWindow& entry, void* context)
         return;
     }
     if (WindowAnswers(window)) {
-        MoveToDesktopHost(window, host);
+        RunJobOn(window, ForeignJobKind::Move, entry, nullptr, host);
     }
 }
 

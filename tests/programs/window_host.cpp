@@ -22,6 +22,9 @@
 //                               answering, before the change is made
 //     hang-on-unlayered         the same for the change that takes it away
 //     hang-thread               the window's own thread stops answering at once
+//     hang-on-moved             the next change of its place, size, order or
+//                               parent stops the window's thread answering,
+//                               before the change is made
 //     take-back-when-parented   the next time it is put under another window,
 //                               it makes itself top-level again at once
 //     destroy-on-layered        the next change to a layered extended style
@@ -57,7 +60,8 @@ enum Behaviour {
     kHangOnLayered,
     kHangOnUnlayered,
     kTakeBackWhenParented,
-    kDestroyOnLayered
+    kDestroyOnLayered,
+    kHangOnMoved
 };
 
 struct WindowBehaviour {
@@ -160,6 +164,9 @@ LRESULT CALLBACK ForeignWindowProc(HWND window, UINT message, WPARAM wParam, LPA
             (takes && TakeBehaviour(window, kHangOnUnlayered, &milliseconds))) {
             Hang(milliseconds);
         }
+    }
+    if (message == WM_WINDOWPOSCHANGING && TakeBehaviour(window, kHangOnMoved, &milliseconds)) {
+        Hang(milliseconds);
     }
     if (message == kHangNow) {
         Hang(static_cast<DWORD>(wParam));
@@ -311,6 +318,7 @@ std::string Run(const std::string& line)
                               : what == "hang-on-unlayered"            ? kHangOnUnlayered
                               : what == "take-back-when-parented"      ? kTakeBackWhenParented
                               : what == "destroy-on-layered"           ? kDestroyOnLayered
+                              : what == "hang-on-moved"                ? kHangOnMoved
                                                                        : kNone;
         if (behaviour == kNone) {
             return "?";

@@ -240,3 +240,38 @@ TEST_F(NeverHeldUp, ACrashWhileAWindowHangsAsItIsGivenBackEndsTheProcessAtOnce)
     EXPECT_TRUE(IsGivenBack(other));
     EXPECT_EQ(otherBefore, StylesOf(other));
 }
+
+// The shell moves the desktop view into a WorkerW in front (a new
+// wallpaper): the pinned windows follow it, and one that stops answering
+// as it is moved holds neither the others, nor the menu, nor the exit.
+TEST_F(NeverHeldUp, AWindowThatHangsAsItFollowsTheDesktopViewHoldsNeitherTheOthersNorTheMenuNorTheExit)
+{
+    HWND hanging = host.CreateOnOwnThread(L"Notes - stops when moved", 100, 100);
+    HWND other = host.Create(L"Notes - answers", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 500, 100);
+    ASSERT_NE(nullptr, hanging);
+    ASSERT_NE(nullptr, other);
+    ASSERT_TRUE(program.Start());
+    ApplyKeywords();
+    ASSERT_TRUE(WaitPinned(hanging));
+    ASSERT_TRUE(WaitPinned(other));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    // The attach's posted minimize and restore move the windows too: they
+    // pass first.
+    PumpMessagesFor(1500);
+    host.Behave(hanging, "hang-on-moved", 60000);
+
+    HWND worker = shell.Create(L"", L"WorkerW", WS_POPUP | WS_VISIBLE, 0, 0, 0, 1280, 1024);
+    ASSERT_NE(nullptr, worker);
+    HWND view = FindWindowExW(desktop, nullptr, L"SHELLDLL_DefView", nullptr);
+    ASSERT_NE(nullptr, view);
+    SetParent(view, worker);
+    EXPECT_TRUE(WaitUntil([&] { return IsPinnedTo(other, worker); }, 5000)) << "the others follow";
+    EXPECT_LT(MillisecondsToOpenTheTrayMenu(program), kAnswerWithin);
+    EXPECT_TRUE(Responds(program.main(), 1000));
+    EXPECT_LT(MillisecondsToExit(program), kExitWithin);
+    EXPECT_TRUE(RecordNames(program, hanging)) << "the next start must find it";
+    EXPECT_TRUE(IsGivenBack(other));
+
+    ASSERT_NO_FATAL_FAILURE(WakeAndStartAgain({hanging}));
+    EXPECT_TRUE(IsGivenBack(hanging));
+}
