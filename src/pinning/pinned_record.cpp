@@ -508,10 +508,13 @@ bool HeldByAReader(DWORD error)
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
 
-bool ReplaceRecordWith(const wchar_t* newPath)
+// True once `step` succeeds; false when it fails for another reason or
+// the tries are spent.
+template <typename Step>
+bool WaitingOutReaders(Step step)
 {
     for (int attempt = 1;; ++attempt) {
-        if (MoveFileExW(newPath, g_pinning->PinnedRecordPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (step()) {
             return true;
         }
         if (attempt == kReplaceTries || !HeldByAReader(GetLastError())) {
@@ -521,17 +524,22 @@ bool ReplaceRecordWith(const wchar_t* newPath)
     }
 }
 
+bool ReplaceRecordWith(const wchar_t* newPath)
+{
+    return WaitingOutReaders([newPath] {
+        return MoveFileExW(newPath, g_pinning->PinnedRecordPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+               FALSE;
+    });
+}
+
 bool RemoveRecord()
 {
-    for (int attempt = 1;; ++attempt) {
-        if (DeleteFileW(g_pinning->PinnedRecordPath) || GetLastError() == ERROR_FILE_NOT_FOUND) {
+    return WaitingOutReaders([] {
+        if (DeleteFileW(g_pinning->PinnedRecordPath)) {
             return true;
         }
-        if (attempt == kReplaceTries || !HeldByAReader(GetLastError())) {
-            return false;
-        }
-        Sleep(kReplacePause);
-    }
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    });
 }
 
 // False when the record on disk does not say what the table holds; the old
