@@ -8,6 +8,7 @@
 #include "app/tray_icon.h"
 #include "pinning/pinned_record.h"
 #include "pinning/registered_windows.h"
+#include "support/file_bytes.h"
 #include "support/foreign_windows.h"
 #include "support/test_support.h"
 
@@ -32,27 +33,6 @@ std::string Text(const std::string& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
 }
-
-// Held open without sharing, as a backup program or a virus scanner holds it.
-class HeldFile {
-public:
-    explicit HeldFile(const std::wstring& path)
-        : handle_(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
-    {
-    }
-    ~HeldFile() { Release(); }
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void Release()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-            handle_ = INVALID_HANDLE_VALUE;
-        }
-    }
-
-private:
-    HANDLE handle_;
-};
 
 class RecordTrouble : public testing::Test {
 protected:

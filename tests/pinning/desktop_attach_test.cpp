@@ -7,13 +7,9 @@
 #include "support/foreign_windows.h"
 #include "support/named_case.h"
 #include "support/test_support.h"
+#include "support/window_tree.h"
 
 namespace {
-
-// Attaching shows a window. Starting hidden spares the show-command tests
-// Wine's two-second wait for a window manager whenever a visible top-level
-// window is re-parented.
-
 
 LONG ExStyleOf(HWND window)
 {
@@ -23,11 +19,6 @@ LONG ExStyleOf(HWND window)
 LONG StyleOf(HWND window)
 {
     return GetWindowLongW(window, GWL_STYLE);
-}
-
-bool SameRect(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 }  // namespace
@@ -202,8 +193,9 @@ TEST(ShowCommands, MinimizeAllMinimizesEveryPinnedWindow)
     HWND second = foreign.Create(L"second");
     ASSERT_EQ(1, RegisterWindow(first));
     ASSERT_EQ(1, RegisterWindow(second));
-    ASSERT_FALSE(IsIconic(first));
-    ASSERT_FALSE(IsIconic(second));
+    // The attach ends with a minimize and a restore handed to the windows'
+    // program, which may not have had its turn yet.
+    ASSERT_TRUE(WaitUntil([&] { return !IsIconic(first) && !IsIconic(second); }, 5000));
 
     MinimizeAll();
 

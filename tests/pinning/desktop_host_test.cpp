@@ -55,56 +55,6 @@ public:
     BalloonRecorder& operator=(const BalloonRecorder&) = delete;
 };
 
-LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-void EnsureClass(const wchar_t* name)
-{
-    WNDCLASSW existing;
-    if (GetClassInfoW(GetModuleHandleW(nullptr), name, &existing)) {
-        return;
-    }
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = PlainProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = name;
-    RegisterClassW(&windowClass);
-}
-
-// A window of `className` under `parent` (top-level when null), made here
-// without becoming the shell window.
-HWND MakeWindow(const wchar_t* className, HWND parent)
-{
-    EnsureClass(className);
-    const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE;
-    return CreateWindowExW(0, className, L"", style, 0, 0, 1280, 1024, parent, nullptr, GetModuleHandleW(nullptr),
-                           nullptr);
-}
-
-// Above `lower` among the children of their parent.
-bool IsAbove(HWND window, HWND lower)
-{
-    for (HWND above = GetWindow(lower, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
-        if (above == window) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool SameRect(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-RECT ScreenRectOf(HWND window)
-{
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    return rect;
-}
 
 bool IsLayered(HWND window)
 {
@@ -173,8 +123,8 @@ TEST(ShellDesktopHost, ALookAlikeOfAnotherProcessIsNeverTheHostNorAfterTaskbarCr
 TEST(ShellDesktopHost, WithoutAShellWindowThereIsNoHostWhateverHoldsADesktopView)
 {
     ASSERT_EQ(nullptr, GetShellWindow());
-    HWND progman = MakeWindow(L"Progman", nullptr);
-    ASSERT_NE(nullptr, MakeWindow(L"SHELLDLL_DefView", progman));
+    HWND progman = MakeWindowOfClass(L"Progman", nullptr);
+    ASSERT_NE(nullptr, MakeWindowOfClass(L"SHELLDLL_DefView", progman));
     ASSERT_EQ(nullptr, GetShellWindow());
 
     EXPECT_FALSE(IsDesktopHostWindow(progman));
@@ -312,7 +262,7 @@ TEST(ShellDesktopHost, WhenTheDesktopViewMovesToAWorkerWPinnedWindowsFollowKeepi
 
     // As the shell does when the wallpaper changes: a WorkerW in front of
     // Progman, at another origin, takes the view.
-    HWND worker = MakeWindow(L"WorkerW", nullptr);
+    HWND worker = MakeWindowOfClass(L"WorkerW", nullptr);
     SetWindowPos(worker, HWND_TOP, 40, 30, 1280, 1024, SWP_NOACTIVATE);
     SetParent(FindWindowExW(shell.window(), nullptr, L"SHELLDLL_DefView", nullptr), worker);
     ASSERT_EQ(worker, FindDesktopHost());
@@ -328,7 +278,7 @@ TEST(ShellDesktopHost, WhenTheDesktopViewMovesToAWorkerWPinnedWindowsFollowKeepi
 TEST(ShellDesktopHost, OnTheLayoutWithTheWallpaperInsideProgmanPinnedWindowsStayAboveIt)
 {
     FakeDesktopHost shell(L"Progman", true);
-    HWND wallpaper = MakeWindow(L"WorkerW", shell.window());
+    HWND wallpaper = MakeWindowOfClass(L"WorkerW", shell.window());
     ASSERT_EQ(wallpaper, WallpaperWorkerIn(shell.window()));
     HWND window = CreateRecordingWindow(L"above the wallpaper");
     ASSERT_EQ(1, RegisterWindow(window));
@@ -372,8 +322,8 @@ TEST(ShellDesktopHost, TheRecordsTakeBackWaitsUntouchedForTheShellAndKeepsTheRec
     HWND window = apps.Create(L"記録の窓", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW);
     ASSERT_NE(nullptr, window);
     // The shell's desktop, made before the shell has said it is the shell.
-    HWND progman = MakeWindow(L"Progman", nullptr);
-    ASSERT_NE(nullptr, MakeWindow(L"SHELLDLL_DefView", progman));
+    HWND progman = MakeWindowOfClass(L"Progman", nullptr);
+    ASSERT_NE(nullptr, MakeWindowOfClass(L"SHELLDLL_DefView", progman));
     ASSERT_EQ(nullptr, GetShellWindow());
     SetParent(window, progman);
     // What an earlier run that was killed left behind.

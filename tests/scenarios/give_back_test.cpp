@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/scenario_test.h"
+#include "support/window_tree.h"
 
 // A window comes back as it stood before it was pinned: where it was on
 // the screen, at its size, maximized or normal, topmost when it was, even
@@ -14,13 +15,6 @@ namespace {
 // monitor stands left of or above the primary one.
 constexpr int kHostLeft = 100;
 constexpr int kHostTop = 50;
-
-RECT ScreenRectOf(HWND window)
-{
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    return rect;
-}
 
 std::string Text(const RECT& rect)
 {

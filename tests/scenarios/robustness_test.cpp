@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/command_ids.h"
+#include "support/file_bytes.h"
 #include "support/scenario_test.h"
 
 // What must not bring the program down: damaged files, hostile keywords,
@@ -23,29 +24,6 @@ std::string RandomBytes(unsigned seed, size_t size)
     }
     return bytes;
 }
-
-// Holds a file open with no sharing, so the program's writes really fail
-// (a read-only attribute does not stop them when the tests run as root).
-class LockedFile {
-public:
-    explicit LockedFile(const std::wstring& path)
-        : handle_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr))
-    {
-    }
-    ~LockedFile() { Release(); }
-    bool locked() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void Release()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-            handle_ = INVALID_HANDLE_VALUE;
-        }
-    }
-
-private:
-    HANDLE handle_;
-};
 
 // The one error box of a failed settings write, answered.
 void ExpectWriteErrorBox(ScenarioProgram& program)
@@ -258,8 +236,8 @@ TEST_F(Robustness, LockedSettingsFileShowsTheErrorAndIsNotChanged)
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), original));
     ASSERT_TRUE(program.Start());
     {
-        LockedFile lock(program.settingsFile());
-        ASSERT_TRUE(lock.locked());
+        HeldFile lock(program.settingsFile(), true);
+        ASSERT_TRUE(lock.held());
         PostCommand(program.main(), kCmdToggleNoTitle);
         ExpectWriteErrorBox(program);
         // The change of set fails the same way and the program goes on.

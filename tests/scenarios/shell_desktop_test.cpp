@@ -4,6 +4,7 @@
 
 #include "support/foreign_windows.h"
 #include "support/scenario_support.h"
+#include "support/window_tree.h"
 
 // The real program against a stand-in shell: the FakeDesktopHost of this
 // process is the session's shell window, so its Progman is the shell's and
@@ -18,50 +19,6 @@ bool SendTaskbarCreated(HWND mainWindow)
     DWORD_PTR ignored = 0;
     return SendMessageTimeoutW(mainWindow, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 30000,
                                &ignored) != 0;
-}
-
-LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// A window of the shell's own classes, made here (the shell's process).
-HWND MakeShellWindow(const wchar_t* className, HWND parent)
-{
-    WNDCLASSW existing;
-    if (!GetClassInfoW(GetModuleHandleW(nullptr), className, &existing)) {
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = PlainProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = className;
-        RegisterClassW(&windowClass);
-    }
-    const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE;
-    return CreateWindowExW(0, className, L"", style, 0, 0, 1280, 1024, parent, nullptr, GetModuleHandleW(nullptr),
-                           nullptr);
-}
-
-bool IsAbove(HWND window, HWND lower)
-{
-    for (HWND above = GetWindow(lower, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
-        if (above == window) {
-            return true;
-        }
-    }
-    return false;
-}
-
-
-RECT ScreenRectOf(HWND window)
-{
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    return rect;
-}
-
-bool SameRect(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 }  // namespace
@@ -189,7 +146,7 @@ TEST(ShellDesktop, WhenTheShellMovesTheDesktopViewIntoAWorkerWPinnedWindowsFollo
 
     // What the shell does when the wallpaper changes: a WorkerW in front of
     // Progman, at another origin, takes the desktop view.
-    HWND worker = MakeShellWindow(L"WorkerW", nullptr);
+    HWND worker = MakeWindowOfClass(L"WorkerW", nullptr);
     ASSERT_NE(nullptr, worker);
     SetWindowPos(worker, HWND_TOP, 30, 20, 1280, 1024, SWP_NOACTIVATE);
     SetParent(FindWindowExW(shell.window(), nullptr, L"SHELLDLL_DefView", nullptr), worker);
@@ -208,7 +165,7 @@ TEST(ShellDesktop, WhenTheShellMovesTheDesktopViewIntoAWorkerWPinnedWindowsFollo
 TEST(ShellDesktop, WithTheWallpaperInsideProgmanARaisedWallpaperGoesBackBelowThePinnedWindow)
 {
     FakeDesktopHost shell(L"Progman", true);
-    HWND wallpaper = MakeShellWindow(L"WorkerW", shell.window());
+    HWND wallpaper = MakeWindowOfClass(L"WorkerW", shell.window());
     ASSERT_NE(nullptr, wallpaper);
     ForeignWindowHost apps;
     HWND window = apps.Create(L"壁紙の上の窓");

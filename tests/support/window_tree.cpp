@@ -64,3 +64,49 @@ std::vector<HWND> DescendantsOf(HWND window)
     EnumChildWindows(window, AppendWindow, reinterpret_cast<LPARAM>(&windows));
     return windows;
 }
+
+namespace {
+
+LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+HWND MakeWindowOfClass(const wchar_t* className, HWND parent)
+{
+    WNDCLASSW existing;
+    if (!GetClassInfoW(GetModuleHandleW(nullptr), className, &existing)) {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = PlainWindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = className;
+        RegisterClassW(&windowClass);
+    }
+    const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE;
+    return CreateWindowExW(0, className, L"", style, 0, 0, 1280, 1024, parent, nullptr, GetModuleHandleW(nullptr),
+                           nullptr);
+}
+
+bool IsAbove(HWND window, HWND lower)
+{
+    for (HWND above = GetWindow(lower, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+        if (above == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+RECT ScreenRectOf(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}

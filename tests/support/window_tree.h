@@ -20,3 +20,12 @@ std::vector<HWND> TopLevelWindowsOf(DWORD processId, const wchar_t* className);
 std::vector<HWND> ChildrenOf(HWND window);
 // Every window below `window`, children of children too.
 std::vector<HWND> DescendantsOf(HWND window);
+
+// A plain window of `className` under `parent` (top-level when null), the
+// screen's size, made by this process: a stand-in of the shell's windows
+// without becoming the shell window.
+HWND MakeWindowOfClass(const wchar_t* className, HWND parent);
+// Above `lower` among the children of their parent.
+bool IsAbove(HWND window, HWND lower);
+RECT ScreenRectOf(HWND window);
+bool SameRect(const RECT& a, const RECT& b);
