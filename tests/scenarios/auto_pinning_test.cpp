@@ -70,12 +70,7 @@ protected:
     // under the mouse. The program sets its layered attributes right before.
     void WaitUntilAttached(HWND window)
     {
-        ASSERT_TRUE(WaitUntil([&] {
-            COLORREF key = 0;
-            BYTE alpha = 0;
-            DWORD flags = 0;
-            return GetLayeredWindowAttributes(window, &key, &alpha, &flags) != FALSE;
-        }));
+        ASSERT_TRUE(WaitUntil([&] { return IsAttachOver(window); }));
         ASSERT_TRUE(Responds(program.main()));
         host.Sync();
     }

@@ -29,7 +29,9 @@ TEST_F(PinByHand, ChosenWindowIsPinnedAndItsReleaseItemGivesItBack)
 
     ASSERT_TRUE(program.Choose(KeysForRelease(0)));
     ASSERT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
-    EXPECT_TRUE(StylesOf(window) == before);
+    // Top-level is the give-back's first step; the others follow in the
+    // window's program.
+    EXPECT_TRUE(WaitUntil([&] { return StylesOf(window) == before; }, 5000));
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 

@@ -62,6 +62,9 @@ TEST_F(PinnedRecord, AfterAKillTheNextStartListsThePinnedWindowsAndGivesThemBack
     // The first entry of "登録解除(&T)" is the lower handle.
     ASSERT_TRUE(program.Choose(KeysForRelease(0)));
     ASSERT_TRUE(WaitUntil([&] { return IsReleased(pair.low); }, 10000));
+    // Top-level is the give-back's first step; the others follow in the
+    // window's program.
+    WaitUntil([&] { return StylesOf(pair.low) == pair.lowBefore; }, 5000);
     EXPECT_EQ(pair.lowBefore, StylesOf(pair.low)) << "the recorded styles, not the layered ones";
     EXPECT_TRUE(Pinned(pair.high));
 

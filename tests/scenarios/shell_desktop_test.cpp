@@ -194,18 +194,9 @@ TEST(ShellDesktop, AWindowTakenOffTheDesktopIsLetGoWithinThreeSecondsAndLeftAlon
     ASSERT_TRUE(PinByCandidateCommand(program, leaves, shell.window()));
     ASSERT_TRUE(PinByCandidateCommand(program, stays, shell.window()));
     ASSERT_TRUE(RecordNames(program, leaves));
-    // The attach goes on after the re-parenting, each step waiting for the
-    // window's program (seconds under Wine when the machine is busy), and
-    // the host check waits for it: the three seconds count from after it,
-    // once both carry their layered attributes (the attach's last call) and
-    // the program has answered.
-    auto attached = [](HWND window) {
-        COLORREF key = 0;
-        BYTE alpha = 0;
-        DWORD flags = 0;
-        return GetLayeredWindowAttributes(window, &key, &alpha, &flags) != FALSE;
-    };
-    ASSERT_TRUE(WaitUntil([&] { return attached(leaves) && attached(stays); }, 20000));
+    // The host check waits for the attach: the three seconds count from
+    // after it (the pins wait for its last call) and the program's answer.
+    ASSERT_TRUE(IsAttachOver(leaves) && IsAttachOver(stays));
     ASSERT_TRUE(Responds(program.main(), 10000));
     PumpMessagesFor(500);
 

@@ -22,8 +22,19 @@ std::string Utf8Bytes(const std::wstring& text, bool withMark)
 std::string ReadFileBytes(const std::wstring& path)
 {
     std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    // Sharing everything, the reader never stands in the program's way; a
+    // replacement under way (its own handle carries delete access) or a
+    // holder that shares nothing is waited out a little, so that a file
+    // being written is not taken for a file that is gone.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) {
+            break;
+        }
+        Sleep(10);
+    }
     if (file == INVALID_HANDLE_VALUE) {
         return bytes;
     }

@@ -10,7 +10,8 @@
 std::string Utf16LeBytes(const std::wstring& text, bool withMark = true);
 std::string Utf8Bytes(const std::wstring& text, bool withMark = true);
 
-// Empty when the file cannot be read.
+// Empty when the file cannot be read (a holder that shares nothing is
+// waited for half a second).
 std::string ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);

@@ -239,6 +239,25 @@ int ScenarioProgram::WaitForEnd(DWORD timeoutMilliseconds)
     return exitCode;
 }
 
+bool IsAttachOver(HWND window)
+{
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    return IsWindowVisible(window) && GetLayeredWindowAttributes(window, &key, &alpha, &flags) != FALSE;
+}
+
+namespace {
+
+// Re-parented is not yet over: the steps after it go on in the window's
+// program, seconds later when the machine is busy.
+bool WaitAttachOver(HWND window)
+{
+    return WaitUntil([&] { return IsAttachOver(window); }, 20000);
+}
+
+}  // namespace
+
 bool PinByCandidateCommand(ScenarioProgram& program, HWND window, HWND desktop)
 {
     // A window of an earlier test's process may still be going away, or
@@ -246,7 +265,7 @@ bool PinByCandidateCommand(ScenarioProgram& program, HWND window, HWND desktop)
     // the program's: only a list that held still around the menu counts.
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (IsPinnedTo(window, desktop)) {
-            return true;
+            return WaitAttachOver(window);
         }
         const int index = CandidateIndexOf(window);
         const std::vector<HWND> before = CandidateHandles(false);
@@ -258,7 +277,7 @@ bool PinByCandidateCommand(ScenarioProgram& program, HWND window, HWND desktop)
         }
         PostCommand(program.main(), kCmdCandidateBase + index);
         if (WaitUntil([&] { return IsPinnedTo(window, desktop); }, 3000)) {
-            return true;
+            return WaitAttachOver(window);
         }
     }
     return false;
@@ -268,14 +287,14 @@ bool PinThroughMenu(ScenarioProgram& program, HWND window, HWND desktop)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (IsPinnedTo(window, desktop)) {
-            return true;
+            return WaitAttachOver(window);
         }
         int index = CandidateIndexOf(window);
         if (index < 0 || !program.Choose(KeysForCandidate(index))) {
             return false;
         }
         if (WaitUntil([&] { return IsPinnedTo(window, desktop); }, 3000)) {
-            return true;
+            return WaitAttachOver(window);
         }
     }
     return false;

@@ -104,9 +104,13 @@ private:
     HWND main_ = nullptr;
 };
 
+// The attach's last call on the window is made: visible again under its
+// new parent, with its layered attributes.
+bool IsAttachOver(HWND window);
+
 // Pins `window` by the candidate item's command (the menu opened and
 // closed first, as the user's choice needs), or by choosing it in the real
-// menu; true once its parent is `desktop`.
+// menu; true once its parent is `desktop` and its attach is over.
 bool PinByCandidateCommand(ScenarioProgram& program, HWND window, HWND desktop);
 bool PinThroughMenu(ScenarioProgram& program, HWND window, HWND desktop);
 
