@@ -23,8 +23,9 @@ struct RegisteredWindow {
     ULONGLONG processStart;  // FILETIME value; 0 when unknown
     wchar_t className[kWindowTextCapacity];
     WINDOWPLACEMENT placement;  // where and how it stood as a top-level window
-    // While a call on the window runs (attaching or giving back), the window
-    // is busy: nothing else is done to it until that call has finished.
+    // While a call on the window runs (attaching, moving or giving back),
+    // the window is busy: nothing else is done to it until that call has
+    // finished.
     ForeignJob* job;
     bool releaseWanted;  // released while it was being attached or moved: given back once that is over
     bool pinnedByHand;   // chosen by the user: a pin that does not hold is told as such
