@@ -223,7 +223,7 @@ TEST_P(ReleasedByTheUser, IsNotPinnedAgainWhenRenamedButTheApplyCommandStillPins
     default: {
         const POINT centre = CentreOf(window);
         ASSERT_TRUE(WaitUntilUnder(window, centre));
-        ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+        ASSERT_TRUE(MoveCursorTo(centre));
         PostPinHotkey(program.main());
         break;
     }
@@ -308,7 +308,7 @@ TEST_F(AutoPinning, HotkeyPinsTheWindowUnderTheMouseAndReleasesAPinnedOne)
     HWND other = host.Create(L"Elsewhere", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 800, 100, 200, 150);
     ASSERT_NE(nullptr, window);
     const POINT centre = CentreOf(window);
-    ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+    ASSERT_TRUE(MoveCursorTo(centre));
     PostPinHotkey(program.main());
     ASSERT_TRUE(WaitPinned(window));
     EXPECT_TRUE(IsReleased(other));
@@ -322,7 +322,7 @@ TEST_F(AutoPinning, HotkeyPinsTheWindowUnderTheMouseAndReleasesAPinnedOne)
     // Over the desktop host alone, nothing happens.
     const POINT bare = {50, 1000};
     ASSERT_EQ(desktop(), GetAncestor(WindowFromPoint(bare), GA_ROOT));
-    ASSERT_TRUE(SetCursorPos(bare.x, bare.y));
+    ASSERT_TRUE(MoveCursorTo(bare));
     PostPinHotkey(program.main());
     PumpMessagesFor(800);
     EXPECT_EQ(GetDesktopWindow(), RealParent(desktop()));
@@ -340,7 +340,7 @@ TEST_F(AutoPinning, HotkeyOverAControlActsOnTheWindowThatHoldsIt)
     ASSERT_NE(nullptr, control);
     const POINT centre = CentreOf(control);
     ASSERT_EQ(control, WindowFromPoint(centre));
-    ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+    ASSERT_TRUE(MoveCursorTo(centre));
     PostPinHotkey(program.main());
     ASSERT_TRUE(WaitPinned(window));
     EXPECT_EQ(window, RealParent(control));
@@ -360,7 +360,7 @@ TEST_F(AutoPinning, HotkeyDoesNothingWhileItsOptionIsOff)
     HWND window = host.Create(L"Under the mouse", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 400, 300, 300, 200);
     ASSERT_NE(nullptr, window);
     const POINT centre = CentreOf(window);
-    ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+    ASSERT_TRUE(MoveCursorTo(centre));
     PostPinHotkey(program.main());
     PumpMessagesFor(800);
     EXPECT_TRUE(IsReleased(window));
@@ -413,7 +413,7 @@ TEST_F(HotkeyTakenByAnotherProgram, SwitchingOnSaysSoAndTheSettingStaysOff)
     // Not held, so the key's message does nothing.
     HWND window = host.Create(L"Under the mouse", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 400, 300, 300, 200);
     const POINT centre = CentreOf(window);
-    ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+    ASSERT_TRUE(MoveCursorTo(centre));
     PostPinHotkey(program.main());
     PumpMessagesFor(800);
     EXPECT_TRUE(IsReleased(window));
@@ -428,7 +428,7 @@ TEST_F(HotkeyTakenByAnotherProgram, AtTheStartItIsOffForThisRunAndTriedAgainNext
     Free();
     HWND window = host.Create(L"Under the mouse", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 400, 300, 300, 200);
     const POINT centre = CentreOf(window);
-    ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+    ASSERT_TRUE(MoveCursorTo(centre));
     PostPinHotkey(program.main());
     PumpMessagesFor(800);
     EXPECT_TRUE(IsReleased(window));
@@ -469,7 +469,7 @@ TEST_F(AutoPinning, BothOptionsChosenInTheMenuSurviveARestart)
     EXPECT_TRUE(WaitPinned(notes));
     HWND window = host.Create(L"Under the mouse", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 400, 300, 300, 200);
     const POINT centre = CentreOf(window);
-    ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
+    ASSERT_TRUE(MoveCursorTo(centre));
     PostPinHotkey(program.main());
     EXPECT_TRUE(WaitPinned(window));
 

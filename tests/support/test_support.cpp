@@ -101,6 +101,20 @@ void PumpMessagesFor(DWORD milliseconds)
     } while (GetTickCount() - start < milliseconds);
 }
 
+bool MoveCursorTo(POINT point)
+{
+    if (!SetCursorPos(point.x, point.y)) {
+        return false;
+    }
+    PumpMessagesFor(150);
+    return WaitUntil(
+        [&] {
+            POINT now = {};
+            return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
+        },
+        5000);
+}
+
 std::wstring WindowText(HWND window)
 {
     wchar_t text[4096] = {};

@@ -55,6 +55,12 @@ bool WaitUntil(Condition condition, DWORD timeoutMilliseconds = 10000)
     }
 }
 
+// Puts the mouse at `point` and waits until every process sees it there.
+// Wine answers GetCursorPos from its own copy for 100 ms after a move,
+// then asks the X server, which may not have made the move yet on a busy
+// machine: a program asking then would see the old place.
+bool MoveCursorTo(POINT point);
+
 // Window texts, for checks on dialogs and message boxes.
 std::wstring WindowText(HWND window);
 std::wstring ClassNameOf(HWND window);
