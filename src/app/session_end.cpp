@@ -15,9 +15,10 @@ constexpr DWORD kShutdownLevel = 0x3FF;
 
 void NotePinned(const RegisteredWindow& entry, void* context)
 {
-    // One already on its way back (a release whose call is still running)
-    // was let go before the end: it is not pinned again if the end is cancelled.
-    if (entry.job && entry.job->kind == ForeignJobKind::Detach) {
+    // One already on its way back (a release whose call is still running,
+    // or one waiting for its window to answer) was let go before the end:
+    // it is not pinned again if the end is cancelled.
+    if ((entry.job && entry.job->kind == ForeignJobKind::Detach) || entry.releaseWanted) {
         return;
     }
     static_cast<std::vector<HWND>*>(context)->push_back(entry.handle);

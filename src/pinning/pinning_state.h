@@ -27,7 +27,9 @@ struct RegisteredWindow {
     // the window is busy: nothing else is done to it until that call has
     // finished.
     ForeignJob* job;
-    bool releaseWanted;  // released while it was being attached or moved: given back once that is over
+    // Released while it was being attached or moved, or while it did not
+    // answer: given back once that is over and it answers.
+    bool releaseWanted;
     bool pinnedByHand;   // chosen by the user: a pin that does not hold is told as such
     wchar_t title[kWindowTextCapacity];  // as it was when pinned, to tell of a pin that did not hold
 };
@@ -88,6 +90,7 @@ struct PinningState {
     int RecordWritesHeld;                     // a command that changes many windows writes once at its end
     int RecordWritePending;
     DWORD RecordRetriedAt;                    // tick of the last try of an unwritable record
+    HWND ReleaseRetriedLast;                  // the release tried again last: the next tick goes on after it
     RecordUnwritableProc OnRecordUnwritable;  // null: nobody is told
     int Closing;                              // the program is ending: nothing is pinned any more
     ReleasedWindow ReleasedByUser[kReleasedCapacity];

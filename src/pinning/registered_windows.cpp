@@ -33,6 +33,9 @@ constexpr DWORD kReleaseAllWaitBudget = 2000;
 // The show commands only ask: the tray stays answered.
 constexpr DWORD kShowWalkWaitBudget = 300;
 
+// How long a release tried again asks its window whether it answers.
+constexpr DWORD kReleaseRetryQuestion = 50;
+
 RegisteredWindowTable& Table()
 {
     return g_pinning->Registered;
@@ -424,8 +427,13 @@ void ReleaseOne(const RegisteredWindow& entry, ReleaseCause cause, WaitBudget* b
         }
         return;
     }
-    // A window that did not answer stays, to be tried again.
+    // A window that did not answer stays. One the user let go is given
+    // back once its program answers again (CheckBusyWindows).
     if (!Answers(budget, entry.handle)) {
+        RegisteredWindow* pinned = EntryOf(entry.handle);
+        if (pinned && cause == ReleaseCause::ByUser) {
+            pinned->releaseWanted = true;
+        }
         return;
     }
     GiveBack(entry, budget);
@@ -757,6 +765,38 @@ void AttachPinnedWindowsTo(HWND host)
     }
 }
 
+namespace {
+
+// A release that found its window not answering, or busy and then not
+// answering, is tried again: one window a tick, in turn, asked only
+// briefly, so that programs that stay hung cost the tray nothing.
+void RetryOneWantedRelease()
+{
+    const RegisteredWindowTable& table = Table();
+    int wanted = -1;
+    for (int step = 0; step < table.count && wanted < 0; ++step) {
+        int index = NextRegisteredIndex(g_pinning->ReleaseRetriedLast);
+        if (index < 0) {
+            index = 0;
+        }
+        g_pinning->ReleaseRetriedLast = table.entries[index].handle;
+        if (table.entries[index].releaseWanted && !table.entries[index].job) {
+            wanted = index;
+        }
+    }
+    if (wanted < 0) {
+        return;
+    }
+    const RegisteredWindow entry = table.entries[wanted];
+    if (!IsWindow(entry.handle) || !StillBelongsTo(entry)) {
+        Forget(entry.handle);
+    } else if (!IsHungAppWindow(entry.handle) && WindowAnswersWithin(entry.handle, kReleaseRetryQuestion)) {
+        GiveBack(entry, nullptr);
+    }
+}
+
+}  // namespace
+
 void CheckBusyWindows()
 {
     HWND after = nullptr;
@@ -766,6 +806,9 @@ void CheckBusyWindows()
         if (entry.job && ForeignJobDone(entry.job)) {
             FinishJobOf(entry.handle);
         }
+    }
+    if (!g_pinning->Closing && !g_pinning->Crashing) {
+        RetryOneWantedRelease();
     }
 }
 

@@ -46,7 +46,9 @@ void RestoreAll();
 void ToggleMinimize(HWND window);
 
 // Finishes what follows from the calls on windows that missed their
-// deadline and have ended since (a timer of the main window asks).
+// deadline and have ended since, and tries again one release the user
+// asked for of a window that did not answer (a timer of the main window
+// asks).
 void CheckBusyWindows();
 // At the end, once nothing can be sent to the main window any more: waits
 // at most `budget` for the calls still running, so that what they finish is

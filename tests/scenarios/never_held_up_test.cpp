@@ -275,3 +275,33 @@ TEST_F(NeverHeldUp, AWindowThatHangsAsItFollowsTheDesktopViewHoldsNeitherTheOthe
     ASSERT_NO_FATAL_FAILURE(WakeAndStartAgain({hanging}));
     EXPECT_TRUE(IsGivenBack(hanging));
 }
+
+// The user lets go a window whose program has just stopped answering: it
+// is not touched while it does not answer, and once it answers it is given
+// back with no second command.
+TEST_F(NeverHeldUp, AWindowReleasedWhileItDoesNotAnswerIsGivenBackOnceItAnswers)
+{
+    HWND hanging = host.CreateOnOwnThread(L"Notes - silent when released", 100, 100);
+    ASSERT_NE(nullptr, hanging);
+    const WindowStyles before = StylesOf(hanging);
+    ASSERT_TRUE(program.Start());
+    ApplyKeywords();
+    ASSERT_TRUE(WaitPinned(hanging));
+    ASSERT_TRUE(WaitUntil([&] { return IsAttachOver(hanging); }, 20000));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    PumpMessagesFor(1500);
+    host.Behave(hanging, "hang-thread", 60000);
+    ASSERT_TRUE(WaitUntil([&] { return !Answers(hanging); }, 5000));
+
+    ASSERT_TRUE(program.Choose(KeysForRelease(0)));
+    EXPECT_LT(MillisecondsToOpenTheTrayMenu(program), kAnswerWithin);
+    PumpMessagesFor(1000);
+    EXPECT_TRUE(IsPinnedTo(hanging, desktop)) << "not touched while it does not answer";
+    EXPECT_TRUE(RecordNames(program, hanging));
+
+    host.Wake();
+    EXPECT_TRUE(WaitUntil([&] { return IsReleased(hanging) && StylesOf(hanging) == before; }, 10000))
+        << "given back with no second command";
+    EXPECT_TRUE(WaitUntil([&] { return !RecordNames(program, hanging); }, 5000));
+    EXPECT_TRUE(Responds(program.main(), 1000));
+}
