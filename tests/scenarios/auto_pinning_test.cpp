@@ -83,7 +83,9 @@ protected:
         HWND sentinel = host.Create(L"Notes sentinel " + std::to_wstring(++sentinels), L"LowpaneForeignWindow",
                                     kForeignDefaultStyle, 0, 900, 700, 100, 80);
         ASSERT_NE(nullptr, sentinel);
-        ASSERT_TRUE(WaitPinned(sentinel));
+        // Only a wait for the scan, not a bound on it: a machine busy with
+        // other builds may take long.
+        ASSERT_TRUE(WaitPinned(sentinel, 30000));
     }
 
     int sentinels = 0;
