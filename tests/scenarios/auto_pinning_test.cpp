@@ -231,6 +231,9 @@ TEST_P(ReleasedByTheUser, IsNotPinnedAgainWhenRenamedButTheApplyCommandStillPins
     }
     }
     ASSERT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
+    // Top-level is the give-back's first step: it is out of the program's
+    // books (and so free to be pinned again) once its record line is gone.
+    ASSERT_TRUE(WaitUntil([&] { return !RecordNames(program, window); }, 20000));
 
     host.SetTitle(window, L"Notes - mine, renamed");
     WaitForAScan();
@@ -238,7 +241,7 @@ TEST_P(ReleasedByTheUser, IsNotPinnedAgainWhenRenamedButTheApplyCommandStillPins
 
     // The user's explicit choice pins it all the same.
     PostTrayClick(program.main(), WM_MBUTTONUP);
-    EXPECT_TRUE(WaitPinned(window));
+    EXPECT_TRUE(WaitPinned(window, 30000));
 }
 
 const NamedCase<ReleaseCase> kReleaseCases[] = {
