@@ -8,6 +8,7 @@
 
 #include "app/command_ids.h"
 #include "pinning/registered_windows.h"
+#include "support/file_bytes.h"
 #include "support/foreign_windows.h"
 #include "support/scenario_support.h"
 
@@ -432,33 +433,6 @@ TEST(SideBySide, ALowpaneLeftAloneWritesTheSharedRecordAgainAtItsNextRewrite)
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_EQ(0, RecordFilesIn(program.folder()));
 }
-
-namespace {
-
-// As cp -p, robocopy or a sync tool leave a file: its old write time.
-bool SetWriteTime(const std::wstring& path, const FILETIME& time)
-{
-    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    const bool set = SetFileTime(file, nullptr, nullptr, &time) != FALSE;
-    CloseHandle(file);
-    return set;
-}
-
-FILETIME AnHourAgo()
-{
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER value;
-    value.LowPart = now.dwLowDateTime;
-    value.HighPart = now.dwHighDateTime;
-    value.QuadPart -= 3600ull * 10000000ull;
-    return FILETIME{value.LowPart, value.HighPart};
-}
-
-}  // namespace
 
 TEST(KeywordFileChanges, OtherWordsOfTheSameSizeGivenTheOldWriteTimeBackAreSeenByTheNextPass)
 {

@@ -16,6 +16,11 @@ std::string ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
 
+// Gives the file this write time, as cp -p, robocopy or a sync tool leave
+// it; false when that cannot be done.
+bool SetWriteTime(const std::wstring& path, const FILETIME& time);
+FILETIME AnHourAgo();
+
 // Holds a file open with no sharing, as a backup program or a virus scanner
 // may: the program's writes, replacements and removals of it really fail
 // (a read-only attribute does not stop them when the tests run as root).
