@@ -60,6 +60,15 @@ int wmain()
     wcsncpy_s(g_app.System.ProgramDirectory, kPathCapacity, folder.c_str(), _TRUNCATE);
     wcsncpy_s(g_app.System.UserName, kUserNameCapacity, L"bench", _TRUNCATE);
     FindPinnedRecordPath();
+    // The shell's desktop host first: without one, the take-back waits for
+    // it and no rewrite is made, so there would be nothing to measure.
+    RegisterPlainClass(L"WorkerW");
+    RegisterPlainClass(L"SHELLDLL_DefView");
+    RegisterPlainClass(L"LowpaneBenchWindow");
+    HWND host = CreateWindowExW(0, L"WorkerW", L"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+                                nullptr, nullptr);
+    CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, host, nullptr, nullptr, nullptr);
+    BecomeTheShell(host);
 
     for (int size : {1, 10, 100, 600}) {
         FillTable(size);
@@ -82,13 +91,6 @@ int wmain()
     // A keyword pass pins its hits together; then they are released all at
     // once. Visible windows under a stand-in desktop host, so each is really
     // attached and given back.
-    RegisterPlainClass(L"WorkerW");
-    RegisterPlainClass(L"SHELLDLL_DefView");
-    RegisterPlainClass(L"LowpaneBenchWindow");
-    HWND host = CreateWindowExW(0, L"WorkerW", L"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
-                                nullptr, nullptr);
-    CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, host, nullptr, nullptr, nullptr);
-    BecomeTheShell(host);
     const std::wstring recordPath = g_app.Pinning.PinnedRecordPath;
     double passTimes[2] = {};
     double releaseTimes[2] = {};
