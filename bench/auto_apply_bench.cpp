@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "system/settings.h"
 #include "bench/bench_support.h"
 #include "keywords/auto_apply.h"
 #include "keywords/keyword_files.h"
@@ -186,15 +187,13 @@ bool WriteKeywords(const std::wstring& path)
 
 int wmain()
 {
-    // Each room reaches its part of the record through what this hands over.
     ResetAppState();
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
-    _snwprintf_s(g_app.System.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%lslowpane_auto_apply_bench_%lu\\", temp,
-                 GetCurrentProcessId());
-    CreateDirectoryW(g_app.System.ProgramDirectory, nullptr);
-    wcscpy_s(g_app.System.UserName, kUserNameCapacity, L"bench");
-    _snwprintf_s(g_app.System.SettingsFilePath, kPathCapacity, _TRUNCATE, L"%lsbench_lowpane.ini", g_app.System.ProgramDirectory);
+    wchar_t folder[kPathCapacity];
+    _snwprintf_s(folder, kPathCapacity, _TRUNCATE, L"%lslowpane_auto_apply_bench_%lu\\", temp, GetCurrentProcessId());
+    CreateDirectoryW(folder, nullptr);
+    UseProgramFolder(folder, L"bench");
     wchar_t keywordPath[kPathCapacity] = {};
     if (!KeywordFilePath(KeywordKind::Plain, keywordPath, kPathCapacity) || !WriteKeywords(keywordPath)) {
         fprintf(stderr, "cannot write the keyword file\n");
@@ -223,7 +222,7 @@ int wmain()
     const double floor = (NowMilliseconds() - start) / kIdleScans;
     Report("floor: EnumWindows, IsWindowVisible, GetWindowTextW", kIdleScans, floor * kIdleScans);
 
-    g_app.System.Settings.AUTO_APPLY = 1;
+    SetSetting(&AppSettings::AUTO_APPLY, 1);
     start = NowMilliseconds();
     SyncAutoApply(hub);
     Report("switching on: 300 windows noted, none tested", 1, NowMilliseconds() - start);
@@ -272,7 +271,7 @@ int wmain()
                worst / kTargetMilliseconds);
     }
 
-    g_app.System.Settings.AUTO_APPLY = 0;
+    SetSetting(&AppSettings::AUTO_APPLY, 0);
     SyncAutoApply(hub);
     UnregisterAll();
     FreeRegisteredWindowTable();
@@ -280,7 +279,7 @@ int wmain()
     WaitForSingleObject(g_host.process, 5000);
     CloseHandle(g_host.process);
     DeleteFileW(keywordPath);
-    RemoveDirectoryW(g_app.System.ProgramDirectory);
+    RemoveDirectoryW(System().ProgramDirectory);
     DestroyWindow(hub);
     DestroyWindow(desktopHost);
     return 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "system/settings.h"
 #include "bench/bench_support.h"
 #include "keywords/keyword_files.h"
 #include "regex/regex.h"
@@ -140,10 +141,10 @@ int LiteralMatch(const wchar_t* label)
         for (int i = 0; i < n && !hit; ++i) {
             const wchar_t* entry = buffer + static_cast<size_t>(i) * kKeywordEntryLength;
             const size_t length = wcslen(entry);
-            KeywordRegex* regex = length ? CompileKeywordRegex(entry, length) : nullptr;
+            CompiledRegex* regex = length ? CompileRegex(entry, length) : nullptr;
             if (regex) {
-                hit = SearchKeywordRegex(regex, label, labelLength) == 1;
-                FreeKeywordRegex(regex);
+                hit = SearchRegex(regex, label, labelLength) == 1;
+                FreeRegex(regex);
             }
         }
     }
@@ -185,14 +186,13 @@ void WriteKind(KeywordKind kind, const std::wstring& text)
 
 int wmain()
 {
-    // Each room reaches its part of the record through what this hands over.
     ResetAppState();
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    _snwprintf_s(g_app.System.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%lslowpane-keywords-bench-%lu\\", temp,
-                 GetCurrentProcessId());
-    CreateDirectoryW(g_app.System.ProgramDirectory, nullptr);
-    wcscpy_s(g_app.System.UserName, kUserNameCapacity, L"bench");
+    wchar_t folder[kPathCapacity];
+    _snwprintf_s(folder, kPathCapacity, _TRUNCATE, L"%lslowpane-keywords-bench-%lu\\", temp, GetCurrentProcessId());
+    CreateDirectoryW(folder, nullptr);
+    UseProgramFolder(folder, L"bench");
     WriteKeywordFiles();
     const std::vector<std::wstring> labels = MakeLabels();
     g_window = CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -359,6 +359,6 @@ int wmain()
         KeywordFilePath(kind, path, kPathCapacity);
         DeleteFileW(path);
     }
-    RemoveDirectoryW(g_app.System.ProgramDirectory);
+    RemoveDirectoryW(System().ProgramDirectory);
     return passHits == literalHits && changedHits == literalHits ? 0 : 1;
 }

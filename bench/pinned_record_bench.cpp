@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/start_steps.h"
+#include "system/settings.h"
 #include "bench/bench_support.h"
 #include "pinning/pinned_record.h"
 #include "pinning/registered_windows.h"
@@ -57,8 +59,8 @@ int wmain()
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = std::wstring(temp) + L"lowpane-record-bench-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
     CreateDirectoryW(folder.c_str(), nullptr);
-    wcsncpy_s(g_app.System.ProgramDirectory, kPathCapacity, folder.c_str(), _TRUNCATE);
-    wcsncpy_s(g_app.System.UserName, kUserNameCapacity, L"bench", _TRUNCATE);
+    UseProgramFolder(folder.c_str(), L"bench");
+    HandPinningItsSetUp();
     FindPinnedRecordPath();
     // The shell's desktop host first: without one, the take-back waits for
     // it and no rewrite is made, so there would be nothing to measure.
@@ -91,7 +93,7 @@ int wmain()
     // A keyword pass pins its hits together; then they are released all at
     // once. Visible windows under a stand-in desktop host, so each is really
     // attached and given back.
-    const std::wstring recordPath = g_app.Pinning.PinnedRecordPath;
+    const std::wstring recordPath = PinnedRecordPath();
     double passTimes[2] = {};
     double releaseTimes[2] = {};
     // The first round warms Wine's window machinery up and is not counted.
@@ -107,9 +109,9 @@ int wmain()
         for (int turn = 0; turn < 2; ++turn) {
             const int withRecord = (round + turn) % 2 == 0 ? 1 : 0;
             if (withRecord) {
-                wcsncpy_s(g_app.Pinning.PinnedRecordPath, kPathCapacity, recordPath.c_str(), _TRUNCATE);
+                UsePinnedRecordPath(recordPath.c_str());
             } else {
-                g_app.Pinning.PinnedRecordPath[0] = L'\0';
+                UsePinnedRecordPath(L"");
             }
             double begin = NowMilliseconds();
             RegisterWindows(hits, 100);
@@ -127,7 +129,7 @@ int wmain()
         }
     }
     DestroyWindow(host);
-    wcsncpy_s(g_app.Pinning.PinnedRecordPath, kPathCapacity, recordPath.c_str(), _TRUNCATE);
+    UsePinnedRecordPath(recordPath.c_str());
     Report("keyword pass pinning 100, with the record", 100, kRounds, passTimes[1]);
     Report("keyword pass pinning 100, without", 100, kRounds, passTimes[0]);
     printf("keyword pass ratio with/without record: %.2f\n", passTimes[0] > 0 ? passTimes[1] / passTimes[0] : 0.0);
@@ -144,20 +146,20 @@ int wmain()
     UnregisterAll();
     const double withRecord = NowMilliseconds() - start;
     Report("UnregisterAll with the record", 100, 1, withRecord);
-    const DWORD left = GetFileAttributesW(g_app.Pinning.PinnedRecordPath);
+    const DWORD left = GetFileAttributesW(PinnedRecordPath());
     printf("record after releasing all: %s\n", left == INVALID_FILE_ATTRIBUTES ? "removed" : "still there");
 
-    const std::wstring path = g_app.Pinning.PinnedRecordPath;
-    g_app.Pinning.PinnedRecordPath[0] = L'\0';
+    const std::wstring path = PinnedRecordPath();
+    UsePinnedRecordPath(L"");
     FillTable(100);
     start = NowMilliseconds();
     UnregisterAll();
     const double withoutRecord = NowMilliseconds() - start;
     Report("UnregisterAll without a record", 100, 1, withoutRecord);
     printf("ratio with/without record: %.2f\n", withoutRecord > 0 ? withRecord / withoutRecord : 0.0);
-    wcsncpy_s(g_app.Pinning.PinnedRecordPath, kPathCapacity, path.c_str(), _TRUNCATE);
+    UsePinnedRecordPath(path.c_str());
 
-    DeleteFileW(g_app.Pinning.PinnedRecordPath);
+    DeleteFileW(PinnedRecordPath());
     RemoveDirectoryW(folder.c_str());
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "pinning/candidates.h"
 #include "pinning/desktop_attach.h"
 #include "pinning/registered_windows.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ int wmain()
     int collected = 0;
     start = NowMilliseconds();
     for (int i = 0; i < kCollections; ++i) {
-        collected = CollectCandidates();
+        collected = CollectCandidates(System().Settings.NO_TITLE != 0);
     }
     Report("CollectCandidates among 300 visible windows", kCollections, NowMilliseconds() - start);
     printf("collected: %d (windows of this process are never candidates)\n", collected);

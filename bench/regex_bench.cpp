@@ -90,22 +90,22 @@ Pass OurPass(const std::vector<std::wstring>& labels, const std::vector<std::wst
 {
     Pass pass{0, 0, 0, 0};
     double t0 = NowMilliseconds();
-    std::vector<KeywordRegex*> compiled;
+    std::vector<CompiledRegex*> compiled;
     for (const std::wstring& k : keywords)
-        compiled.push_back(CompileKeywordRegex(k.data(), k.size()));
+        compiled.push_back(CompileRegex(k.data(), k.size()));
     double t1 = NowMilliseconds();
     for (const std::wstring& label : labels) {
-        for (KeywordRegex* regex : compiled) {
+        for (CompiledRegex* regex : compiled) {
             if (regex == nullptr)
                 continue;
-            int r = SearchKeywordRegex(regex, label.data(), label.size());
+            int r = SearchRegex(regex, label.data(), label.size());
             pass.hits += r == 1;
             pass.gaveUp += r == -1;
         }
     }
     double t2 = NowMilliseconds();
-    for (KeywordRegex* regex : compiled)
-        FreeKeywordRegex(regex);
+    for (CompiledRegex* regex : compiled)
+        FreeRegex(regex);
     pass.compileMs = t1 - t0;
     pass.searchMs = t2 - t1;
     return pass;
@@ -137,9 +137,9 @@ Pass LibraryPass(const std::vector<std::wstring>& labels, const std::vector<std:
 double TimeOurs(const std::wstring& pattern, const std::wstring& text, int& result)
 {
     double t0 = NowMilliseconds();
-    KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
-    result = regex == nullptr ? -2 : SearchKeywordRegex(regex, text.data(), text.size());
-    FreeKeywordRegex(regex);
+    CompiledRegex* regex = CompileRegex(pattern.data(), pattern.size());
+    result = regex == nullptr ? -2 : SearchRegex(regex, text.data(), text.size());
+    FreeRegex(regex);
     return NowMilliseconds() - t0;
 }
 
@@ -167,7 +167,7 @@ int wmain()
 
     // The first class builds the \\d \\w \\s tables from the library's traits once per process.
     double first = NowMilliseconds();
-    FreeKeywordRegex(CompileKeywordRegex(L"[a-z]", 5));
+    FreeRegex(CompileRegex(L"[a-z]", 5));
     printf("first expression with a class (tables built): %.2f ms\n", NowMilliseconds() - first);
 
     // Warm up the allocator once.
@@ -192,14 +192,14 @@ int wmain()
             fullwidth = fullwidth || (c >= 0xFF00 && c <= 0xFFEF);
         if (fullwidth)
             continue;
-        KeywordRegex* regex = CompileKeywordRegex(k.data(), k.size());
+        CompiledRegex* regex = CompileRegex(k.data(), k.size());
         std::wregex expression(k, std::regex_constants::ECMAScript);
         for (const std::wstring& label : labels) {
-            int r = regex == nullptr ? -2 : SearchKeywordRegex(regex, label.data(), label.size());
+            int r = regex == nullptr ? -2 : SearchRegex(regex, label.data(), label.size());
             disagreements += r != (std::regex_search(label, expression) ? 1 : 0);
             ++compared;
         }
-        FreeKeywordRegex(regex);
+        FreeRegex(regex);
     }
     printf("  same answer as std::wregex: %d of %d pairs differ\n", disagreements, compared);
 
@@ -246,9 +246,9 @@ int wmain()
         double t0 = NowMilliseconds();
         int gaveUp = 0;
         for (int i = 0; i < 1024; ++i) {
-            KeywordRegex* regex = CompileKeywordRegex(pattern, wcslen(pattern));
-            gaveUp += regex != nullptr && SearchKeywordRegex(regex, labels[i % 256].data(), labels[i % 256].size()) < 0;
-            FreeKeywordRegex(regex);
+            CompiledRegex* regex = CompileRegex(pattern, wcslen(pattern));
+            gaveUp += regex != nullptr && SearchRegex(regex, labels[i % 256].data(), labels[i % 256].size()) < 0;
+            FreeRegex(regex);
         }
         std::string name;
         for (const wchar_t* p = pattern; *p; ++p)

@@ -66,7 +66,7 @@ FileRun RunFile(const std::vector<std::wstring>& lines, const std::vector<std::w
     const double t1 = NowMilliseconds();
     static RegexPassShares shares;
     BeginRegexPassShares(&shares, count);
-    KeepKeywordRegexScratch();
+    KeepRegexScratch();
     for (const std::wstring& label : labels) {
         for (int i = 0; i < count; ++i) {
             if (SearchRegexKeyword(&shares, file, i, label.c_str(), label.size()) == 1) {
@@ -75,7 +75,7 @@ FileRun RunFile(const std::vector<std::wstring>& lines, const std::vector<std::w
             }
         }
     }
-    ReleaseKeywordRegexScratch();
+    ReleaseRegexScratch();
     const double t2 = NowMilliseconds();
     run.compileMs = t1 - t0;
     run.passMs = t2 - t1;
@@ -99,15 +99,15 @@ int wmain()
     const std::wstring allNames = L"[[:alnum:][:alpha:][:blank:][:cntrl:][:digit:][:graph:][:lower:][:print:]"
                                   L"[:punct:][:space:][:upper:][:xdigit:][:d:][:s:][:w:]]";
     double t0 = NowMilliseconds();
-    KeywordRegex* first = CompileKeywordRegex(allNames.data(), allNames.size());
+    CompiledRegex* first = CompileRegex(allNames.data(), allNames.size());
     const double firstCompileMs = NowMilliseconds() - t0;
-    FreeKeywordRegex(first);
-    KeywordRegex* note = CompileKeywordRegex(L"\\bNote", 6);
+    FreeRegex(first);
+    CompiledRegex* note = CompileRegex(L"\\bNote", 6);
     const std::wstring untitled = L"Untitled - Notepad";
     t0 = NowMilliseconds();
-    const int noteFound = SearchKeywordRegex(note, untitled.data(), untitled.size());
+    const int noteFound = SearchRegex(note, untitled.data(), untitled.size());
     const double firstSearchMs = NowMilliseconds() - t0;
-    FreeKeywordRegex(note);
+    FreeRegex(note);
     printf("first compile of the process (15 class names) %.3f ms, first search (\\bNote) %.3f ms, result %d\n",
            firstCompileMs, firstSearchMs, noteFound);
 
@@ -139,24 +139,24 @@ int wmain()
         {L"(a*)*\\1x", Repeat(L"a", 510)},
         {L"(.*)" + Repeat(L"\\1", 300) + L"x", Repeat(L"a", 510)},
     };
-    printf("hostile keywords: compile, one search (units of work used of %lld), memory\n", KeywordRegexSearchBudget());
+    printf("hostile keywords: compile, one search (units of work used of %lld), memory\n", RegexSearchBudget());
     double worstCompile = 0, worstSearch = 0, worstUnitNs = 0;
     size_t worstScratch = 0, worstProgram = 0;
     for (const Hostile& c : cases) {
         double t0 = NowMilliseconds();
-        KeywordRegex* regex = CompileKeywordRegex(c.pattern.data(), c.pattern.size());
+        CompiledRegex* regex = CompileRegex(c.pattern.data(), c.pattern.size());
         double compileMs = NowMilliseconds() - t0;
         if (!regex) {
             printf("  %-44s invalid\n", Ascii(c.pattern).c_str());
             continue;
         }
-        long long budget = KeywordRegexSearchBudget();
+        long long budget = RegexSearchBudget();
         t0 = NowMilliseconds();
-        int result = SearchKeywordRegexWithin(regex, c.text.data(), c.text.size(), &budget);
+        int result = SearchRegexWithin(regex, c.text.data(), c.text.size(), &budget);
         double searchMs = NowMilliseconds() - t0;
-        long long used = KeywordRegexSearchBudget() - budget;
-        size_t program = KeywordRegexBytes(regex);
-        size_t scratch = KeywordRegexLastSearchScratchBytes();
+        long long used = RegexSearchBudget() - budget;
+        size_t program = RegexBytes(regex);
+        size_t scratch = RegexLastSearchScratchBytes();
         printf("  %-44s compile %7.3f ms  search %7.3f ms  result %2d  units %7lld  program %7zu B  scratch %7zu B\n",
                Ascii(c.pattern).c_str(), compileMs, searchMs, result, used, program, scratch);
         worstCompile = compileMs > worstCompile ? compileMs : worstCompile;
@@ -165,13 +165,13 @@ int wmain()
             worstUnitNs = searchMs * 1e6 / used;
         worstScratch = scratch > worstScratch ? scratch : worstScratch;
         worstProgram = program > worstProgram ? program : worstProgram;
-        FreeKeywordRegex(regex);
+        FreeRegex(regex);
     }
     printf("worst compile %.3f ms (bound 10 ms), worst search %.3f ms (bound 1 ms)\n", worstCompile, worstSearch);
     printf("slowest unit of work %.2f ns: a full budget is %.3f ms\n", worstUnitNs,
-           worstUnitNs * KeywordRegexSearchBudget() / 1e6);
+           worstUnitNs * RegexSearchBudget() / 1e6);
     printf("largest program %zu B, most scratch in one search %zu B, scratch kept now %zu B\n", worstProgram,
-           worstScratch, KeywordRegexScratchBytes());
+           worstScratch, RegexScratchBytes());
 
     // Ordinary keywords: program and scratch sizes.
     const wchar_t* ordinary[] = {L"Notepad", L"^無題 - メモ帳", L"(Chrome|Firefox)$", L"[0-9]{3}-[0-9]{4}",
@@ -179,12 +179,12 @@ int wmain()
     const std::wstring label = L"無題 - メモ帳 Report 2024.xlsx 会議 word word（Notepad）";
     size_t ordinaryProgram = 0, ordinaryScratch = 0;
     for (const wchar_t* pattern : ordinary) {
-        KeywordRegex* regex = CompileKeywordRegex(pattern, wcslen(pattern));
-        SearchKeywordRegex(regex, label.data(), label.size());
-        ordinaryProgram = KeywordRegexBytes(regex) > ordinaryProgram ? KeywordRegexBytes(regex) : ordinaryProgram;
-        ordinaryScratch = KeywordRegexLastSearchScratchBytes() > ordinaryScratch ? KeywordRegexLastSearchScratchBytes()
+        CompiledRegex* regex = CompileRegex(pattern, wcslen(pattern));
+        SearchRegex(regex, label.data(), label.size());
+        ordinaryProgram = RegexBytes(regex) > ordinaryProgram ? RegexBytes(regex) : ordinaryProgram;
+        ordinaryScratch = RegexLastSearchScratchBytes() > ordinaryScratch ? RegexLastSearchScratchBytes()
                                                                                   : ordinaryScratch;
-        FreeKeywordRegex(regex);
+        FreeRegex(regex);
     }
     printf("ordinary keywords: largest program %zu B, most scratch in one search %zu B\n", ordinaryProgram,
            ordinaryScratch);

@@ -87,27 +87,27 @@ inline TextPair SplitPair(const uint8_t* data, size_t size, size_t firstMost, si
 // *failure to a description of a broken rule, else leaves it empty.
 inline int CheckRegex(const std::wstring& pattern, const std::wstring& text, std::string* failure)
 {
-    KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+    CompiledRegex* regex = CompileRegex(pattern.data(), pattern.size());
     if (!regex)
         return -2;
-    long long budget = KeywordRegexSearchBudget();
-    const int first = SearchKeywordRegexWithin(regex, text.data(), text.size(), &budget);
-    const long long used = KeywordRegexSearchBudget() - budget;
+    long long budget = RegexSearchBudget();
+    const int first = SearchRegexWithin(regex, text.data(), text.size(), &budget);
+    const long long used = RegexSearchBudget() - budget;
     // A give-up spent a whole budget; asking again would only show the same.
-    const int again = first == -1 ? -1 : SearchKeywordRegex(regex, text.data(), text.size());
+    const int again = first == -1 ? -1 : SearchRegex(regex, text.data(), text.size());
     if (first < -1 || first > 1)
         *failure = "answer out of range";
     else if (first != again)
         *failure = "two searches gave different answers";
-    else if (used > KeywordRegexSearchBudget())
+    else if (used > RegexSearchBudget())
         *failure = "search overdrew its budget";
-    else if (KeywordRegexScratchBytes() > 64 * 1024)
+    else if (RegexScratchBytes() > 64 * 1024)
         *failure = "scratch space kept after a search";
-    else if (KeywordRegexLastSearchScratchBytes() > 8 * 1024 * 1024)
+    else if (RegexLastSearchScratchBytes() > 8 * 1024 * 1024)
         *failure = "scratch space of one search too large";
-    else if (KeywordRegexBytes(regex) > 1024 * 1024)
+    else if (RegexBytes(regex) > 1024 * 1024)
         *failure = "compiled expression too large";
-    FreeKeywordRegex(regex);
+    FreeRegex(regex);
     return first;
 }
 

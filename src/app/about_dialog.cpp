@@ -199,7 +199,7 @@ INT_PTR OnDestroy()
 void OpenHelpFile(HWND mainWindow)
 {
     wchar_t path[kPathCapacity] = {};
-    _snwprintf_s(path, kPathCapacity, _TRUNCATE, LOWPANE_HELP_FILE_FORMAT, g_app.System.ProgramDirectory);
+    _snwprintf_s(path, kPathCapacity, _TRUNCATE, LOWPANE_HELP_FILE_FORMAT, System().ProgramDirectory);
     ShellOpen(mainWindow, path);
 }
 

@@ -1,23 +1,17 @@
 #include "app/app_state.h"
 
-#include "keywords/matchers.h"
-#include "pinning/registered_windows.h"
-#include "system/program_names.h"
+#include "app/pin_notices.h"
+#include "keywords/keywords_reset.h"
+#include "pinning/pinning_reset.h"
+#include "system/settings.h"
 
 AppState g_app;
 
-void BindRoomStates()
-{
-    g_system = &g_app.System;
-    g_pinning = &g_app.Pinning;
-    g_keywords = &g_app.Keywords;
-}
-
 void ResetAppState()
 {
-    BindRoomStates();
-    FreeRegisteredWindowTable();
-    DropKeywordCache();
-    ForgetProgramPaths();
+    ResetPinningRoom();
+    ResetKeywordsRoom();
+    ResetSystemState();
+    ResetPinNotices();
     g_app = AppState{};
 }

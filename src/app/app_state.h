@@ -1,10 +1,11 @@
-// The one process-wide state record. Everything in it belongs to the main
-// thread. It is made of the rooms' own records, declared in their rooms and
-// handed to them at start (BindRoomStates); the application shell's own
-// state stands beside them.
+// The application shell's own state: the main window, the tray icon, the
+// menu and the dialogs. Everything in it belongs to the main thread. The
+// other rooms keep their own state behind their operations (settings in
+// system/settings.cpp, the table in pinning/registered_windows.cpp, …).
 //
 // Naming: members of the state records are PascalCase (settings keep their
-// keys' spelling); process-wide variables start with g_.
+// keys' spelling); process-wide variables start with g_, file-scope ones
+// with s_.
 #pragma once
 
 #include <windows.h>
@@ -12,9 +13,8 @@
 
 #include <vector>
 
-#include "keywords/keyword_state.h"
-#include "pinning/pinning_state.h"
 #include "system/system_state.h"
+
 
 struct TrayClickState {
     HWND mainWindow;
@@ -38,10 +38,6 @@ struct AboutLinkState {
 struct TrayMenuWindows;
 
 struct AppState {
-    SystemState System;
-    PinningState Pinning;
-    KeywordState Keywords;
-
     HINSTANCE Instance;
     UINT TaskbarCreatedMessage;
     TrayClickState TrayClicks;
@@ -67,13 +63,18 @@ struct AppState {
     // The windows the queries of the session's end gave back, to pin again
     // if the end is cancelled.
     std::vector<HWND> GivenBackForSessionEnd;
+
+    // The start's steps decide with the settings as loaded at start, and
+    // what the user or another program asks before they have run is
+    // carried out after them, in order.
+    AppSettings SettingsAtStart;
+    bool StartStepsDone;
+    std::vector<MSG> CommandsBeforeStart;
 };
 
 extern AppState g_app;
 
-// Hands each room its part of g_app.
-void BindRoomStates();
-// Back to the start values (the test runner calls it before and after each
-// case). Frees the registered-window block and the kept keyword files;
-// touches no window.
+// Every room back to its start values, caches included (the test runner
+// calls it before and after each case). Frees the registered-window block
+// and the kept keyword files; touches no window.
 void ResetAppState();

@@ -4,7 +4,7 @@
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "app/pin_hotkey.h"
-#include "app/pin_notices.h"
+#include "app/start_steps.h"
 #include "app/tray_menu.h"
 #include "keywords/apply_keywords.h"
 #include "keywords/auto_apply.h"
@@ -18,10 +18,9 @@
 namespace {
 
 // Any nonzero value counts as on, so the toggle goes to exactly 0 or 1.
-void ToggleSetting(int* flag)
+void ToggleSetting(int AppSettings::*key)
 {
-    *flag = *flag == 0 ? 1 : 0;
-    SaveSettings();
+    ChangeSetting(key, System().Settings.*key == 0 ? 1 : 0);
 }
 
 void RunModalDialog(HWND mainWindow, int templateId, DLGPROC procedure)
@@ -34,7 +33,6 @@ void RunModalDialog(HWND mainWindow, int templateId, DLGPROC procedure)
 // The commands 1001 to 1021; 1004 and 1005 carry no item.
 void DispatchFixedCommand(HWND mainWindow, unsigned id)
 {
-    AppSettings& settings = g_app.System.Settings;
     switch (id) {
     case kCmdExit:
         PostMessageW(mainWindow, WM_CLOSE, 0, 0);
@@ -46,7 +44,7 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
         RunModalDialog(mainWindow, IDD_ABOUT, AboutDlgProc);
         break;
     case kCmdToggleNoTitle:
-        ToggleSetting(&settings.NO_TITLE);
+        ToggleSetting(&AppSettings::NO_TITLE);
         break;
     case kCmdMinimizeAll:
         MinimizeAll();
@@ -58,8 +56,7 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
         RestoreAll();
         break;
     case kCmdApplyKeywords:
-        ApplyKeywords();
-        TellWhatWasNotPinned(mainWindow);
+        ApplyKeywords(System().Settings.NO_TITLE != 0);
         break;
     case kCmdEditPlainKeywords:
         EditKeywordFile(KeywordKind::Plain);
@@ -74,23 +71,24 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
         EditKeywordFile(KeywordKind::Program);
         break;
     case kCmdToggleApplyAtStartup:
-        ToggleSetting(&settings.APPLY_AT_STARTUP);
+        ToggleSetting(&AppSettings::APPLY_AT_STARTUP);
         break;
     case kCmdRenameKeywordSet:
         RunModalDialog(mainWindow, IDD_RENAME_SET, RenameSetDlgProc);
         break;
     case kCmdToggleVirtualDesktop:
-        ToggleSetting(&settings.VIRTUAL_DESKTOP);
+        ToggleSetting(&AppSettings::VIRTUAL_DESKTOP);
+        HandPinningItsSetUp();
         SyncCompanions();
         break;
     case kCmdToggleMultipleStartup:
-        ToggleSetting(&settings.MULTIPLE_STARTUP);
+        ToggleSetting(&AppSettings::MULTIPLE_STARTUP);
         break;
     case kCmdToggleStartupShortcut:
         ToggleStartupShortcut();
         break;
     case kCmdToggleAutoApply:
-        ToggleSetting(&settings.AUTO_APPLY);
+        ToggleSetting(&AppSettings::AUTO_APPLY);
         SyncAutoApply(mainWindow);
         break;
     case kCmdTogglePinHotkey:
@@ -162,7 +160,6 @@ void DispatchCommand(HWND mainWindow, unsigned id)
         // Refused when it has been pinned, hidden or closed since.
         if (HWND window = WindowOfCommand(command, shown)) {
             RegisterWindow(window, PinBy::Hand);
-            TellWhatWasNotPinned(mainWindow);
         }
         break;
     case CommandKind::Release:

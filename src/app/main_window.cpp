@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/app_texts.h"
+#include "app/command_ids.h"
 #include "app/commands.h"
 #include "app/main_window_ids.h"
 #include "app/pin_hotkey.h"
@@ -16,18 +17,25 @@
 #include "keywords/auto_apply.h"
 #include "pinning/desktop_follow.h"
 #include "pinning/desktop_restart.h"
+#include "pinning/foreign_calls.h"
+#include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
 #include "resources/resource_ids.h"
+#include "system/settings.h"
 
 // Creation only: nothing here shows a box or waits for another program.
 static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
 {
     g_app.Destroying = false;
+    g_app.StartStepsDone = false;
+    g_app.SettingsAtStart = System().Settings;
     g_app.TaskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     g_app.Instance = create->hInstance;
     g_app.TrayClicks.mainWindow = window;
+    TakePinningNotices(window);
+    ReportForeignJobsTo(window, kForeignJobDoneMessage);
     const bool iconAdded = AddTrayIcon(window) != FALSE;
-    SetTimer(window, kBusyWindowsTimer, kBusyWindowsInterval, nullptr);
+    SetTimer(window, kReleaseRetryTimer, kReleaseRetryInterval, nullptr);
     if (iconAdded) {
         StartPinHotkey(window);
     }
@@ -43,7 +51,7 @@ static LRESULT OnClose(HWND window)
     if (g_app.Destroying) {
         return 0;
     }
-    g_app.Pinning.Closing = 1;
+    MarkProgramClosing();
     g_app.Destroying = true;
     DestroyWindow(window);
     return 0;
@@ -53,7 +61,7 @@ static LRESULT OnClose(HWND window)
 // it may still be running further up the stack.
 static LRESULT OnDestroy()
 {
-    g_app.Pinning.Closing = 1;
+    MarkProgramClosing();
     g_app.Destroying = true;
     StopAutoApply();
     StopPinHotkey();
@@ -70,24 +78,23 @@ static LRESULT OnDestroy()
 static LRESULT OnTaskbarCreated(HWND window)
 {
     RestoreTrayIcon(window);
-    if (g_app.Pinning.Closing) {
+    if (ProgramIsClosing()) {
         return 0;
     }
-    // When Explorer really restarted, the windows under its desktop are gone.
-    TellClosedWithDesktop(TakeStockAfterDesktopRestart());
-    TellWhatWasNotPinned(window);
+    // When Explorer really restarted, the windows under its desktop are
+    // gone: the stock-taking tells of them.
+    TakeStockAfterDesktopRestart();
     return 0;
 }
 
 // The timer's check and the event hook's: nothing moves while a menu or a
 // keyword pass is open, the next tick tries again.
-static void OnDesktopCheck(HWND window)
+static void OnDesktopCheck()
 {
     if (PinningMustWait()) {
         return;
     }
     CheckDesktopHost();
-    TellWhatWasNotPinned(window);
 }
 
 static LRESULT OnTrayNotify(HWND window, WPARAM iconId, LPARAM mouseMessage)
@@ -106,8 +113,7 @@ static LRESULT OnTrayNotify(HWND window, WPARAM iconId, LPARAM mouseMessage)
         ShowTrayMenu(window);
         break;
     case WM_MBUTTONUP:
-        ApplyKeywords();
-        TellWhatWasNotPinned(window);
+        ApplyKeywords(System().Settings.NO_TITLE != 0);
         break;
     default:
         break;
@@ -115,10 +121,72 @@ static LRESULT OnTrayNotify(HWND window, WPARAM iconId, LPARAM mouseMessage)
     return 0;
 }
 
+static void OnTimer(HWND window, WPARAM timerId)
+{
+    switch (timerId) {
+    case kReleaseRetryTimer:
+        RetryWantedReleases();
+        break;
+    case kDesktopCheckTimer:
+        OnDesktopCheck();
+        RetryUnwritableRecord();
+        break;
+    case kPinningNoticeTimer:
+        OnPinningNoticeTimer(window);
+        break;
+    default:
+        OnAutoApplyTimer(window, timerId);
+        break;
+    }
+}
+
+// A command, the middle click that applies keywords and the hotkey would
+// pin or release before the start has taken back the record's windows.
+// The exit is carried out at once: the user may end the program during
+// any step of the start.
+static bool WaitsForTheStart(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (g_app.StartStepsDone) {
+        return false;
+    }
+    switch (message) {
+    case WM_COMMAND:
+        return LOWORD(wParam) != kCmdExit;
+    case WM_HOTKEY:
+        return true;
+    case kTrayCallbackMessage:
+        return lParam == WM_MBUTTONUP;
+    default:
+        return false;
+    }
+}
+
+static void OnStartUp(HWND window, bool iconAdded)
+{
+    if (g_app.StartStepsDone) {
+        return;
+    }
+    RunStartSteps(window, iconAdded, g_app.SettingsAtStart);
+    g_app.StartStepsDone = true;
+    // Taken first: what is carried out may let messages in.
+    std::vector<MSG> early;
+    early.swap(g_app.CommandsBeforeStart);
+    for (const MSG& message : early) {
+        MainWndProc(window, message.message, message.wParam, message.lParam);
+    }
+}
+
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (g_app.TaskbarCreatedMessage != 0 && message == g_app.TaskbarCreatedMessage) {
         return OnTaskbarCreated(window);
+    }
+    if (WaitsForTheStart(message, wParam, lParam)) {
+        if (!ProgramIsClosing()) {
+            MSG early = {window, message, wParam, lParam, 0, {}};
+            g_app.CommandsBeforeStart.push_back(early);
+        }
+        return 0;
     }
     switch (message) {
     case WM_CREATE:
@@ -128,32 +196,27 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
         return OnDestroy();
     case kStartUpMessage:
-        RunStartSteps(window, wParam != 0);
+        OnStartUp(window, wParam != 0);
         return 0;
     case WM_COMMAND:
         // Once closing, nothing more is carried out.
-        if (!g_app.Pinning.Closing) {
+        if (!ProgramIsClosing()) {
             DispatchCommand(window, LOWORD(wParam));
         }
         return 0;
     case kTrayCallbackMessage:
-        return g_app.Pinning.Closing ? 0 : OnTrayNotify(window, wParam, lParam);
+        return ProgramIsClosing() ? 0 : OnTrayNotify(window, wParam, lParam);
     case kDesktopChangedMessage:
-        OnDesktopCheck(window);
+        OnDesktopCheck();
+        return 0;
+    case kPinningNoticeMessage:
+        ShowPinningNotices(window);
+        return 0;
+    case kForeignJobDoneMessage:
+        FinishForeignJob(static_cast<ForeignJobId>(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
     case WM_TIMER:
-        if (wParam == kBusyWindowsTimer) {
-            CheckBusyWindows();
-            TellWhatWasNotPinned(window);
-            return 0;
-        }
-        if (wParam == kDesktopCheckTimer) {
-            OnDesktopCheck(window);
-            RetryUnwritableRecord();
-            return 0;
-        }
-        OnAutoApplyTimer(window, wParam);
-        TellWhatWasNotPinned(window);
+        OnTimer(window, wParam);
         return 0;
     case WM_HOTKEY:
         OnPinHotkey(wParam);

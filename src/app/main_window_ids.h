@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "keywords/auto_apply.h"
+#include "pinning/registered_windows.h"
 
 // The notification area sends this with the icon's id in wParam and the
 // mouse message in lParam.
@@ -16,22 +17,31 @@ constexpr UINT kTrayIconId = 1;
 constexpr UINT kStartUpMessage = WM_APP + 2;
 // Posted by the window event hook when a desktop view was made or moved.
 constexpr UINT kDesktopChangedMessage = WM_APP + 3;
+// Posted once when the pinning room has told of a problem: the queue of
+// notices is shown there.
+constexpr UINT kPinningNoticeMessage = WM_APP + 4;
+// Posted by a worker as its last step: wParam the job's id, lParam its window.
+constexpr UINT kForeignJobDoneMessage = WM_APP + 5;
 
-// Re-adding the tray icon after "TaskbarCreated", tried again a few times.
-constexpr UINT_PTR kTrayRestoreTimer = 0x7A11;
-// A single click on the icon waits this one-shot timer out (the double-click
-// time) before it restores, so that a double click can cancel it.
-constexpr UINT_PTR kSingleClickTimer = 0x7A12;
-// Looks after the windows whose calls missed their deadline.
-constexpr UINT_PTR kBusyWindowsTimer = 0x7A13;
-constexpr UINT kBusyWindowsInterval = 250;  // milliseconds
-// The check of the desktop host: where it is now, whether it appeared.
-constexpr UINT_PTR kDesktopCheckTimer = 0x7A14;
-// The keyword room's two timers of automatic pinning run on this window too.
-static_assert(kAutoApplyScanTimer != kTrayRestoreTimer && kAutoApplyScanTimer != kSingleClickTimer &&
-                  kAutoApplyScanTimer != kBusyWindowsTimer && kAutoApplyEventTimer != kTrayRestoreTimer &&
-                  kAutoApplyEventTimer != kSingleClickTimer && kAutoApplyEventTimer != kBusyWindowsTimer &&
-                  kAutoApplyScanTimer != kDesktopCheckTimer && kAutoApplyEventTimer != kDesktopCheckTimer,
+// The main window's timers; the keyword room's two of automatic pinning
+// run on this window too.
+enum MainWindowTimer : UINT_PTR {
+    // Re-adding the tray icon after "TaskbarCreated", tried again a few times.
+    kTrayRestoreTimer = 0x7A11,
+    // A single click on the icon waits this one-shot timer out (the
+    // double-click time) before it restores, so that a double click can
+    // cancel it.
+    kSingleClickTimer = 0x7A12,
+    // Tries again the releases the user asked for of windows that did not answer.
+    kReleaseRetryTimer = 0x7A13,
+    // The check of the desktop host: where it is now, whether it appeared.
+    kDesktopCheckTimer = 0x7A14,
+    // The notices wait for a keyword pass to end.
+    kPinningNoticeTimer = 0x7A15,
+};
+constexpr UINT kPinningNoticeRetry = 100;  // milliseconds
+
+static_assert(kAutoApplyScanTimer < kTrayRestoreTimer && kAutoApplyEventTimer < kTrayRestoreTimer,
               "timer identifiers of the main window are distinct");
 
 // WM_HOTKEY's identifier for Ctrl+Alt+D.

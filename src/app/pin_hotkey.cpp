@@ -2,7 +2,6 @@
 
 #include "app/app_state.h"
 #include "app/app_texts.h"
-#include "app/pin_notices.h"
 #include "keywords/auto_apply.h"
 #include "pinning/candidates.h"
 #include "pinning/registered_windows.h"
@@ -30,7 +29,7 @@ void GiveKeyBack()
 
 void StartPinHotkey(HWND mainWindow)
 {
-    if (g_app.System.Settings.PIN_HOTKEY != 0) {
+    if (System().Settings.PIN_HOTKEY != 0) {
         TakeKey(mainWindow);
     }
 }
@@ -44,16 +43,14 @@ void TogglePinHotkey(HWND mainWindow)
 {
     if (g_app.PinHotkeyHeld) {
         GiveKeyBack();
-        g_app.System.Settings.PIN_HOTKEY = 0;
-        SaveSettings();
+        ChangeSetting(&AppSettings::PIN_HOTKEY, 0);
         return;
     }
     if (!TakeKey(mainWindow)) {
         MessageBoxW(mainWindow, LOWPANE_TEXT_HOTKEY_TAKEN, LOWPANE_TEXT_CAPTION, MB_ICONERROR);
         return;
     }
-    g_app.System.Settings.PIN_HOTKEY = 1;
-    SaveSettings();
+    ChangeSetting(&AppSettings::PIN_HOTKEY, 1);
 }
 
 bool PinHotkeyHeld()
@@ -85,8 +82,7 @@ void OnPinHotkey(WPARAM hotkeyId)
     }
     HWND root = GetAncestor(under, GA_ROOT);
     CandidateWindow candidate;
-    if (root && ReadCandidate(root, &candidate)) {
+    if (root && ReadCandidate(root, System().Settings.NO_TITLE != 0, &candidate)) {
         RegisterWindow(root, PinBy::Hand);
-        TellWhatWasNotPinned(g_app.PinHotkeyWindow);
     }
 }

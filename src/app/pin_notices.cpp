@@ -2,9 +2,64 @@
 
 #include <wchar.h>
 
+#include <vector>
+
 #include "app/app_texts.h"
+#include "app/main_window_ids.h"
 #include "app/tray_icon.h"
-#include "keywords/keyword_state.h"
+#include "keywords/apply_keywords.h"
+#include "pinning/desktop_restart.h"
+#include "pinning/pinning_notices.h"
+
+namespace {
+
+// Waiting until the message is handled; filled on the main thread only.
+struct NoticeQueue {
+    std::vector<PinningNotice> notices;
+    HWND mainWindow;
+    bool posted;  // the message is on its way
+};
+
+NoticeQueue s_queue;
+
+// Called by the pinning room the moment it finds the problem, possibly
+// deep inside a command: nothing is shown here.
+void QueueNotice(const PinningNotice& notice)
+{
+    try {
+        s_queue.notices.push_back(notice);
+    } catch (...) {
+        return;
+    }
+    if (!s_queue.posted && s_queue.mainWindow) {
+        s_queue.posted = PostMessageW(s_queue.mainWindow, kPinningNoticeMessage, 0, 0) != FALSE;
+    }
+}
+
+void Merge(NotPinnedReport& report, const PinningNotice& notice)
+{
+    if (notice.problem == PinningProblem::NoDesktop) {
+        report.noDesktop = 1;
+        return;
+    }
+    if (report.count == 0) {
+        wcsncpy_s(report.firstTitle, notice.titles[0], _TRUNCATE);
+    }
+    report.count += notice.count;
+    report.byHand = notice.byHand ? 1 : 0;
+}
+
+void TellClosed(const PinningNotice& notice)
+{
+    ClosedWithDesktop closed = {};
+    closed.count = notice.count;
+    for (int i = 0; i < kClosedTitlesShown && i < kNoticeTitles; ++i) {
+        wcsncpy_s(closed.titles[i], notice.titles[i], _TRUNCATE);
+    }
+    TellClosedWithDesktop(closed);
+}
+
+}  // namespace
 
 void FormatNotPinned(const NotPinnedReport& report, wchar_t* text, int capacity)
 {
@@ -24,14 +79,41 @@ void FormatNotPinned(const NotPinnedReport& report, wchar_t* text, int capacity)
     }
 }
 
-void TellWhatWasNotPinned(HWND owner)
+void TakePinningNotices(HWND mainWindow)
 {
-    if (g_keywords->ApplyingKeywords) {
+    s_queue.mainWindow = mainWindow;
+    s_queue.posted = false;
+    SetPinningNoticeSink(QueueNotice);
+}
+
+void ShowPinningNotices(HWND owner)
+{
+    s_queue.posted = false;
+    if (KeywordPassRunning()) {
+        // The pass's own notices come at its end: one balloon for all.
+        if (s_queue.mainWindow) {
+            SetTimer(s_queue.mainWindow, kPinningNoticeTimer, kPinningNoticeRetry, nullptr);
+        }
         return;
     }
-    // Taken first: the box lets messages in, and a pin in there notes anew.
-    const NotPinnedReport report = g_pinning->NotPinned;
-    g_pinning->NotPinned = NotPinnedReport{};
+    // Taken first: the box lets messages in, and a pin in there queues anew.
+    std::vector<PinningNotice> notices;
+    notices.swap(s_queue.notices);
+    NotPinnedReport report = {};
+    for (const PinningNotice& notice : notices) {
+        switch (notice.problem) {
+        case PinningProblem::NotPinned:
+        case PinningProblem::NoDesktop:
+            Merge(report, notice);
+            break;
+        case PinningProblem::RecordUnwritable:
+            TellRecordUnwritable(notice.path);
+            break;
+        case PinningProblem::ClosedWithDesktop:
+            TellClosed(notice);
+            break;
+        }
+    }
     if (report.count > 0) {
         wchar_t text[256];
         FormatNotPinned(report, text, ARRAYSIZE(text));
@@ -40,4 +122,17 @@ void TellWhatWasNotPinned(HWND owner)
     if (report.noDesktop) {
         MessageBoxW(owner, LOWPANE_TEXT_NO_DESKTOP, LOWPANE_TEXT_CAPTION, MB_ICONERROR);
     }
+}
+
+void OnPinningNoticeTimer(HWND mainWindow)
+{
+    KillTimer(mainWindow, kPinningNoticeTimer);
+    ShowPinningNotices(mainWindow);
+}
+
+void ResetPinNotices()
+{
+    s_queue.notices.clear();
+    s_queue.mainWindow = nullptr;
+    s_queue.posted = false;
 }

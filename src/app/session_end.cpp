@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "pinning/foreign_calls.h"
 #include "pinning/registered_windows.h"
 
 namespace {
@@ -18,7 +17,7 @@ void NotePinned(const RegisteredWindow& entry, void* context)
     // One already on its way back (a release whose call is still running,
     // or one waiting for its window to answer) was let go before the end:
     // it is not pinned again if the end is cancelled.
-    if ((entry.job && entry.job->kind == ForeignJobKind::Detach) || entry.releaseWanted) {
+    if (IsBeingGivenBack(entry)) {
         return;
     }
     static_cast<std::vector<HWND>*>(context)->push_back(entry.handle);

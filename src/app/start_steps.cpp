@@ -2,16 +2,17 @@
 
 #include <shellapi.h>
 #include <stdlib.h>
+#include <wchar.h>
 
 #include "app/app_state.h"
 #include "app/app_texts.h"
-#include "app/pin_notices.h"
 #include "app/session_end.h"
 #include "app/tray_icon.h"
 #include "keywords/apply_keywords.h"
 #include "keywords/auto_apply.h"
 #include "pinning/crash_give_back.h"
 #include "pinning/pinned_record.h"
+#include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
 #include "system/dotnet_probe.h"
 #include "system/settings.h"
@@ -32,8 +33,7 @@ int ParseCommandLineText(const wchar_t* commandLine)
             if (set < 0 || set > 9) {
                 set = 0;
             }
-            g_app.System.Settings.CURRENT = set;
-            SaveSettings();
+            ChangeSetting(&AppSettings::CURRENT, set);
             result = apply ? 1 : 0;
         }
     }
@@ -46,15 +46,20 @@ int ParseCommandLine()
     return ParseCommandLineText(GetCommandLineW());
 }
 
-void WatchPinnedRecordWrites()
+void HandPinningItsSetUp()
 {
-    g_app.Pinning.OnRecordUnwritable = TellRecordUnwritable;
+    const SystemState& system = System();
+    PinningSetUp setUp = {};
+    wcsncpy_s(setUp.ProgramDirectory, system.ProgramDirectory, _TRUNCATE);
+    wcsncpy_s(setUp.UserName, system.UserName, _TRUNCATE);
+    setUp.VIRTUAL_DESKTOP = system.Settings.VIRTUAL_DESKTOP != 0 ? 1 : 0;
+    setUp.Windows10OrLater = system.Windows10OrLater;
+    SetUpPinning(setUp);
 }
 
 void StartPinnedRecord()
 {
     FindPinnedRecordPath();
-    WatchPinnedRecordWrites();
     InstallCrashGiveBack();
     TakeBackRecordedWindows();
 }
@@ -68,10 +73,10 @@ static void FailTray(HWND window, const wchar_t* text)
 
 // The steps of the start that show boxes and wait for other programs; the
 // user may end the program from the tray during any of them.
-void RunStartSteps(HWND window, bool iconAdded)
+void RunStartSteps(HWND window, bool iconAdded, const AppSettings& settingsAtStart)
 {
     CheckDotNetAtStartup(window);
-    if (g_app.Pinning.Closing) {
+    if (ProgramIsClosing()) {
         return;
     }
     if (!iconAdded) {
@@ -83,11 +88,10 @@ void RunStartSteps(HWND window, bool iconAdded)
     // table before any keyword can pin them again.
     StartPinnedRecord();
     const int apply = ParseCommandLine();
-    if (apply != 0 || g_app.System.Settings.APPLY_AT_STARTUP != 0) {
-        ApplyKeywords();
-        TellWhatWasNotPinned(window);
+    if (apply != 0 || settingsAtStart.APPLY_AT_STARTUP != 0) {
+        ApplyKeywords(settingsAtStart.NO_TITLE != 0);
     }
-    if (g_app.Pinning.Closing) {
+    if (ProgramIsClosing()) {
         return;
     }
     SyncAutoApply(window);

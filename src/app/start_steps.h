@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "system/system_state.h"
+
 // Handles "/change n" and "/apply n" of the process command line; 1 when
 // "/apply" was handled.
 int ParseCommandLine();
@@ -12,17 +14,17 @@ int ParseCommandLine();
 // ParseCommandLine).
 int ParseCommandLineText(const wchar_t* commandLine);
 
-// A record that cannot be written is told in a balloon of the tray icon,
-// once per run.
-void WatchPinnedRecordWrites();
-
 // At start, before any window is pinned: fixes the record's path, lets an
 // unhandled exception give back what it can, and takes back every recorded
 // window that is still pinned (the record is then rewritten).
 void StartPinnedRecord();
 
 // The .NET notice, the record's take-back, the command line, keywords at
-// start and automatic pinning, in that order; the tray failure box instead
-// when the icon could not be added. The user may end the program from the
-// tray during any of them.
-void RunStartSteps(HWND mainWindow, bool trayIconAdded);
+// start and automatic pinning, in that order, decided with the settings as
+// they were loaded; the tray failure box instead when the icon could not be
+// added. The user may end the program from the tray during any of them.
+void RunStartSteps(HWND mainWindow, bool trayIconAdded, const AppSettings& settingsAtStart);
+
+// Hands the pinning room the program's folder, the user and the options
+// it acts on (at start, and whenever one of those options changes).
+void HandPinningItsSetUp();

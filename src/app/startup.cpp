@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/app_texts.h"
 #include "app/main_window.h"
+#include "app/start_steps.h"
 #include "pinning/registered_windows.h"
 #include "system/settings.h"
 #include "system/windows_version.h"
@@ -40,15 +41,15 @@ static int RefuseStart(HANDLE mutex, const wchar_t* text)
 
 int RunLowpane(HINSTANCE instance)
 {
-    BindRoomStates();
     HANDLE mutex = nullptr;
     const bool anotherInstance = AcquireInstanceMutex(&mutex);
-    g_app.System.Windows10OrLater = GetWindowsMajorVersion() >= 10 ? 1 : 0;
+    SetWindows10OrLater(GetWindowsMajorVersion() >= 10 ? 1 : 0);
     if (!LoadSettings()) {
         return RefuseStart(mutex, LOWPANE_TEXT_PROGRAM_FOLDER_UNKNOWN);
     }
+    HandPinningItsSetUp();
 
-    if (g_app.System.Settings.MULTIPLE_STARTUP != 0 && anotherInstance) {
+    if (System().Settings.MULTIPLE_STARTUP != 0 && anotherInstance) {
         return RefuseStart(mutex, LOWPANE_TEXT_SECOND_INSTANCE);
     }
     if (!RegisterMainWindowClass(instance)) {

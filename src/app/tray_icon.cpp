@@ -196,7 +196,7 @@ void CALLBACK OnSingleClickTimer(HWND mainWindow, UINT, UINT_PTR timerId, DWORD)
     KillTimer(mainWindow, timerId);
     clicks.singleClickPending = false;
     // Once closing, nothing more is carried out.
-    if (g_app.Pinning.Closing || (mainWindow && !IsWindow(mainWindow))) {
+    if (ProgramIsClosing() || (mainWindow && !IsWindow(mainWindow))) {
         return;
     }
     if (DoubleClickCameWithin(GetTickCount(), clicks.lastDoubleClick, GetDoubleClickTime())) {

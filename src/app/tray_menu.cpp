@@ -55,10 +55,11 @@ void AppendRegisteredWindow(int index, HWND window, void* context)
 
 HMENU BuildCandidateSubmenu(TrayMenuWindows* shown)
 {
-    CollectCandidates();
+    CollectCandidates(System().Settings.NO_TITLE != 0);
     HMENU submenu = CreatePopupMenu();
-    for (int i = 0; i < g_app.Pinning.Candidates.count; ++i) {
-        const CandidateWindow& candidate = g_app.Pinning.Candidates.candidates[i];
+    const CandidateList& list = Candidates();
+    for (int i = 0; i < list.count; ++i) {
+        const CandidateWindow& candidate = list.candidates[i];
         if (shown) {
             shown->candidates[i] = candidate.handle;
             shown->candidateCount = i + 1;
@@ -80,7 +81,7 @@ HMENU BuildKeywordSetSubmenu()
         _snwprintf_s(text, kMenuTextCapacity, _TRUNCATE, LOWPANE_MENU_SET_ITEM_FORMAT, name, set);
         AppendMenuW(submenu, MF_STRING, kCmdKeywordSetBase + set, text);
     }
-    CheckMenuRadioItem(submenu, 0, 9, static_cast<UINT>(g_app.System.Settings.CURRENT), MF_BYPOSITION);
+    CheckMenuRadioItem(submenu, 0, 9, static_cast<UINT>(System().Settings.CURRENT), MF_BYPOSITION);
     AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(submenu, MF_STRING, kCmdRenameKeywordSet, LOWPANE_MENU_RENAME_SET);
     return submenu;
@@ -94,7 +95,7 @@ HMENU BuildKeywordSubmenu()
     AppendMenuW(submenu, MF_STRING, kCmdApplyKeywords, LOWPANE_MENU_APPLY_KEYWORDS);
     AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
     wchar_t name[kMenuTextCapacity] = {};
-    GetKeywordSetName(g_app.System.Settings.CURRENT, name, kMenuSetNameSize);
+    GetKeywordSetName(System().Settings.CURRENT, name, kMenuSetNameSize);
     wchar_t caption[kMenuTextCapacity] = {};
     _snwprintf_s(caption, kMenuTextCapacity, _TRUNCATE, LOWPANE_MENU_SET_CAPTION_FORMAT, name);
     AppendMenuW(submenu, MF_POPUP, reinterpret_cast<UINT_PTR>(sets), caption);
@@ -129,7 +130,7 @@ bool StartupShortcutExists()
 
 HMENU BuildSettingsSubmenu()
 {
-    const AppSettings& settings = g_app.System.Settings;
+    const AppSettings& settings = System().Settings;
     HMENU submenu = CreatePopupMenu();
     AppendMenuW(submenu, CheckedIf(settings.NO_TITLE != 0), kCmdToggleNoTitle, LOWPANE_MENU_NO_TITLE);
     AppendMenuW(submenu, CheckedIf(settings.APPLY_AT_STARTUP != 0), kCmdToggleApplyAtStartup,
@@ -137,7 +138,7 @@ HMENU BuildSettingsSubmenu()
     AppendMenuW(submenu, CheckedIf(settings.AUTO_APPLY != 0), kCmdToggleAutoApply, LOWPANE_MENU_AUTO_APPLY);
     // Checked only while the key is held: a key another program took at start stays unchecked.
     AppendMenuW(submenu, CheckedIf(PinHotkeyHeld()), kCmdTogglePinHotkey, LOWPANE_MENU_PIN_HOTKEY);
-    if (g_app.System.Windows10OrLater) {
+    if (System().Windows10OrLater) {
         AppendMenuW(submenu, CheckedIf(settings.VIRTUAL_DESKTOP != 0), kCmdToggleVirtualDesktop,
                     LOWPANE_MENU_VIRTUAL_DESKTOP);
     }

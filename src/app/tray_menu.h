@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "pinning/pinning_state.h"
 
 // The windows one menu listed, so that its items still name them after a
 // nested menu refilled the candidate list or the table changed.

@@ -5,27 +5,53 @@
 
 #include <vector>
 
-#include "keywords/keyword_state.h"
 #include "keywords/keyword_texts.h"
 #include "keywords/matchers.h"
 #include "pinning/candidates.h"
 #include "pinning/registered_windows.h"
 #include "system/shell_open.h"
 
-void ApplyKeywords()
+namespace {
+
+bool s_applying = false;
+// The memory message of a pass runs a modal loop in which the tray menu
+// may refill the candidate list; the pass walks its own copy.
+CandidateList s_passCandidates;
+
+}  // namespace
+
+bool KeywordPassRunning()
+{
+    return s_applying;
+}
+
+bool EnterKeywordPass()
+{
+    if (s_applying) {
+        return false;
+    }
+    s_applying = true;
+    return true;
+}
+
+void LeaveKeywordPass()
+{
+    s_applying = false;
+}
+
+void ApplyKeywords(bool skipUntitled)
 {
     // A middle click or menu command while the memory message is up would
     // otherwise start a second pass inside this one.
-    if (g_keywords->ApplyingKeywords) {
+    if (!EnterKeywordPass()) {
         return;
     }
-    g_keywords->ApplyingKeywords = 1;
 
-    CandidateList& passCandidates = g_keywords->PassCandidates;
-    const int count = CollectCandidates();
+    CandidateList& passCandidates = s_passCandidates;
+    const int count = CollectCandidates(skipUntitled);
     passCandidates.count = count;
     for (int i = 0; i < count; ++i) {
-        passCandidates.candidates[i] = g_pinning->Candidates.candidates[i];
+        passCandidates.candidates[i] = Candidates().candidates[i];
     }
 
     KeywordPass* pass = static_cast<KeywordPass*>(HeapAlloc(GetProcessHeap(), 0, sizeof(KeywordPass)));
@@ -38,7 +64,7 @@ void ApplyKeywords()
     std::vector<HWND> hits;
     // The memory message lets messages in; once the program is closing,
     // nothing more is pinned.
-    for (int i = 0; i < count && !g_pinning->Closing; ++i) {
+    for (int i = 0; i < count && !ProgramIsClosing(); ++i) {
         const CandidateWindow& candidate = passCandidates.candidates[i];
         FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
         const int hit = pass ? MatchKeywordPass(pass, label, candidate.handle) : -1;
@@ -49,14 +75,14 @@ void ApplyKeywords()
             hits.push_back(candidate.handle);
         }
     }
-    if (!hits.empty() && !g_pinning->Closing) {
+    if (!hits.empty() && !ProgramIsClosing()) {
         RegisterWindows(hits.data(), static_cast<int>(hits.size()));
     }
     if (pass) {
         EndKeywordPass(pass);
         HeapFree(GetProcessHeap(), 0, pass);
     }
-    g_keywords->ApplyingKeywords = 0;
+    LeaveKeywordPass();
 }
 
 // A new keyword file holds only the UTF-16LE mark, so an editor keeps it UTF-16LE.

@@ -5,20 +5,58 @@
 #include <algorithm>
 #include <vector>
 
-#include "keywords/keyword_state.h"
+#include "keywords/apply_keywords.h"
 #include "keywords/matchers.h"
 #include "pinning/candidates.h"
+#include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
 #include "pinning/released_by_user.h"
+#include "system/system_state.h"
 
 namespace {
 
 // Window events come in bursts; one scan shortly after the first of them.
 constexpr UINT kEventScanDelay = 100;  // milliseconds
 
+// A window as it was last tested or noted, by a fingerprint of its title
+// (its class never changes): an unchanged window is not matched again at
+// every scan, and costs no more than reading its title.
+struct SeenWindow {
+    HWND handle;
+    uint64_t titleHash;
+};
+
+// Far more visible top-level windows than a desktop holds; windows past
+// it wait until others have gone.
+constexpr int kSeenCapacity = 4096;
+
+// What automatic pinning keeps between its scans.
+struct AutoApplyState {
+    SeenWindow Seen[kSeenCapacity];  // ascending handle order
+    int SeenCount;
+    SeenWindow Next[kSeenCapacity];
+    int NextCount;
+    HWND Hits[kSeenCapacity];
+    int HitCount;
+    bool Watching;
+    bool Scanning;
+    bool EventScanPending;
+    HWND MainWindow;
+    HWINEVENTHOOK CreateShowHook;
+    HWINEVENTHOOK NameChangeHook;
+    KeywordPass Pass;
+};
+
+AutoApplyState s_auto;
+
 AutoApplyState& Auto()
 {
-    return g_keywords->AutoApply;
+    return s_auto;
+}
+
+bool SkipUntitled()
+{
+    return System().Settings.NO_TITLE != 0;
 }
 
 uint64_t HashTitle(const wchar_t* title)
@@ -69,7 +107,7 @@ BOOL CALLBACK ScanWindowProc(HWND window, LPARAM testNewWindows)
         return TRUE;
     }
     CandidateWindow candidate;
-    if (!ReadCandidate(window, &candidate)) {
+    if (!ReadCandidate(window, SkipUntitled(), &candidate)) {
         return TRUE;
     }
     if (testNewWindows && !IsReleasedByUser(window)) {
@@ -109,11 +147,11 @@ void Scan(bool testNewWindows)
     std::vector<HWND> stillHits;
     for (int i = 0; i < Auto().HitCount; ++i) {
         CandidateWindow candidate;
-        if (ReadCandidate(Auto().Hits[i], &candidate)) {
+        if (ReadCandidate(Auto().Hits[i], SkipUntitled(), &candidate)) {
             stillHits.push_back(Auto().Hits[i]);
         }
     }
-    if (!stillHits.empty() && !g_pinning->Closing) {
+    if (!stillHits.empty() && !ProgramIsClosing()) {
         RegisterWindows(stillHits.data(), static_cast<int>(stillHits.size()));
     }
     Auto().Scanning = false;
@@ -170,7 +208,7 @@ void StopWatching(HWND mainWindow)
 
 void SyncAutoApply(HWND mainWindow)
 {
-    const bool on = g_system->Settings.AUTO_APPLY != 0;
+    const bool on = System().Settings.AUTO_APPLY != 0;
     if (on == Auto().Watching) {
         return;
     }
@@ -187,6 +225,17 @@ void StopAutoApply()
         StopWatching(Auto().MainWindow);
     }
     ForgetReleasedByUser();
+}
+
+void ResetAutoApply()
+{
+    StopAutoApply();
+    AutoApplyState& state = Auto();
+    state.SeenCount = 0;
+    state.NextCount = 0;
+    state.HitCount = 0;
+    state.Scanning = false;
+    state.MainWindow = nullptr;
 }
 
 void OnAutoApplyTimer(HWND mainWindow, WPARAM timerId)
@@ -209,5 +258,5 @@ bool PinningMustWait()
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
     const bool inMenu = GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE) != 0;
-    return g_pinning->Closing || g_keywords->ApplyingKeywords || inMenu;
+    return ProgramIsClosing() || KeywordPassRunning() || inMenu;
 }

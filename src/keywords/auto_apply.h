@@ -18,6 +18,8 @@ constexpr UINT kAutoApplyScanInterval = 750;  // milliseconds
 void SyncAutoApply(HWND mainWindow);
 // At destruction: stops watching and forgets every window.
 void StopAutoApply();
+// Stops and forgets everything (tests).
+void ResetAutoApply();
 // WM_TIMER of the main window.
 void OnAutoApplyTimer(HWND mainWindow, WPARAM timerId);
 

@@ -16,8 +16,8 @@ int KeywordFilePath(KeywordKind kind, wchar_t* path, size_t capacity)
         format = L"%ls%ls_%d_keyword_exe.txt";
     }
     // A cut path would name another file.
-    const int written = _snwprintf_s(path, capacity, _TRUNCATE, format, g_system->ProgramDirectory, g_system->UserName,
-                                     g_system->Settings.CURRENT);
+    const int written = _snwprintf_s(path, capacity, _TRUNCATE, format, System().ProgramDirectory, System().UserName,
+                                     System().Settings.CURRENT);
     if (written < 0) {
         if (capacity > 0) {
             path[0] = L'\0';
@@ -116,7 +116,7 @@ void StopWatchingKeywordFolder()
 
 unsigned long long KeywordFolderChanges()
 {
-    const wchar_t* folder = g_system->ProgramDirectory;
+    const wchar_t* folder = System().ProgramDirectory;
     if (!g_watchKeywordFolder || folder[0] == L'\0') {
         StopWatchingKeywordFolder();
         return kKeywordFolderUnwatched;

@@ -27,7 +27,7 @@ INT_PTR OnInitDialog(HWND dialog)
     HWND owner = GetWindow(dialog, GW_OWNER);
     SendMessageW(dialog, WM_SETICON, ICON_SMALL, GetClassLongPtrW(owner, GCLP_HICON));
 
-    const int set = g_system->Settings.CURRENT;
+    const int set = System().Settings.CURRENT;
     wchar_t name[kSetTextCapacity] = {};
     GetKeywordSetName(set, name, kSetTextCapacity);
     if (name[0] == L'\0') {
@@ -42,17 +42,16 @@ void StoreTypedName(HWND dialog)
 {
     // The set current now: the menu may have changed it while the dialog was open.
     wchar_t key[kSetTextCapacity] = {};
-    FormatNameKey(g_system->Settings.CURRENT, key);
+    FormatNameKey(System().Settings.CURRENT, key);
     wchar_t name[kSetTextCapacity] = {};
     GetWindowTextW(GetDlgItem(dialog, IDC_RENAME_EDIT), name, kSetTextCapacity);
-    PrepareSettingsFile();
-    if (WritePrivateProfileStringW(kSectionKeywordSet, key, name, g_system->SettingsFilePath)) {
+    if (WriteSettingsValue(kSectionKeywordSet, key, name)) {
         return;
     }
     // The box of a failed save; owned by the dialog, so that OK cannot be
     // pressed again while it is shown.
     wchar_t message[kPathCapacity] = {};
-    _snwprintf_s(message, kPathCapacity, _TRUNCATE, LOWPANE_TEXT_SETTINGS_WRITE_FAILED, g_system->SettingsFilePath);
+    _snwprintf_s(message, kPathCapacity, _TRUNCATE, LOWPANE_TEXT_SETTINGS_WRITE_FAILED, System().SettingsFilePath);
     MessageBoxW(dialog, message, LOWPANE_TEXT_ERROR_CAPTION, MB_ICONERROR);
 }
 
@@ -65,13 +64,12 @@ void GetKeywordSetName(int set, wchar_t* name, int size)
     FormatNameKey(set, key);
     FormatDefaultName(set, defaultName);
     GetPrivateProfileStringW(kSectionKeywordSet, key, defaultName, name, static_cast<DWORD>(size),
-                             g_system->SettingsFilePath);
+                             System().SettingsFilePath);
 }
 
 void SelectKeywordSet(int set)
 {
-    g_system->Settings.CURRENT = set;
-    SaveSettings();
+    ChangeSetting(&AppSettings::CURRENT, set);
 }
 
 INT_PTR CALLBACK RenameSetDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)

@@ -239,12 +239,12 @@ void Study(KeywordKindData* data, KeywordKind kind, const wchar_t* entries, int 
     if (kind == KeywordKind::Regex) {
         CompileRegexKeywordFile(entries, count, &data->regexFile);
         for (int i = 0; i < count; ++i) {
-            const KeywordRegex* regex = data->regexFile.regexes[static_cast<size_t>(i)];
+            const CompiledRegex* regex = data->regexFile.regexes[static_cast<size_t>(i)];
             if (!regex) {
                 continue;
             }
             size_t textLength = 0;
-            const wchar_t* text = KeywordRegexRequiredText(regex, &textLength);
+            const wchar_t* text = RegexRequiredText(regex, &textLength);
             if (textLength >= 2) {
                 data->index.Add(i, text, textLength);
             } else {
@@ -479,7 +479,7 @@ void BeginKeywordPass(KeywordPass* pass)
         kind = nullptr;
     }
     BeginRegexPassShares(&pass->regex, 1);
-    KeepKeywordRegexScratch();
+    KeepRegexScratch();
 }
 
 int MatchKeywordPass(KeywordPass* pass, const wchar_t* label, HWND window)
@@ -519,7 +519,7 @@ int MatchKeywordPass(KeywordPass* pass, const wchar_t* label, HWND window)
 
 void EndKeywordPass(KeywordPass* pass)
 {
-    ReleaseKeywordRegexScratch();
+    ReleaseRegexScratch();
     for (KeywordKindData*& kind : pass->kinds) {
         Release(kind);
         kind = nullptr;
@@ -549,7 +549,7 @@ size_t KeywordCacheBytes()
             continue;
         }
         bytes += sizeof *data + data->content.bytes.capacity() + data->regexFile.programBytes + data->index.Bytes() +
-                 data->regexFile.regexes.capacity() * sizeof(KeywordRegex*) +
+                 data->regexFile.regexes.capacity() * sizeof(CompiledRegex*) +
                  data->singles.capacity() * sizeof(uint32_t);
         for (const std::wstring& keyword : data->keywords) {
             bytes += sizeof keyword + keyword.capacity() * sizeof(wchar_t);

@@ -30,20 +30,20 @@ void CompileRegexKeywordFile(const wchar_t* entries, int count, RegexKeywordFile
         const size_t length = wcsnlen(entry, kKeywordEntryLength);
         // What the lines after this one are sure of stays theirs.
         const long long laterLines = count - i - 1;
-        long long work = std::min(KeywordRegexCompileBudget(), workLeft - laterLines * workShare);
+        long long work = std::min(RegexCompileBudget(), workLeft - laterLines * workShare);
         const size_t room = kProgramBytesPerFile - file->programBytes - static_cast<size_t>(laterLines) * byteShare;
-        KeywordRegex* regex = nullptr;
+        CompiledRegex* regex = nullptr;
         if (length > 0) {
             const long long allowed = work;
-            regex = CompileKeywordRegexWithWork(entry, length, room, &work);
+            regex = CompileRegexWithWork(entry, length, room, &work);
             workLeft -= allowed - work;
         }
-        if (regex && KeywordRegexGivesUp(regex)) {
-            FreeKeywordRegex(regex);
+        if (regex && RegexGivesUp(regex)) {
+            FreeRegex(regex);
             regex = nullptr;
         }
         if (regex) {
-            file->programBytes += KeywordRegexBytes(regex);
+            file->programBytes += RegexBytes(regex);
         }
         file->regexes.push_back(regex);
     }
@@ -52,8 +52,8 @@ void CompileRegexKeywordFile(const wchar_t* entries, int count, RegexKeywordFile
 
 void FreeRegexKeywordFile(RegexKeywordFile* file)
 {
-    for (KeywordRegex* regex : file->regexes) {
-        FreeKeywordRegex(regex);
+    for (CompiledRegex* regex : file->regexes) {
+        FreeRegex(regex);
     }
     file->regexes.clear();
     file->programBytes = 0;
@@ -73,7 +73,7 @@ void BeginRegexPassShares(RegexPassShares* shares, int keywords)
 int SearchRegexKeyword(RegexPassShares* shares, const RegexKeywordFile& file, int index, const wchar_t* label,
                        size_t length)
 {
-    const KeywordRegex* regex = file.regexes[static_cast<size_t>(index)];
+    const CompiledRegex* regex = file.regexes[static_cast<size_t>(index)];
     if (!regex || shares->dropped[index]) {
         return -1;
     }
@@ -84,7 +84,7 @@ int SearchRegexKeyword(RegexPassShares* shares, const RegexKeywordFile& file, in
         return -1;
     }
     long long budget = available;
-    const int found = SearchKeywordRegexWithin(regex, label, length, &budget);
+    const int found = SearchRegexWithin(regex, label, length, &budget);
     const long long used = available - budget;
     shares->used[index] += used;
     shares->pool -= std::max(0LL, used - ownLeft);

@@ -12,7 +12,7 @@
 #include "regex/regex.h"
 
 struct RegexKeywordFile {
-    std::vector<KeywordRegex*> regexes;  // one per entry, null where skipped
+    std::vector<CompiledRegex*> regexes;  // one per entry, null where skipped
     size_t programBytes = 0;
     long long compileWork = 0;  // units the compile used
 };
@@ -37,7 +37,7 @@ struct RegexPassShares {
 };
 
 void BeginRegexPassShares(RegexPassShares* shares, int keywords);
-// SearchKeywordRegex's answer for keyword index of file (a skipped or dropped
+// SearchRegex's answer for keyword index of file (a skipped or dropped
 // keyword gives -1), charged to the keyword's share and then the pool.
 int SearchRegexKeyword(RegexPassShares* shares, const RegexKeywordFile& file, int index, const wchar_t* label,
                        size_t length);

@@ -24,7 +24,7 @@ bool IsNeverCandidate(HWND window, const wchar_t* className)
     return processId == GetCurrentProcessId() || IsShellWindowClass(className);
 }
 
-bool ReadCandidate(HWND window, CandidateWindow* candidate)
+bool ReadCandidate(HWND window, bool skipUntitled, CandidateWindow* candidate)
 {
     if (!IsWindowVisible(window)) {
         return false;
@@ -32,7 +32,7 @@ bool ReadCandidate(HWND window, CandidateWindow* candidate)
     if (GetWindowTextW(window, candidate->title, kWindowTextCapacity) == 0) {
         candidate->title[0] = L'\0';
     }
-    if (g_system->Settings.NO_TITLE != 0 && candidate->title[0] == L'\0') {
+    if (skipUntitled && candidate->title[0] == L'\0') {
         return false;
     }
     if (IsRegisteredWindow(window)) {
@@ -48,33 +48,49 @@ bool ReadCandidate(HWND window, CandidateWindow* candidate)
     return true;
 }
 
-static BOOL CALLBACK CollectCandidateProc(HWND window, LPARAM)
+namespace {
+
+CandidateList s_candidates;
+
+BOOL CALLBACK CollectCandidateProc(HWND window, LPARAM skipUntitled)
 {
-    CandidateList& list = g_pinning->Candidates;
+    CandidateList& list = s_candidates;
     // Checked before anything else, so a full list costs no window call.
     if (list.count >= kMaxCandidates) {
         return FALSE;
     }
     // A window passed over leaves its slot to the next one.
-    if (ReadCandidate(window, &list.candidates[list.count])) {
+    if (ReadCandidate(window, skipUntitled != 0, &list.candidates[list.count])) {
         list.count += 1;
     }
     return TRUE;
 }
 
+}  // namespace
+
+const CandidateList& Candidates()
+{
+    return s_candidates;
+}
+
+void ResetCandidates()
+{
+    s_candidates.count = 0;
+}
+
 HWND CandidateAt(int index)
 {
-    const CandidateList& list = g_pinning->Candidates;
+    const CandidateList& list = s_candidates;
     // Any process may post WM_COMMAND: a slot past the list holds no
     // candidate of the last menu.
     return index >= 0 && index < list.count ? list.candidates[index].handle : nullptr;
 }
 
-int CollectCandidates()
+int CollectCandidates(bool skipUntitled)
 {
-    g_pinning->Candidates.count = 0;
-    EnumWindows(CollectCandidateProc, 0);
-    return g_pinning->Candidates.count;
+    s_candidates.count = 0;
+    EnumWindows(CollectCandidateProc, skipUntitled ? 1 : 0);
+    return s_candidates.count;
 }
 
 void FormatWindowLabel(const wchar_t* title, const wchar_t* className, wchar_t* label, size_t capacity)

@@ -7,15 +7,20 @@
 
 constexpr int kWindowLabelCapacity = 512;
 
-// Refills the CandidateList; returns the count (0..256).
-int CollectCandidates();
+// Refills the CandidateList; returns the count (0..256). With skipUntitled
+// (the NO_TITLE option), windows without a title are left out.
+int CollectCandidates(bool skipUntitled);
+// The last list, as collected.
+const CandidateList& Candidates();
 // The window of the last list at that place; null outside the list.
 HWND CandidateAt(int index);
+// Empties the list (tests).
+void ResetCandidates();
 
 // Reads the window's title and class into `candidate` and tells whether it
-// may be pinned now: visible, titled while NO_TITLE is set, not pinned yet
-// and not one of the windows below. Every list of candidates uses it.
-bool ReadCandidate(HWND window, CandidateWindow* candidate);
+// may be pinned now: visible, titled when skipUntitled, not pinned yet and
+// not one of the windows below. Every list of candidates uses it.
+bool ReadCandidate(HWND window, bool skipUntitled, CandidateWindow* candidate);
 
 // Lowpane's own windows, the taskbars and the desktop's host windows:
 // pinned, they would break the shell or the program until it exits.

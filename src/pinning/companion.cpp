@@ -64,12 +64,15 @@ BOOL CALLBACK CheckCompanionCandidate(HWND window, LPARAM context)
     return FALSE;
 }
 
+// Made once, from the program's folder.
+wchar_t s_companionPath[kPathCapacity];
+
 bool BuildCompanionPath()
 {
-    if (_snwprintf_s(g_pinning->CompanionPath, kPathCapacity, _TRUNCATE, L"%lsvirtual_desktop\\virtual_desktop.exe",
-                     g_system->ProgramDirectory) < 0) {
+    if (_snwprintf_s(s_companionPath, kPathCapacity, _TRUNCATE, L"%lsvirtual_desktop\\virtual_desktop.exe",
+                     CurrentPinningSetUp().ProgramDirectory) < 0) {
         // A cut path could name some other file.
-        g_pinning->CompanionPath[0] = L'\0';
+        s_companionPath[0] = L'\0';
         return false;
     }
     return true;
@@ -172,16 +175,16 @@ HWND FindCompanionWindow(HWND pinnedWindow)
 
 void LaunchCompanion(HWND pinnedWindow)
 {
-    if (g_system->Settings.VIRTUAL_DESKTOP == 0 || g_system->Windows10OrLater == 0) {
+    if (CurrentPinningSetUp().VIRTUAL_DESKTOP == 0 || CurrentPinningSetUp().Windows10OrLater == 0) {
         return;
     }
     if (FindCompanionWindow(pinnedWindow)) {
         return;
     }
-    if (g_pinning->CompanionPath[0] == L'\0' && !BuildCompanionPath()) {
+    if (s_companionPath[0] == L'\0' && !BuildCompanionPath()) {
         return;
     }
-    if (!PathFileExistsW(g_pinning->CompanionPath)) {
+    if (!PathFileExistsW(s_companionPath)) {
         return;
     }
 
@@ -190,7 +193,7 @@ void LaunchCompanion(HWND pinnedWindow)
     wchar_t title[kCompanionTextCapacity] = {};
     GetWindowTextW(pinnedWindow, title, kCompanionTextCapacity);
     wchar_t commandLine[kCompanionTextCapacity] = {};
-    if (!BuildCompanionCommandLine(g_pinning->CompanionPath, pinnedWindow, processId, title, commandLine,
+    if (!BuildCompanionCommandLine(s_companionPath, pinnedWindow, processId, title, commandLine,
                                    kCompanionTextCapacity)) {
         return;
     }
@@ -207,11 +210,21 @@ void LaunchCompanion(HWND pinnedWindow)
 
 void CloseCompanion(HWND pinnedWindow)
 {
-    if (g_system->Windows10OrLater == 0) {
+    if (CurrentPinningSetUp().Windows10OrLater == 0) {
         return;
     }
     HWND companion = FindCompanionWindow(pinnedWindow);
     if (companion) {
         PostMessageW(companion, WM_CLOSE, 0, 0);
     }
+}
+
+const wchar_t* CompanionPath()
+{
+    return s_companionPath;
+}
+
+void ResetCompanions()
+{
+    s_companionPath[0] = L'\0';
 }

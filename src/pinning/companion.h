@@ -7,6 +7,11 @@
 HWND FindCompanionWindow(HWND pinnedWindow);
 void LaunchCompanion(HWND pinnedWindow);
 void CloseCompanion(HWND pinnedWindow);
+// <program folder>virtual_desktop\virtual_desktop.exe once the first
+// companion was asked for; empty before.
+const wchar_t* CompanionPath();
+// Forgets the path (tests).
+void ResetCompanions();
 
 // The companion's command line: its path, the pinned window's handle and
 // process id as unsigned decimals, and the title quoted so that the usual

@@ -1,7 +1,8 @@
 #include "pinning/crash_give_back.h"
 
-#include "pinning/pinning_state.h"
-#include "pinning/registered_windows.h"
+#include "pinning/foreign_calls.h"
+#include "pinning/window_answers.h"
+#include "pinning/window_identity.h"
 
 namespace {
 
@@ -14,39 +15,135 @@ constexpr DWORD kCrashDeadline = 900;
 // What the give-back itself may use of it; the rest is for ending.
 constexpr DWORD kCrashGiveBackTime = 800;
 
-LONG g_crashing = 0;
+// What the give-back needs of one pinned window.
+struct SnapshotWindow {
+    HWND handle;
+    LONG savedExStyle;
+    LONG savedStyle;
+    WINDOWPLACEMENT placement;
+    DWORD processId;
+    DWORD threadId;
+    ULONGLONG processStart;
+    bool busy;
+};
+
+struct Snapshot {
+    int count;
+    SnapshotWindow windows[1];  // `count` of them
+};
+
+// Written only by the main thread, read by the give-back once a crash has begun.
+Snapshot* volatile s_snapshot = nullptr;
+volatile LONG s_crashing = 0;
 // Made at start: after a crash, nothing is allocated and the crashed
 // thread's stack (perhaps overflowed) is not needed for the give-back.
-HANDLE g_crashBegan = nullptr;
-HANDLE g_givenBack = nullptr;
+HANDLE s_crashBegan = nullptr;
+HANDLE s_givenBack = nullptr;
 
 DWORD WINAPI WatchForCrash(LPVOID)
 {
-    WaitForSingleObject(g_crashBegan, INFINITE);
-    GiveBackAnsweringWindowsAfterCrash(kCrashAnswerTimeout, kCrashGiveBackTime);
-    SetEvent(g_givenBack);
+    WaitForSingleObject(s_crashBegan, INFINITE);
+    GiveBackSnapshotWindows(kCrashAnswerTimeout, kCrashGiveBackTime);
+    SetEvent(s_givenBack);
     return 0;
+}
+
+RegisteredWindow EntryOf(const SnapshotWindow& window)
+{
+    RegisteredWindow entry = {};
+    entry.handle = window.handle;
+    entry.savedExStyle = window.savedExStyle;
+    entry.savedStyle = window.savedStyle;
+    entry.placement = window.placement;
+    entry.processId = window.processId;
+    entry.threadId = window.threadId;
+    entry.processStart = window.processStart;
+    return entry;
 }
 
 }  // namespace
 
+bool CrashGiveBackRunning()
+{
+    return InterlockedCompareExchange(&s_crashing, 0, 0) != 0;
+}
+
+void PublishCrashSnapshot(const RegisteredWindow* entries, int count)
+{
+    if (CrashGiveBackRunning()) {
+        return;
+    }
+    Snapshot* next = nullptr;
+    if (count > 0) {
+        const SIZE_T bytes = sizeof(Snapshot) + static_cast<SIZE_T>(count - 1) * sizeof(SnapshotWindow);
+        next = static_cast<Snapshot*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+        // Without memory the last snapshot stays: the record covers the rest.
+        if (!next) {
+            return;
+        }
+        next->count = count;
+        for (int i = 0; i < count; ++i) {
+            const RegisteredWindow& entry = entries[i];
+            next->windows[i] = SnapshotWindow{entry.handle,   entry.savedExStyle, entry.savedStyle,
+                                              entry.placement, entry.processId,   entry.threadId,
+                                              entry.processStart, entry.job != 0};
+        }
+    }
+    Snapshot* previous =
+        static_cast<Snapshot*>(InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&s_snapshot), next));
+    // A give-back that began meanwhile may be reading the previous block:
+    // it is left to the ending process.
+    if (previous && !CrashGiveBackRunning()) {
+        HeapFree(GetProcessHeap(), 0, previous);
+    }
+}
+
+void ResetCrashSnapshot()
+{
+    PublishCrashSnapshot(nullptr, 0);
+}
+
+void GiveBackSnapshotWindows(UINT answerTimeout, DWORD deadline)
+{
+    const DWORD start = GetTickCount();
+    const Snapshot* snapshot = static_cast<const Snapshot*>(
+        InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&s_snapshot), nullptr, nullptr));
+    if (!snapshot) {
+        return;
+    }
+    for (int index = 0; index < snapshot->count; ++index) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= deadline) {
+            return;
+        }
+        const DWORD left = deadline - spent;
+        const RegisteredWindow entry = EntryOf(snapshot->windows[index]);
+        // A busy or hung window would hold the ending process; the record keeps it.
+        if (snapshot->windows[index].busy || !StillBelongsTo(entry) ||
+            !WindowAnswersWithin(entry.handle, answerTimeout < left ? answerTimeout : left)) {
+            continue;
+        }
+        // Each on a worker: one that stops answering half-way leaves the
+        // others their turn.
+        const DWORD used = GetTickCount() - start;
+        RunDetachWithin(entry, used < deadline ? deadline - used : 0);
+    }
+}
+
 LONG WINAPI GiveBackPinnedWindowsOnCrash(EXCEPTION_POINTERS* exception)
 {
     // Once only, even when several threads fail together.
-    if (InterlockedExchange(&g_crashing, 1) != 0) {
+    if (InterlockedExchange(&s_crashing, 1) != 0) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
     // The other threads go on meanwhile: none of them may rewrite the record
     // or let a window go that the give-back has made top-level half-way.
-    if (g_pinning) {
-        InterlockedExchange(&g_pinning->Crashing, 1);
-        g_pinning->Closing = 1;
-    }
-    if (g_crashBegan && g_givenBack) {
-        SetEvent(g_crashBegan);
-        WaitForSingleObject(g_givenBack, kCrashDeadline);
+    MarkProgramClosing();
+    if (s_crashBegan && s_givenBack) {
+        SetEvent(s_crashBegan);
+        WaitForSingleObject(s_givenBack, kCrashDeadline);
     } else {
-        GiveBackAnsweringWindowsAfterCrash(kCrashAnswerTimeout, kCrashGiveBackTime);
+        GiveBackSnapshotWindows(kCrashAnswerTimeout, kCrashGiveBackTime);
     }
     // Ends the process here: a crash dialog would keep it, and the windows
     // that did not answer, waiting for nobody. The record keeps those.
@@ -57,10 +154,10 @@ LONG WINAPI GiveBackPinnedWindowsOnCrash(EXCEPTION_POINTERS* exception)
 
 void InstallCrashGiveBack()
 {
-    if (!g_crashBegan) {
-        g_crashBegan = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        g_givenBack = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        HANDLE watcher = g_crashBegan && g_givenBack
+    if (!s_crashBegan) {
+        s_crashBegan = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        s_givenBack = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE watcher = s_crashBegan && s_givenBack
                              ? CreateThread(nullptr, 64 * 1024, WatchForCrash, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                             nullptr)
                              : nullptr;
@@ -68,14 +165,14 @@ void InstallCrashGiveBack()
             CloseHandle(watcher);
         } else {
             // Without its own thread the give-back runs on the crashed one.
-            if (g_crashBegan) {
-                CloseHandle(g_crashBegan);
+            if (s_crashBegan) {
+                CloseHandle(s_crashBegan);
             }
-            if (g_givenBack) {
-                CloseHandle(g_givenBack);
+            if (s_givenBack) {
+                CloseHandle(s_givenBack);
             }
-            g_crashBegan = nullptr;
-            g_givenBack = nullptr;
+            s_crashBegan = nullptr;
+            s_givenBack = nullptr;
         }
     }
     SetUnhandledExceptionFilter(GiveBackPinnedWindowsOnCrash);

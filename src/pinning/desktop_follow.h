@@ -14,6 +14,13 @@ constexpr UINT kDesktopCheckInterval = 500;
 // took away. Waits while a registration is between its steps.
 void CheckDesktopHost();
 
+// The shell's desktop host is `host` now: pinned windows that were under
+// an earlier host of the shell go under it, keeping their place on the
+// screen; those whose own program took them elsewhere are let go (out of
+// the table and the record, never touched again); those under it are kept
+// above the wallpaper. Gone windows are left to the desktop's restart.
+void FollowDesktopHost(HWND host);
+
 // A window event hook that posts `message` to `notifyWindow` when a
 // desktop view is made or changes its parent, where the platform delivers
 // such events; the timer covers the rest.

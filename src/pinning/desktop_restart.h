@@ -14,7 +14,7 @@ struct ClosedWithDesktop {
     wchar_t titles[kClosedTitlesShown][kWindowTextCapacity];  // the first few, as recorded
 };
 
-// Drops the entries whose window is gone (closing their companions) and
-// attaches again those that still exist but are no longer under the
-// current desktop host.
+// Drops the entries whose window is gone (closing their companions), tells
+// of them (a notice) and attaches again those that still exist but are no
+// longer under the current desktop host.
 ClosedWithDesktop TakeStockAfterDesktopRestart();

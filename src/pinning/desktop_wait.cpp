@@ -1,23 +1,24 @@
 #include "pinning/desktop_wait.h"
 
-#include <vector>
+namespace {
 
-#include "pinning/pinning_state.h"
-#include "pinning/registered_windows.h"
+HWND s_waiting[kWaitingCapacity];
+int s_waitingCount = 0;
+
+}  // namespace
 
 void WaitForDesktop(HWND window)
 {
-    PinningState& pinning = *g_pinning;
-    if (!window || IsWaitingForDesktop(window) || pinning.WaitingCount >= kWaitingCapacity) {
+    if (!window || IsWaitingForDesktop(window) || s_waitingCount >= kWaitingCapacity) {
         return;
     }
-    pinning.WaitingForDesktop[pinning.WaitingCount++] = window;
+    s_waiting[s_waitingCount++] = window;
 }
 
 bool IsWaitingForDesktop(HWND window)
 {
-    for (int i = 0; i < g_pinning->WaitingCount; ++i) {
-        if (g_pinning->WaitingForDesktop[i] == window) {
+    for (int i = 0; i < s_waitingCount; ++i) {
+        if (s_waiting[i] == window) {
             return true;
         }
     }
@@ -26,21 +27,17 @@ bool IsWaitingForDesktop(HWND window)
 
 int WaitingForDesktopCount()
 {
-    return g_pinning->WaitingCount;
+    return s_waitingCount;
 }
 
-void PinWindowsWaitingForDesktop()
+std::vector<HWND> TakeWindowsWaitingForDesktop()
 {
-    // Each registration lets messages in and may put a window back on the
-    // list: take the list first.
-    std::vector<HWND> waiting(g_pinning->WaitingForDesktop, g_pinning->WaitingForDesktop + g_pinning->WaitingCount);
-    g_pinning->WaitingCount = 0;
-    for (HWND window : waiting) {
-        if (g_pinning->Closing) {
-            return;
-        }
-        if (IsWindow(window)) {
-            RegisterWindow(window, PinBy::Program);
-        }
-    }
+    std::vector<HWND> waiting(s_waiting, s_waiting + s_waitingCount);
+    s_waitingCount = 0;
+    return waiting;
+}
+
+void ResetDesktopWait()
+{
+    s_waitingCount = 0;
 }

@@ -1,6 +1,7 @@
 #include "pinning/foreign_calls.h"
 
 #include <new>
+#include <vector>
 
 #include "pinning/desktop_attach.h"
 
@@ -12,6 +13,29 @@ namespace {
 // the program's large default for each worker.
 constexpr SIZE_T kWorkerStack = 256 * 1024;
 
+struct ForeignJob {
+    // The input, fixed before the worker starts.
+    ForeignJobId id;
+    ForeignJobKind kind;
+    RegisteredWindow entry;  // the window, and for a detach what it gets back
+    HWND host;               // where a move or a raise puts it
+    HWND receiver;           // told by a posted message when the job is over
+    UINT message;
+    // Between the threads.
+    volatile LONG stop;      // set by the main thread: an attach stops before its next step
+    volatile LONG finished;  // set by the worker once the calls are over
+    // The main thread's own.
+    HANDLE thread;  // null when the job ran on the main thread
+    bool forgotten;
+};
+
+// The main thread's list of jobs; a job leaves it once forgotten and its
+// worker has ended, so that no worker ever writes freed memory.
+std::vector<ForeignJob*> s_jobs;
+HWND s_receiver = nullptr;
+UINT s_message = 0;
+ForeignJobId s_lastId = 0;
+
 bool GoOnUnlessStopped(HWND, void* context)
 {
     return InterlockedCompareExchange(&static_cast<ForeignJob*>(context)->stop, 0, 0) == 0;
@@ -21,7 +45,7 @@ void Execute(ForeignJob* job)
 {
     switch (job->kind) {
     case ForeignJobKind::Attach:
-        job->attachResult = AttachToDesktop(job->entry.handle, GoOnUnlessStopped, job);
+        AttachToDesktop(job->entry.handle, GoOnUnlessStopped, job);
         break;
     case ForeignJobKind::Detach:
         DetachFromDesktop(job->entry);
@@ -34,62 +58,134 @@ void Execute(ForeignJob* job)
         break;
     }
     InterlockedExchange(&job->finished, 1);
-    SetEvent(job->done);
 }
 
 DWORD WINAPI RunJob(LPVOID context)
 {
     ForeignJob* job = static_cast<ForeignJob*>(context);
     Execute(job);
-    ReleaseForeignJob(job);
+    // The last touch of the job: the main thread frees it only once this
+    // thread has ended.
+    if (job->receiver) {
+        PostMessageW(job->receiver, job->message, job->id, reinterpret_cast<LPARAM>(job->entry.handle));
+    }
     return 0;
 }
 
-}  // namespace
-
-ForeignJob* StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry, HWND host)
+bool WorkerEnded(const ForeignJob* job)
 {
-    ForeignJob* job = new (std::nothrow) ForeignJob();
-    if (!job) {
-        return nullptr;
-    }
-    job->kind = kind;
-    job->entry = entry;
-    job->host = host;
-    job->references = 1;
-    job->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    // A window of this thread has no other program to wait for.
-    const bool ours = GetWindowThreadProcessId(entry.handle, nullptr) == GetCurrentThreadId();
-    if (!g_foreignJobsInline && !ours && job->done) {
-        InterlockedIncrement(&job->references);
-        HANDLE thread = CreateThread(nullptr, kWorkerStack, RunJob, job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-        if (thread) {
-            CloseHandle(thread);
-            return job;
-        }
-        InterlockedDecrement(&job->references);
-    }
-    // No thread to be had: the old way, waiting as long as it takes.
-    Execute(job);
-    return job;
+    return !job->thread || WaitForSingleObject(job->thread, 0) == WAIT_OBJECT_0;
 }
 
-bool ForeignJobDone(const ForeignJob* job)
+// Frees what the main thread has done with and no worker touches any more.
+void SweepForgottenJobs()
+{
+    size_t kept = 0;
+    for (ForeignJob* job : s_jobs) {
+        if (job->forgotten && WorkerEnded(job)) {
+            if (job->thread) {
+                CloseHandle(job->thread);
+            }
+            delete job;
+        } else {
+            s_jobs[kept++] = job;
+        }
+    }
+    s_jobs.resize(kept);
+}
+
+ForeignJob* Find(ForeignJobId id)
+{
+    if (id == 0) {
+        return nullptr;
+    }
+    for (ForeignJob* job : s_jobs) {
+        if (job->id == id && !job->forgotten) {
+            return job;
+        }
+    }
+    return nullptr;
+}
+
+bool IsDone(const ForeignJob* job)
 {
     return InterlockedCompareExchange(const_cast<volatile LONG*>(&job->finished), 0, 0) != 0;
 }
 
-bool WaitForForeignJob(ForeignJob* job, DWORD deadline)
+}  // namespace
+
+void ReportForeignJobsTo(HWND receiver, UINT message)
+{
+    s_receiver = receiver;
+    s_message = message;
+}
+
+ForeignJobId StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry, HWND host)
+{
+    SweepForgottenJobs();
+    ForeignJob* job = new (std::nothrow) ForeignJob();
+    if (!job) {
+        return 0;
+    }
+    try {
+        s_jobs.push_back(job);
+    } catch (...) {
+        delete job;
+        return 0;
+    }
+    // Ids are never used again, so a late report of a forgotten job names nothing.
+    if (++s_lastId == 0) {
+        ++s_lastId;
+    }
+    job->id = s_lastId;
+    job->kind = kind;
+    job->entry = entry;
+    job->entry.job = 0;
+    job->host = host;
+    job->receiver = s_receiver;
+    job->message = s_message;
+    // A window of this thread has no other program to wait for.
+    const bool ours = GetWindowThreadProcessId(entry.handle, nullptr) == GetCurrentThreadId();
+    if (!g_foreignJobsInline && !ours) {
+        job->thread = CreateThread(nullptr, kWorkerStack, RunJob, job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (job->thread) {
+            return job->id;
+        }
+    }
+    // No thread to be had: the old way, waiting as long as it takes.
+    Execute(job);
+    return job->id;
+}
+
+bool ForeignJobDone(ForeignJobId id)
+{
+    const ForeignJob* job = Find(id);
+    return !job || IsDone(job);
+}
+
+ForeignJobKind ForeignJobKindOf(ForeignJobId id)
+{
+    const ForeignJob* job = Find(id);
+    return job ? job->kind : ForeignJobKind::Detach;
+}
+
+bool WaitForForeignJob(ForeignJobId id, DWORD deadline)
 {
     const DWORD start = GetTickCount();
-    while (!ForeignJobDone(job)) {
+    for (;;) {
+        // Looked up afresh each time: what the wait lets in may forget it.
+        ForeignJob* job = Find(id);
+        if (!job || IsDone(job)) {
+            return true;
+        }
         const DWORD spent = GetTickCount() - start;
-        if (spent >= deadline || !job->done) {
-            return ForeignJobDone(job);
+        if (spent >= deadline || !job->thread) {
+            return IsDone(job);
         }
         // Sent messages only, as SendMessage itself would handle while it
         // waits: a program that is waiting for Lowpane gets its answer.
-        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &job->done, deadline - spent, QS_SENDMESSAGE, 0);
+        HANDLE thread = job->thread;
+        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &thread, deadline - spent, QS_SENDMESSAGE, 0);
         if (woken == WAIT_OBJECT_0 + 1) {
             MSG message;
             PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
@@ -97,25 +193,74 @@ bool WaitForForeignJob(ForeignJob* job, DWORD deadline)
             Sleep(1);
         }
     }
-    return true;
 }
 
-void StopForeignJob(ForeignJob* job)
+void StopForeignJob(ForeignJobId id)
 {
-    InterlockedExchange(&job->stop, 1);
-}
-
-void RetainForeignJob(ForeignJob* job)
-{
-    InterlockedIncrement(&job->references);
-}
-
-void ReleaseForeignJob(ForeignJob* job)
-{
-    if (job && InterlockedDecrement(&job->references) == 0) {
-        if (job->done) {
-            CloseHandle(job->done);
-        }
-        delete job;
+    if (ForeignJob* job = Find(id)) {
+        InterlockedExchange(&job->stop, 1);
     }
+}
+
+void ForgetForeignJob(ForeignJobId id)
+{
+    if (ForeignJob* job = Find(id)) {
+        job->forgotten = true;
+    }
+    SweepForgottenJobs();
+}
+
+int RunningForeignJobs()
+{
+    int running = 0;
+    for (const ForeignJob* job : s_jobs) {
+        running += WorkerEnded(job) ? 0 : 1;
+    }
+    return running;
+}
+
+void ResetForeignJobs()
+{
+    for (ForeignJob* job : s_jobs) {
+        job->forgotten = true;
+    }
+    SweepForgottenJobs();
+    // A worker of a hung window outlives the reset: its job is left to it.
+    s_jobs.clear();
+    s_receiver = nullptr;
+    s_message = 0;
+}
+
+namespace {
+
+struct LoneDetach {
+    RegisteredWindow entry;
+};
+
+DWORD WINAPI RunLoneDetach(LPVOID context)
+{
+    LoneDetach* detach = static_cast<LoneDetach*>(context);
+    DetachFromDesktop(detach->entry);
+    // The worker owns its block: a caller that stopped waiting is gone.
+    HeapFree(GetProcessHeap(), 0, detach);
+    return 0;
+}
+
+}  // namespace
+
+bool RunDetachWithin(const RegisteredWindow& entry, DWORD deadline)
+{
+    LoneDetach* detach = static_cast<LoneDetach*>(HeapAlloc(GetProcessHeap(), 0, sizeof(LoneDetach)));
+    if (!detach) {
+        return false;
+    }
+    detach->entry = entry;
+    HANDLE thread = CreateThread(nullptr, kWorkerStack, RunLoneDetach, detach, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) {
+        HeapFree(GetProcessHeap(), 0, detach);
+        return false;
+    }
+    const bool finished = WaitForSingleObject(thread, deadline) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return finished;
 }

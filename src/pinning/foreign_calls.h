@@ -1,10 +1,19 @@
 // Calls on another program's window that wait for that program: attaching,
 // following the desktop host and giving back. SetWindowPos, SetWindowLongW,
-// SetParent, SetWindowPlacement and ShowWindow on a window of another thread are
-// carried out by that thread while the caller waits, with no time-out. They
-// run here on a worker thread of their own, which the main thread waits
-// for only until a deadline; a job that misses it goes on by itself and is
-// looked at again later (ForeignJobDone).
+// SetParent, SetWindowPlacement and ShowWindow on a window of another
+// thread are carried out by that thread while the caller waits, with no
+// time-out. Each runs here as a job on a worker thread of its own.
+//
+// Who runs what:
+// - The main thread starts, waits for, stops and forgets jobs; every
+//   function below but RunDetachWithin is for the main thread only, and
+//   it alone keeps the list of jobs.
+// - A worker reads only its job's input, fixed when the job starts, makes
+//   the calls, writes the job's result, and as its last step posts the
+//   job's id to the receiver named at start (ReportForeignJobsTo). The
+//   main thread finishes the job there (or earlier, when its wait saw the
+//   job end); a worker never touches the table, the record or any room's
+//   state.
 //
 // What the main thread may still call on another program's window: reading
 // (GetWindowLongW, GetWindowTextW of another process, GetWindowRect,
@@ -24,31 +33,33 @@ enum class ForeignJobKind {
     Raise  // back above the wallpaper of its host
 };
 
-struct ForeignJob {
-    ForeignJobKind kind;
-    RegisteredWindow entry;  // the window, and for a detach what it gets back
-    HWND host;               // where a move or a raise puts it
-    volatile LONG stop;      // set by the main thread: an attach stops before its next step
-    volatile LONG finished;  // set by the worker as its last step
-    int attachResult;        // AttachToDesktop's result
-    HANDLE done;             // set by the worker when it has finished
-    volatile LONG references;
-};
+// Where workers post their finished jobs: `message`, with the job's id in
+// wParam and its window in lParam. Null: nobody is told (the waits still see
+// a job end).
+void ReportForeignJobsTo(HWND receiver, UINT message);
 
 // Starts the job on a worker thread (or, when no thread can be had, runs
-// it here and now); null when not even the job's memory could be had.
-ForeignJob* StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry, HWND host = nullptr);
+// it here and now); 0 when not even the job's memory could be had.
+ForeignJobId StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry, HWND host = nullptr);
 // Waits at most `deadline` milliseconds for the job, handling the messages
 // sent to this thread meanwhile (as the calls themselves would), but no
 // posted message. True when it has finished.
-bool WaitForForeignJob(ForeignJob* job, DWORD deadline);
-bool ForeignJobDone(const ForeignJob* job);
+bool WaitForForeignJob(ForeignJobId job, DWORD deadline);
+bool ForeignJobDone(ForeignJobId job);
+// An unknown (forgotten) job counts as a detach that is done.
+ForeignJobKind ForeignJobKindOf(ForeignJobId job);
 // Asks an attach to stop before its next step.
-void StopForeignJob(ForeignJob* job);
-// A share of the job for whoever keeps it (the table's entry, a wait that
-// may let messages in); the worker holds its own until it ends.
-void RetainForeignJob(ForeignJob* job);
-void ReleaseForeignJob(ForeignJob* job);
+void StopForeignJob(ForeignJobId job);
+// The main thread has done with the job: its memory goes once its worker
+// has ended. A job still running goes on by itself.
+void ForgetForeignJob(ForeignJobId job);
+// Jobs whose workers still run.
+int RunningForeignJobs();
+
+// Any thread, touching no job list or other state (the crash give-back):
+// gives the window back on a worker of its own, waiting at most `deadline`.
+// True when it has finished.
+bool RunDetachWithin(const RegisteredWindow& entry, DWORD deadline);
 
 // How long one step waits for a program before the window counts as busy.
 constexpr DWORD kForeignCallDeadline = 500;
@@ -56,3 +67,6 @@ constexpr DWORD kForeignCallDeadline = 500;
 // Every job runs on the calling thread, with no deadline (the benchmark's
 // comparison with the way it was).
 extern bool g_foreignJobsInline;
+
+// Forgets every job, letting running workers end by themselves (tests).
+void ResetForeignJobs();

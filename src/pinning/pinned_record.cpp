@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include "pinning/desktop_attach.h"
+#include "pinning/pinning_notices.h"
 #include "pinning/pinning_texts.h"
 #include "pinning/window_identity.h"
 
@@ -326,13 +327,22 @@ bool IsAnotherRunningLowpane(DWORD processId)
 }
 
 // <folder><user>_lowpane_pinned.txt for 0, else <folder><user>_lowpane_pinned_<pid>.txt.
+// The record this Lowpane writes, and how its last write went.
+struct RecordState {
+    wchar_t path[kPathCapacity];  // empty: no record is kept
+    int unwritable;               // the last rewrite failed; the last good record stays
+    DWORD adoptedWriter;          // the gone Lowpane whose shared record this one took over
+};
+
+RecordState s_record;
+
 bool FormatRecordPath(wchar_t* path, DWORD owner)
 {
     const int written =
         owner == 0 ? _snwprintf_s(path, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane_pinned.txt",
-                                  g_system->ProgramDirectory, g_system->UserName)
+                                  CurrentPinningSetUp().ProgramDirectory, CurrentPinningSetUp().UserName)
                    : _snwprintf_s(path, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane_pinned_%lu.txt",
-                                  g_system->ProgramDirectory, g_system->UserName, owner);
+                                  CurrentPinningSetUp().ProgramDirectory, CurrentPinningSetUp().UserName, owner);
     // A cut path would name another file.
     if (written < 0) {
         path[0] = L'\0';
@@ -358,7 +368,7 @@ bool RunsFromThisFolder(DWORD processId)
         return true;
     }
     lastSlash[1] = L'\0';
-    return lstrcmpiW(image, g_system->ProgramDirectory) == 0;
+    return lstrcmpiW(image, CurrentPinningSetUp().ProgramDirectory) == 0;
 }
 
 bool AnotherLowpaneInThisFolder()
@@ -409,7 +419,7 @@ void ChooseRecordPath(wchar_t* other)
     }
     const DWORD writer = WriterOf(shared);
     const bool sharedIsOurs =
-        writer == GetCurrentProcessId() || (writer != 0 && writer == g_pinning->AdoptedRecordWriter);
+        writer == GetCurrentProcessId() || (writer != 0 && writer == s_record.adoptedWriter);
     bool useShared = !AnotherLowpaneInThisFolder();
     if (useShared && writer != 0 && !sharedIsOurs) {
         wchar_t aside[kPathCapacity];
@@ -419,7 +429,7 @@ void ChooseRecordPath(wchar_t* other)
         useShared = !IsAnotherRunningLowpane(writer) && FormatRecordPath(aside, writer) &&
                     MoveFileExW(shared, aside, MOVEFILE_WRITE_THROUGH);
     }
-    wcsncpy_s(g_pinning->PinnedRecordPath, kPathCapacity, useShared ? shared : own, _TRUNCATE);
+    wcsncpy_s(s_record.path, kPathCapacity, useShared ? shared : own, _TRUNCATE);
     if (useShared) {
         wcsncpy_s(other, kPathCapacity, own, _TRUNCATE);
     } else if (sharedIsOurs) {
@@ -527,7 +537,7 @@ bool WaitingOutReaders(Step step)
 bool ReplaceRecordWith(const wchar_t* newPath)
 {
     return WaitingOutReaders([newPath] {
-        return MoveFileExW(newPath, g_pinning->PinnedRecordPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+        return MoveFileExW(newPath, s_record.path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
                FALSE;
     });
 }
@@ -535,7 +545,7 @@ bool ReplaceRecordWith(const wchar_t* newPath)
 bool RemoveRecord()
 {
     return WaitingOutReaders([] {
-        if (DeleteFileW(g_pinning->PinnedRecordPath)) {
+        if (DeleteFileW(s_record.path)) {
             return true;
         }
         return GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -554,7 +564,7 @@ bool RewriteRecord(const RegisteredWindow* entries, int count)
     for (int index = 0; index < count && !anyGone; ++index) {
         anyGone = !IsWindow(entries[index].handle);
     }
-    const Record previous = anyGone ? ReadRecordAt(g_pinning->PinnedRecordPath) : Record();
+    const Record previous = anyGone ? ReadRecordAt(s_record.path) : Record();
     std::string text = kHeaderWord;
     AppendFormat(text, " %llu", GetCurrentProcessId());
     AppendFormat(text, " %llx\n", FileTimeNow());
@@ -570,7 +580,7 @@ bool RewriteRecord(const RegisteredWindow* entries, int count)
         text += '\n';
     }
     wchar_t newPath[kPathCapacity + 8];
-    if (_snwprintf_s(newPath, kPathCapacity + 8, _TRUNCATE, L"%ls.new", g_pinning->PinnedRecordPath) < 0) {
+    if (_snwprintf_s(newPath, kPathCapacity + 8, _TRUNCATE, L"%ls.new", s_record.path) < 0) {
         return false;
     }
     // Written whole beside it, then put in its place in one step: a crash
@@ -586,16 +596,16 @@ bool RewriteRecord(const RegisteredWindow* entries, int count)
 
 void FindPinnedRecordPath()
 {
-    g_pinning->PinnedRecordPath[0] = L'\0';
-    if (g_system->ProgramDirectory[0] == L'\0') {
+    s_record.path[0] = L'\0';
+    if (CurrentPinningSetUp().ProgramDirectory[0] == L'\0') {
         return;
     }
-    FormatRecordPath(g_pinning->PinnedRecordPath, 0);
+    FormatRecordPath(s_record.path, 0);
 }
 
 void WritePinnedRecordLines(const RegisteredWindow* entries, int count)
 {
-    if (g_pinning->PinnedRecordPath[0] == L'\0') {
+    if (s_record.path[0] == L'\0') {
         return;
     }
     wchar_t other[kPathCapacity];
@@ -604,44 +614,41 @@ void WritePinnedRecordLines(const RegisteredWindow* entries, int count)
     if (written && other[0] != L'\0') {
         DeleteFileW(other);
     }
-    g_pinning->PinnedRecordUnwritable = written ? 0 : 1;
+    s_record.unwritable = written ? 0 : 1;
     if (!written) {
-        g_pinning->RecordRetriedAt = GetTickCount();
-    }
-    if (!written && g_pinning->OnRecordUnwritable) {
-        g_pinning->OnRecordUnwritable(g_pinning->PinnedRecordPath);
+        NoticeRecordUnwritable(s_record.path);
     }
 }
 
 RecordedWindows FindRecordedWindows()
 {
     RecordedWindows found;
-    if (g_pinning->PinnedRecordPath[0] == L'\0') {
+    if (s_record.path[0] == L'\0') {
         return found;
     }
-    const Record shared = ReadRecordAt(g_pinning->PinnedRecordPath);
+    const Record shared = ReadRecordAt(s_record.path);
     if (IsAnotherRunningLowpane(shared.writerProcessId)) {
         // That Lowpane keeps its windows and its record; this one keeps its
         // own beside it.
-        if (!FormatRecordPath(g_pinning->PinnedRecordPath, GetCurrentProcessId())) {
+        if (!FormatRecordPath(s_record.path, GetCurrentProcessId())) {
             return found;
         }
     } else {
         CollectStillPinned(shared, &found);
         // Its windows are this one's now, and so is the record.
-        g_pinning->AdoptedRecordWriter = shared.writerProcessId;
+        s_record.adoptedWriter = shared.writerProcessId;
     }
 
     wchar_t own[kPathCapacity];
     FormatRecordPath(own, GetCurrentProcessId());
     // The records of other Lowpanes that ran side by side and are gone.
     const std::wstring pattern =
-        std::wstring(g_system->ProgramDirectory) + g_system->UserName + L"_lowpane_pinned_*.txt";
+        std::wstring(CurrentPinningSetUp().ProgramDirectory) + CurrentPinningSetUp().UserName + L"_lowpane_pinned_*.txt";
     WIN32_FIND_DATAW file;
     HANDLE search = FindFirstFileW(pattern.c_str(), &file);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            const std::wstring path = std::wstring(g_system->ProgramDirectory) + file.cFileName;
+            const std::wstring path = std::wstring(CurrentPinningSetUp().ProgramDirectory) + file.cFileName;
             if ((file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || path == own) {
                 continue;
             }
@@ -660,7 +667,7 @@ RecordedWindows FindRecordedWindows()
 
 void ForgetTakenRecords(const RecordedWindows& found, bool nothingPinned)
 {
-    if (nothingPinned || GetFileAttributesW(g_pinning->PinnedRecordPath) != INVALID_FILE_ATTRIBUTES) {
+    if (nothingPinned || GetFileAttributesW(s_record.path) != INVALID_FILE_ATTRIBUTES) {
         for (const std::wstring& path : found.takenRecords) {
             DeleteFileW(path.c_str());
         }
@@ -670,7 +677,7 @@ void ForgetTakenRecords(const RecordedWindows& found, bool nothingPinned)
 HANDLE LockRecordsOfThisFolder()
 {
     // One name per folder and user; a mutex name cannot hold a path.
-    const std::wstring key = std::wstring(g_system->ProgramDirectory) + L"|" + g_system->UserName;
+    const std::wstring key = std::wstring(CurrentPinningSetUp().ProgramDirectory) + L"|" + CurrentPinningSetUp().UserName;
     UINT32 hash = 2166136261u;
     for (wchar_t unit : key) {
         hash ^= static_cast<UINT32>(towupper(unit));
@@ -698,11 +705,31 @@ void UnlockRecords(HANDLE lock)
 
 bool RecordedTitleOf(HWND window, DWORD processId, wchar_t* title, int capacity)
 {
-    const Record record = ReadRecordAt(g_pinning->PinnedRecordPath);
+    const Record record = ReadRecordAt(s_record.path);
     const RecordLine* line = FindLine(record, window, processId);
     if (!line || capacity <= 0) {
         return false;
     }
     wcsncpy_s(title, static_cast<size_t>(capacity), line->title.c_str(), _TRUNCATE);
     return true;
+}
+
+const wchar_t* PinnedRecordPath()
+{
+    return s_record.path;
+}
+
+bool PinnedRecordUnwritable()
+{
+    return s_record.unwritable != 0;
+}
+
+void UsePinnedRecordPath(const wchar_t* path)
+{
+    wcsncpy_s(s_record.path, path, _TRUNCATE);
+}
+
+void ResetPinnedRecord()
+{
+    s_record = RecordState{};
 }

@@ -17,11 +17,20 @@
 // from the folder, else <user>_lowpane_pinned_<pid>.txt.
 void FindPinnedRecordPath();
 
+// The file the last rewrite chose; empty when no record is kept.
+const wchar_t* PinnedRecordPath();
+// Another file (tests); empty: no record is kept.
+void UsePinnedRecordPath(const wchar_t* path);
+// The last rewrite failed: the last good record stays.
+bool PinnedRecordUnwritable();
+// Forgets the path and how the last write went (tests).
+void ResetPinnedRecord();
+
 // Rewrites the record with these entries, replacing the old file in one
 // step; removes it when there are none. A reader that holds the file for
 // a few milliseconds is waited out. When it still fails the old file stays,
-// PinnedRecordUnwritable is set and OnRecordUnwritable told; the next
-// rewrite, or the next retry (RetryUnwritableRecord), tries again.
+// PinnedRecordUnwritable() is true and the program is told (a notice); the
+// next rewrite, or the next retry (RetryUnwritableRecord), tries again.
 void WritePinnedRecordLines(const RegisteredWindow* entries, int count);
 
 // What the records of earlier runs name that is still pinned.

@@ -1,13 +1,16 @@
-// The pinning room's part of the process-wide record: the pinned-window
-// table, the candidate list and what the room keeps beside them. Only
-// pinning/ touches the table's entries; other rooms use its operations.
+// The pinning room's records, and what the room is handed at start: the
+// program's folder, the user and the options it acts on. Each of the
+// room's files keeps its own state beside its operations (the table in
+// registered_windows.cpp, the record's path in pinned_record.cpp, the
+// candidates in candidates.cpp, …); nothing here needs binding.
 #pragma once
 
 #include <windows.h>
 
 #include "system/system_state.h"
 
-struct ForeignJob;
+// A job on another program's window (foreign_calls.h); 0: none.
+typedef unsigned ForeignJobId;
 
 constexpr int kWindowTextCapacity = 128;  // titles and class names
 
@@ -26,7 +29,7 @@ struct RegisteredWindow {
     // While a call on the window runs (attaching, moving or giving back),
     // the window is busy: nothing else is done to it until that call has
     // finished.
-    ForeignJob* job;
+    ForeignJobId job;
     // Released while it was being attached or moved, or while it did not
     // answer: given back once that is over and it answers.
     bool releaseWanted;
@@ -55,57 +58,23 @@ struct CandidateList {
     int count;
 };
 
-// A window the user released, with its owner: a handle alone may come
-// back for another program's window.
-struct ReleasedWindow {
-    HWND handle;
-    DWORD processId;
-    DWORD threadId;
+// What the room acts on, handed over by the program at start and again
+// when an option changes; plain values, read on the main thread.
+struct PinningSetUp {
+    wchar_t ProgramDirectory[kPathCapacity];  // ends with a backslash; empty: no record, no companion
+    wchar_t UserName[kUserNameCapacity];
+    int VIRTUAL_DESKTOP;   // companions are started
+    int Windows10OrLater;  // companions exist at all
 };
 
-constexpr int kReleasedCapacity = 1024;
+void SetUpPinning(const PinningSetUp& setUp);
+const PinningSetUp& CurrentPinningSetUp();
 
-// Told each time the record could not be written; the path it names.
-typedef void (*RecordUnwritableProc)(const wchar_t* path);
-// Windows that a keyword, automatic pinning or the record would have
-// pinned while there was no desktop host: pinned once there is one.
-constexpr int kWaitingCapacity = 256;
+// The program is ending: nothing is pinned or moved any more. Set once by
+// the main window's close or by the crash give-back (any thread), never
+// cleared but by the tests' reset.
+void MarkProgramClosing();
+bool ProgramIsClosing();
 
-// Pins that could not be made since app/ last told the user: the pinning
-// room notes them, app/ shows the box or the balloon and clears this.
-struct NotPinnedReport {
-    int count;                                  // checked and given back, or refused beforehand
-    wchar_t firstTitle[kWindowTextCapacity];    // of the first of them
-    int byHand;                                 // the last one was chosen by hand
-    int noDesktop;                              // a pin by hand found no desktop host
-};
-
-struct PinningState {
-    RegisteredWindowTable Registered;
-    CandidateList Candidates;
-    wchar_t CompanionPath[kPathCapacity];
-    wchar_t PinnedRecordPath[kPathCapacity];  // empty: no record is kept
-    int PinnedRecordUnwritable;               // the last rewrite failed; the last good record stays
-    DWORD AdoptedRecordWriter;                // the gone Lowpane whose shared record this one took over
-    int RecordWritesHeld;                     // a command that changes many windows writes once at its end
-    int RecordWritePending;
-    DWORD RecordRetriedAt;                    // tick of the last try of an unwritable record
-    HWND ReleaseRetriedLast;                  // the release tried again last: the next tick goes on after it
-    RecordUnwritableProc OnRecordUnwritable;  // null: nobody is told
-    int Closing;                              // the program is ending: nothing is pinned any more
-    ReleasedWindow ReleasedByUser[kReleasedCapacity];
-    int ReleasedByUserCount;
-    HWND DesktopHost;  // where the pinned windows were put, as last seen
-    HWND WaitingForDesktop[kWaitingCapacity];
-    int WaitingCount;
-    NotPinnedReport NotPinned;
-    int Attaching;  // a registration is between its steps: the host check waits
-    volatile LONG Crashing;  // the crash give-back runs: the record stays as it was, nothing else moves
-    int TakeBackWaits;  // the record's windows are taken back once there is a desktop host
-    HWINEVENTHOOK DesktopHooks[2];  // a desktop view made, and moved
-    HWND DesktopNotifyWindow;       // told of those events
-    UINT DesktopNotifyMessage;
-};
-
-// Handed over once at start (and at every reset of the whole record).
-extern PinningState* g_pinning;
+// Back to the start values (tests).
+void ResetPinningSetUp();

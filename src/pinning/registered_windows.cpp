@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "pinning/companion.h"
+#include "pinning/crash_give_back.h"
 #include "pinning/desktop_attach.h"
 #include "pinning/desktop_wait.h"
-#include "pinning/integrity.h"
 #include "pinning/foreign_calls.h"
+#include "pinning/integrity.h"
 #include "pinning/pinned_record.h"
+#include "pinning/pinning_notices.h"
 #include "pinning/released_by_user.h"
 #include "pinning/window_answers.h"
 #include "pinning/window_identity.h"
@@ -36,9 +38,29 @@ constexpr DWORD kShowWalkWaitBudget = 300;
 // How long a release tried again asks its window whether it answers.
 constexpr DWORD kReleaseRetryQuestion = 50;
 
+// The table and what the room keeps beside it; the main thread's alone.
+struct TableState {
+    RegisteredWindowTable table;
+    HWND desktopHost;          // where the pinned windows were put, as last seen
+    int attaching;             // a registration is between its steps: the host check waits
+    int recordWritesHeld;      // a command that changes many windows writes once at its end
+    int recordWritePending;
+    DWORD recordRetriedAt;     // tick of the last failed write of the record
+    int takeBackWaits;         // the record's windows are taken back once there is a desktop host
+    HWND releaseRetriedLast;   // the release tried again last: the next tick goes on after it
+};
+
+TableState s_state;
+
 RegisteredWindowTable& Table()
 {
-    return g_pinning->Registered;
+    return s_state.table;
+}
+
+// The crash give-back reads a copy, never the table itself.
+void TableChanged()
+{
+    PublishCrashSnapshot(Table().entries, Table().count);
 }
 
 UINT_PTR HandleValue(HWND window)
@@ -63,10 +85,12 @@ bool MakeRoomForOneMore(RegisteredWindowTable& table)
         table.entries = nullptr;
         table.count = 0;
         table.capacity = 0;
+        TableChanged();
         return false;
     }
     table.entries = static_cast<RegisteredWindow*>(grown);
     table.capacity = newCapacity;
+    TableChanged();
     return true;
 }
 
@@ -95,6 +119,7 @@ void InsertInOrder(RegisteredWindowTable& table, const RegisteredWindow& entry)
     }
     table.entries[index] = entry;
     table.count += 1;
+    TableChanged();
 }
 
 // Removes every entry with this handle in one pass, keeping the order of the rest.
@@ -104,13 +129,16 @@ void RemoveEntriesOf(RegisteredWindowTable& table, HWND window)
     for (int index = 0; index < table.count; ++index) {
         if (table.entries[index].handle == window) {
             // A call still running on it finishes by itself.
-            ReleaseForeignJob(table.entries[index].job);
+            ForgetForeignJob(table.entries[index].job);
             ++removed;
         } else if (removed != 0) {
             table.entries[index - removed] = table.entries[index];
         }
     }
     table.count -= removed;
+    if (removed != 0) {
+        TableChanged();
+    }
 }
 
 bool IsVisibleTopLevelWindow(HWND window)
@@ -143,7 +171,7 @@ int NextRegisteredIndex(HWND after)
 
 bool MayBePinned(HWND window)
 {
-    return !g_pinning->Closing && IsVisibleTopLevelWindow(window) && FindRegisteredIndex(window) < 0;
+    return !ProgramIsClosing() && IsVisibleTopLevelWindow(window) && FindRegisteredIndex(window) < 0;
 }
 
 // Read before anything changes the window: these are what release puts back.
@@ -171,22 +199,30 @@ RegisteredWindow DescribeWindow(HWND window)
 // While one command changes many windows, their rewrites wait for its end.
 void HoldRecord()
 {
-    g_pinning->RecordWritesHeld += 1;
+    s_state.recordWritesHeld += 1;
 }
 
 void WriteHeldRecord()
 {
-    g_pinning->RecordWritesHeld -= 1;
-    if (g_pinning->RecordWritesHeld == 0 && g_pinning->RecordWritePending) {
+    s_state.recordWritesHeld -= 1;
+    if (s_state.recordWritesHeld == 0 && s_state.recordWritePending) {
         WritePinnedRecord();
+    }
+}
+
+void WriteTableToRecord()
+{
+    s_state.recordWritePending = 0;
+    WritePinnedRecordLines(Table().entries, Table().count);
+    if (PinnedRecordUnwritable()) {
+        s_state.recordRetriedAt = GetTickCount();
     }
 }
 
 // Whatever is held: the record must name a window before it changes.
 void WriteRecordNow()
 {
-    g_pinning->RecordWritePending = 0;
-    WritePinnedRecordLines(Table().entries, Table().count);
+    WriteTableToRecord();
 }
 
 // A window that is gone has nothing to give back.
@@ -203,90 +239,8 @@ RegisteredWindow* EntryOf(HWND window)
     return index >= 0 ? &Table().entries[index] : nullptr;
 }
 
-// What a walk over many windows may lose waiting for programs that did not
-// answer in time. Once it is spent, each further window gets only a moment.
-struct WaitBudget {
-    DWORD total;
-    DWORD lost;
-    DWORD hungThreads[kMaxHungThreads];  // threads that did not answer: their other windows are passed over
-    int hungCount;
-};
-
-// What a window still gets once the budget is spent: an answering program
-// replies well within it.
-constexpr DWORD kShortWait = 100;
-
-WaitBudget StartBudget(DWORD total)
-{
-    WaitBudget budget = {};
-    budget.total = total;
-    return budget;
-}
-
-DWORD Allowed(const WaitBudget* budget, DWORD most)
-{
-    if (!budget) {
-        return most;
-    }
-    const DWORD left = budget->lost < budget->total ? budget->total - budget->lost : 0;
-    if (left < kShortWait) {
-        return kShortWait < most ? kShortWait : most;
-    }
-    return left < most ? left : most;
-}
-
-void Lose(WaitBudget* budget, DWORD since)
-{
-    if (budget) {
-        budget->lost += GetTickCount() - since;
-    }
-}
-
-bool IsKnownHung(const WaitBudget* budget, DWORD thread)
-{
-    for (int i = 0; budget && i < budget->hungCount; ++i) {
-        if (budget->hungThreads[i] == thread) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void NoteHung(WaitBudget* budget, DWORD thread)
-{
-    if (budget && thread != 0 && budget->hungCount < kMaxHungThreads) {
-        budget->hungThreads[budget->hungCount++] = thread;
-    }
-}
-
-bool Answers(WaitBudget* budget, HWND window)
-{
-    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
-    // All windows of a thread share its queue: one that did not answer speaks for the rest.
-    if (thread == 0 || IsKnownHung(budget, thread)) {
-        return false;
-    }
-    const DWORD asked = GetTickCount();
-    if (WindowAnswersWithin(window, Allowed(budget, kAnswerTimeout))) {
-        return true;
-    }
-    Lose(budget, asked);
-    NoteHung(budget, thread);
-    return false;
-}
-
 void FinishJobOf(HWND window);
 void GiveBack(const RegisteredWindow& entry, WaitBudget* budget);
-
-void NoteNotPinned(const wchar_t* title, bool byHand)
-{
-    NotPinnedReport& report = g_pinning->NotPinned;
-    if (report.count == 0) {
-        wcsncpy_s(report.firstTitle, title, _TRUNCATE);
-    }
-    ++report.count;
-    report.byHand = byHand ? 1 : 0;
-}
 
 // The attachment did not hold: everything done to the window is put back
 // and it is neither listed nor recorded.
@@ -307,18 +261,18 @@ void CheckAttached(HWND window)
         return;
     }
     if (!IsUnderDesktopHost(window)) {
-        NoteNotPinned(entry.title, entry.pinnedByHand);
+        NoticeNotPinned(entry.title, entry.pinnedByHand);
         GiveBackUnpinned(entry);
         return;
     }
-    g_pinning->DesktopHost = GetAncestor(window, GA_PARENT);
+    s_state.desktopHost = GetAncestor(window, GA_PARENT);
     LaunchCompanion(window);
 }
 
 // Runs the call on a worker and keeps it with the entry while it runs, so
 // that nested messages, a second command and the exit all see the window
-// busy. Waits at most `deadline`; what is late is finished by
-// CheckBusyWindows once the window's program has answered.
+// busy. Waits at most `deadline`; what is late is finished when its worker
+// reports the end (FinishForeignJob).
 void RunJobOn(HWND window, ForeignJobKind kind, const RegisteredWindow& entry, WaitBudget* budget,
               HWND host = nullptr)
 {
@@ -327,23 +281,22 @@ void RunJobOn(HWND window, ForeignJobKind kind, const RegisteredWindow& entry, W
     if (!pinned || pinned->job) {
         return;
     }
-    ForeignJob* job = StartForeignJob(kind, entry, host);
+    const ForeignJobId job = StartForeignJob(kind, entry, host);
     if (!job) {
         return;
     }
     // A job run here and now (no worker to be had) may have let messages in.
     pinned = EntryOf(window);
     if (!pinned) {
-        ReleaseForeignJob(job);
+        ForgetForeignJob(job);
         return;
     }
-    // The entry keeps the starter's share; the wait holds one of its own,
-    // since what it lets in may take the entry out.
+    // The entry names the job while it runs; the job is forgotten by
+    // whoever takes it off the entry.
     pinned->job = job;
-    RetainForeignJob(job);
+    TableChanged();
     const DWORD started = GetTickCount();
     const bool finished = WaitForForeignJob(job, Allowed(budget, kForeignCallDeadline));
-    ReleaseForeignJob(job);
     if (finished) {
         FinishJobOf(window);
         return;
@@ -364,17 +317,18 @@ void FinishJobOf(HWND window)
     if (!pinned || !pinned->job || !ForeignJobDone(pinned->job)) {
         return;
     }
-    ForeignJob* job = pinned->job;
-    pinned->job = nullptr;
-    const ForeignJobKind kind = job->kind;
-    ReleaseForeignJob(job);
+    const ForeignJobId job = pinned->job;
+    pinned->job = 0;
+    const ForeignJobKind kind = ForeignJobKindOf(job);
+    ForgetForeignJob(job);
+    TableChanged();
     if (kind == ForeignJobKind::Detach) {
         RemoveEntriesOf(Table(), window);
         WritePinnedRecord();
         CloseCompanion(window);
         return;
     }
-    if (g_pinning->Closing || pinned->releaseWanted) {
+    if (ProgramIsClosing() || pinned->releaseWanted) {
         // Released or closing while it was being attached or moved: the
         // steps are undone.
         const RegisteredWindow entry = *pinned;
@@ -411,15 +365,13 @@ void ReleaseOne(const RegisteredWindow& entry, ReleaseCause cause, WaitBudget* b
         if (!pinned || !pinned->job) {
             return;
         }
-        ForeignJob* job = pinned->job;
-        if (job->kind != ForeignJobKind::Detach) {
+        const ForeignJobId job = pinned->job;
+        if (ForeignJobKindOf(job) != ForeignJobKind::Detach) {
             pinned->releaseWanted = true;
             StopForeignJob(job);
         }
-        RetainForeignJob(job);
         const DWORD started = GetTickCount();
         const bool finished = WaitForForeignJob(job, Allowed(budget, kForeignCallDeadline));
-        ReleaseForeignJob(job);
         if (finished) {
             FinishJobOf(entry.handle);
         } else {
@@ -428,7 +380,7 @@ void ReleaseOne(const RegisteredWindow& entry, ReleaseCause cause, WaitBudget* b
         return;
     }
     // A window that did not answer stays. One the user let go is given
-    // back once its program answers again (CheckBusyWindows).
+    // back once its program answers again (RetryWantedReleases).
     if (!Answers(budget, entry.handle)) {
         RegisteredWindow* pinned = EntryOf(entry.handle);
         if (pinned && cause == ReleaseCause::ByUser) {
@@ -452,50 +404,6 @@ void ReleaseEvery(ReleaseCause cause)
         ReleaseOne(entry, cause, &budget);
     }
     WriteHeldRecord();
-}
-
-// A window under another window of the shell was moved there with the
-// desktop view; one anywhere else was moved by its own program.
-bool MovedWithTheHost(HWND parent)
-{
-    if (parent == g_pinning->DesktopHost && parent) {
-        return true;
-    }
-    wchar_t className[16];
-    DWORD processId = 0;
-    GetWindowThreadProcessId(parent, &processId);
-    return processId != 0 && processId == ShellProcessId() && GetAncestor(parent, GA_PARENT) == GetDesktopWindow() &&
-           GetClassNameW(parent, className, 16) != 0 &&
-           (lstrcmpW(className, L"Progman") == 0 || lstrcmpW(className, L"WorkerW") == 0);
-}
-
-void FollowOne(const RegisteredWindow& entry, void* context)
-{
-    HWND host = static_cast<HWND>(context);
-    HWND window = entry.handle;
-    // Gone with an old desktop: the restart's stock-taking tells of it. A
-    // busy window is looked at once its call has ended.
-    if (g_pinning->Closing || entry.job || !IsWindow(window)) {
-        return;
-    }
-    const HWND parent = GetAncestor(window, GA_PARENT);
-    if (parent == host) {
-        // Asked only when there is something to do: a hung window must not
-        // cost every tick a time-out.
-        if (IsBehindWallpaper(window, host) && WindowAnswers(window)) {
-            RunJobOn(window, ForeignJobKind::Raise, entry, nullptr, host);
-        }
-        return;
-    }
-    if (!MovedWithTheHost(parent)) {
-        // Its program has it now: nothing of it is given back at exit.
-        MarkReleasedByUser(window);
-        Forget(window);
-        return;
-    }
-    if (WindowAnswers(window)) {
-        RunJobOn(window, ForeignJobKind::Move, entry, nullptr, host);
-    }
 }
 
 struct ShowWalk {
@@ -551,7 +459,7 @@ bool TakeIntoTable(HWND window, PinBy by, RegisteredWindow* entry)
     }
     if (!FindDesktopHost()) {
         if (by == PinBy::Hand) {
-            g_pinning->NotPinned.noDesktop = 1;
+            NoticeNoDesktop();
         } else {
             WaitForDesktop(window);
         }
@@ -563,7 +471,7 @@ bool TakeIntoTable(HWND window, PinBy by, RegisteredWindow* entry)
     InternalGetWindowText(window, entry->title, kWindowTextCapacity);
     // Such a window would take the styles but stay where it is.
     if (g_runsAboveOurIntegrity(entry->processId)) {
-        NoteNotPinned(entry->title, by == PinBy::Hand);
+        NoticeNotPinned(entry->title, by == PinBy::Hand);
         return false;
     }
     RegisteredWindowTable& table = Table();
@@ -579,7 +487,7 @@ bool TakeIntoTable(HWND window, PinBy by, RegisteredWindow* entry)
 int AttachTaken(const RegisteredWindow& entry)
 {
     // Taking the others in let messages in: it may be released already.
-    if (g_pinning->Closing || !IsRegisteredWindow(entry.handle)) {
+    if (ProgramIsClosing() || !IsRegisteredWindow(entry.handle)) {
         return 0;
     }
     RunJobOn(entry.handle, ForeignJobKind::Attach, entry, nullptr);
@@ -611,11 +519,11 @@ int RegisterWindows(const HWND* windows, int count, PinBy by)
     int pinned = 0;
     HoldRecord();
     // The host check of the timer must not take them for windows that left.
-    ++g_pinning->Attaching;
+    ++s_state.attaching;
     for (const RegisteredWindow& entry : taken) {
         pinned += AttachTaken(entry);
     }
-    --g_pinning->Attaching;
+    --s_state.attaching;
     // Once more only when some of them went back meanwhile.
     WriteHeldRecord();
     return pinned;
@@ -660,7 +568,7 @@ void ToggleMinimize(HWND window)
 
 void SyncCompanions()
 {
-    bool on = g_system->Settings.VIRTUAL_DESKTOP != 0;
+    bool on = CurrentPinningSetUp().VIRTUAL_DESKTOP != 0;
     ForEachPinned(SyncCompanionOf, &on);
 }
 
@@ -668,6 +576,16 @@ bool IsWindowBusy(HWND window)
 {
     RegisteredWindow entry = {};
     return FindPinnedWindow(window, &entry) && entry.job;
+}
+
+bool IsBeingGivenBack(const RegisteredWindow& entry)
+{
+    return (entry.job && ForeignJobKindOf(entry.job) == ForeignJobKind::Detach) || entry.releaseWanted;
+}
+
+const RegisteredWindowTable& RegisteredWindows()
+{
+    return Table();
 }
 
 bool IsRegisteredWindow(HWND window)
@@ -734,18 +652,62 @@ void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context)
     }
 }
 
-void FollowDesktopHost(HWND host)
+HWND LastDesktopHost()
 {
-    if (!host || g_pinning->Closing || g_pinning->Crashing || g_pinning->Attaching) {
-        return;
+    return s_state.desktopHost;
+}
+
+void NoteDesktopHost(HWND host)
+{
+    s_state.desktopHost = host;
+}
+
+bool RegistrationUnderWay()
+{
+    return s_state.attaching != 0;
+}
+
+void MovePinnedWindow(HWND window, HWND host)
+{
+    RegisteredWindow entry = {};
+    if (FindPinnedWindow(window, &entry) && !entry.job) {
+        RunJobOn(window, ForeignJobKind::Move, entry, nullptr, host);
     }
-    ForEachPinned(FollowOne, host);
-    g_pinning->DesktopHost = host;
+}
+
+void RaisePinnedWindow(HWND window, HWND host)
+{
+    RegisteredWindow entry = {};
+    if (FindPinnedWindow(window, &entry) && !entry.job) {
+        RunJobOn(window, ForeignJobKind::Raise, entry, nullptr, host);
+    }
+}
+
+void LetGoOfPinnedWindow(HWND window)
+{
+    // Its program has it now: nothing of it is given back at exit.
+    MarkReleasedByUser(window);
+    Forget(window);
+}
+
+void PinWindowsWaitingForDesktop()
+{
+    // Each registration lets messages in and may put a window back on the
+    // list: take the list first.
+    const std::vector<HWND> waiting = TakeWindowsWaitingForDesktop();
+    for (HWND window : waiting) {
+        if (ProgramIsClosing()) {
+            return;
+        }
+        if (IsWindow(window)) {
+            RegisterWindow(window, PinBy::Program);
+        }
+    }
 }
 
 void AttachPinnedWindowsTo(HWND host)
 {
-    g_pinning->DesktopHost = host;
+    s_state.desktopHost = host;
     // Attaching waits for other programs and lets messages in, which may
     // change the table: walk a copy and look each window up again.
     std::vector<HWND> survivors;
@@ -754,7 +716,7 @@ void AttachPinnedWindowsTo(HWND host)
         survivors.push_back(table.entries[index].handle);
     }
     for (HWND window : survivors) {
-        if (g_pinning->Closing || !IsRegisteredWindow(window) || !IsWindow(window) ||
+        if (ProgramIsClosing() || !IsRegisteredWindow(window) || !IsWindow(window) ||
             GetAncestor(window, GA_PARENT) == host) {
             continue;
         }
@@ -775,11 +737,11 @@ void RetryOneWantedRelease()
     const RegisteredWindowTable& table = Table();
     int wanted = -1;
     for (int step = 0; step < table.count && wanted < 0; ++step) {
-        int index = NextRegisteredIndex(g_pinning->ReleaseRetriedLast);
+        int index = NextRegisteredIndex(s_state.releaseRetriedLast);
         if (index < 0) {
             index = 0;
         }
-        g_pinning->ReleaseRetriedLast = table.entries[index].handle;
+        s_state.releaseRetriedLast = table.entries[index].handle;
         if (table.entries[index].releaseWanted && !table.entries[index].job) {
             wanted = index;
         }
@@ -797,7 +759,20 @@ void RetryOneWantedRelease()
 
 }  // namespace
 
-void CheckBusyWindows()
+void FinishForeignJob(ForeignJobId job, HWND window)
+{
+    RegisteredWindow entry = {};
+    if (FindPinnedWindow(window, &entry) && entry.job == job) {
+        FinishJobOf(window);
+    } else {
+        // Finished already when its wait saw it end, or its window left.
+        ForgetForeignJob(job);
+    }
+}
+
+// A job whose report could not be posted (a full message queue) is
+// finished here rather than left busy for good.
+void FinishUnreportedJobs()
 {
     HWND after = nullptr;
     for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
@@ -807,7 +782,11 @@ void CheckBusyWindows()
             FinishJobOf(entry.handle);
         }
     }
-    if (!g_pinning->Closing && !g_pinning->Crashing) {
+}
+
+void RetryWantedReleases()
+{
+    if (!ProgramIsClosing() && !CrashGiveBackRunning()) {
         RetryOneWantedRelease();
     }
 }
@@ -827,7 +806,7 @@ void SettleBusyWindows(DWORD budget)
 {
     const DWORD start = GetTickCount();
     while (AnyWindowBusy() && GetTickCount() - start < budget) {
-        CheckBusyWindows();
+        FinishUnreportedJobs();
         if (AnyWindowBusy()) {
             // Handles what is sent meanwhile: a call may wait for an answer of ours.
             MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_SENDMESSAGE, 0);
@@ -840,29 +819,28 @@ void SettleBusyWindows(DWORD budget)
 void WritePinnedRecord()
 {
     // After a crash the record names what the give-back may leave behind.
-    if (g_pinning->Crashing) {
+    if (CrashGiveBackRunning()) {
         return;
     }
     // The record still names the windows of earlier runs that wait for the
     // desktop: rewriting it from the table would lose them.
-    if (g_pinning->TakeBackWaits) {
+    if (s_state.takeBackWaits) {
         return;
     }
-    if (g_pinning->RecordWritesHeld > 0) {
-        g_pinning->RecordWritePending = 1;
+    if (s_state.recordWritesHeld > 0) {
+        s_state.recordWritePending = 1;
         return;
     }
-    g_pinning->RecordWritePending = 0;
-    WritePinnedRecordLines(Table().entries, Table().count);
+    WriteTableToRecord();
 }
 
 void RetryUnwritableRecord()
 {
-    if (!g_pinning->PinnedRecordUnwritable || g_pinning->Closing ||
-        GetTickCount() - g_pinning->RecordRetriedAt < kRecordRetryInterval) {
+    if (!PinnedRecordUnwritable() || ProgramIsClosing() ||
+        GetTickCount() - s_state.recordRetriedAt < kRecordRetryInterval) {
         return;
     }
-    g_pinning->RecordRetriedAt = GetTickCount();
+    s_state.recordRetriedAt = GetTickCount();
     WritePinnedRecord();
 }
 
@@ -871,14 +849,14 @@ void TakeBackRecordedWindows()
     // A window is still pinned only under the shell's host; before there is
     // one, the record is left as it is.
     if (!FindDesktopHost()) {
-        g_pinning->TakeBackWaits = 1;
+        s_state.takeBackWaits = 1;
         return;
     }
-    g_pinning->TakeBackWaits = 0;
+    s_state.takeBackWaits = 0;
     const HANDLE lock = LockRecordsOfThisFolder();
     const RecordedWindows found = FindRecordedWindows();
     for (const RegisteredWindow& entry : found.windows) {
-        if (InsertRegisteredWindow(entry) && g_system->Settings.VIRTUAL_DESKTOP != 0) {
+        if (InsertRegisteredWindow(entry) && CurrentPinningSetUp().VIRTUAL_DESKTOP != 0) {
             LaunchCompanion(entry.handle);
         }
     }
@@ -901,7 +879,7 @@ void TakeBackRecordedWindows()
 
 void TakeBackWhenDesktopAppears()
 {
-    if (g_pinning->TakeBackWaits && !g_pinning->Closing) {
+    if (s_state.takeBackWaits && !ProgramIsClosing()) {
         TakeBackRecordedWindows();
     }
 }
@@ -918,35 +896,6 @@ int InsertRegisteredWindow(const RegisteredWindow& entry)
     return 1;
 }
 
-void GiveBackAnsweringWindowsAfterCrash(UINT answerTimeout, DWORD deadline)
-{
-    const DWORD start = GetTickCount();
-    const RegisteredWindowTable& table = Table();
-    if (!table.entries || table.count <= 0 || table.count > table.capacity) {
-        return;
-    }
-    for (int index = 0; index < table.count; ++index) {
-        const DWORD spent = GetTickCount() - start;
-        if (spent >= deadline) {
-            return;
-        }
-        const DWORD left = deadline - spent;
-        const RegisteredWindow entry = table.entries[index];
-        // A busy or hung window would hold the ending process; the record keeps it.
-        if (entry.job || !StillBelongsTo(entry) ||
-            !WindowAnswersWithin(entry.handle, answerTimeout < left ? answerTimeout : left)) {
-            continue;
-        }
-        // Each on a worker: one that stops answering half-way leaves the
-        // others their turn.
-        ForeignJob* job = StartForeignJob(ForeignJobKind::Detach, entry);
-        if (job) {
-            WaitForForeignJob(job, GetTickCount() - start < deadline ? deadline - (GetTickCount() - start) : 0);
-            ReleaseForeignJob(job);
-        }
-    }
-}
-
 void FreeRegisteredWindowTable()
 {
     RegisteredWindowTable& table = Table();
@@ -956,4 +905,15 @@ void FreeRegisteredWindowTable()
     table.entries = nullptr;
     table.count = 0;
     table.capacity = 0;
+    TableChanged();
+}
+
+void ResetRegisteredWindows()
+{
+    FreeRegisteredWindowTable();
+    s_state = TableState{};
+    ResetForeignJobs();
+    ResetDesktopWait();
+    ForgetReleasedByUser();
+    ResetCrashSnapshot();
 }

@@ -1,6 +1,8 @@
-// The table of pinned windows, kept in ascending handle order, and every
-// operation that walks it. Only this file touches the entries; the rest of
-// the program names a window by its handle.
+// The pinned-window table, kept in ascending handle order, and what
+// belongs to it: pinning and releasing, the jobs on its windows, the
+// windows waiting for a desktop host and the record written from it. Only
+// registered_windows.cpp touches the entries; the rest of the program
+// names a window by its handle. Everything here runs on the main thread.
 #pragma once
 
 #include <windows.h>
@@ -18,7 +20,7 @@ enum class PinBy { Program, Hand };
 // table's block could not grow (the table is then empty), there is no
 // desktop host, or its process runs at a higher integrity level, or it did
 // not end up under the host (what was done to it is then put back). The
-// last two are noted in g_pinning->NotPinned. A window whose attachment is
+// last three are told as notices (pinning_notices.h). A window whose attachment is
 // late counts as pinned and is checked once it has ended.
 int RegisterWindow(HWND window, PinBy by = PinBy::Program);
 // The same for several windows (a keyword pass): the record is written
@@ -45,17 +47,23 @@ void RestoreAll();
 // Minimizes or restores one pinned window; any other window is left alone.
 void ToggleMinimize(HWND window);
 
-// Finishes what follows from the calls on windows that missed their
-// deadline and have ended since, and tries again one release the user
-// asked for of a window that did not answer (a timer of the main window
-// asks).
-void CheckBusyWindows();
+// The worker of `job` on `window` has ended (its posted report): what
+// follows from the call is done now. A job already finished, or whose
+// window left the table, is only forgotten.
+void FinishForeignJob(ForeignJobId job, HWND window);
+// Tries again one release the user asked for of a window that did not
+// answer (a timer of the main window asks, every kReleaseRetryInterval).
+constexpr UINT kReleaseRetryInterval = 250;
+void RetryWantedReleases();
 // At the end, once nothing can be sent to the main window any more: waits
 // at most `budget` for the calls still running, so that what they finish is
 // given back (the program is closing). The record keeps the rest.
 void SettleBusyWindows(DWORD budget);
 // Whether a call on the window still runs.
 bool IsWindowBusy(HWND window);
+// The window is on its way back: a release whose call still runs, or one
+// waiting for its window to answer.
+bool IsBeingGivenBack(const RegisteredWindow& entry);
 
 // Starts or closes the companion of every pinned window, as the option says.
 void SyncCompanions();
@@ -69,6 +77,8 @@ int RegisteredWindowCapacity();
 HWND PinnedWindowAt(int index);
 // A copy of the window's entry; false when it is not pinned.
 bool FindPinnedWindow(HWND window, RegisteredWindow* entry);
+// The table as it stands (read only).
+const RegisteredWindowTable& RegisteredWindows();
 
 // Called with a copy of each entry in handle order. The walk steps by
 // handle and reads the table afresh at each step, so the visitor may let
@@ -85,12 +95,23 @@ void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context);
 // and is no longer under `host` (after the shell made its desktop anew).
 void AttachPinnedWindowsTo(HWND host);
 
-// The shell's desktop host is `host` now: pinned windows that were under
-// an earlier host of the shell go under it, keeping their place on the
-// screen; those whose own program took them elsewhere are let go (out of
-// the table and the record, never touched again); those under it are kept
-// above the wallpaper. Gone windows are left to the desktop's restart.
-void FollowDesktopHost(HWND host);
+// With a host there now: pins each window waiting for one (desktop_wait.h)
+// that is still a visible top-level window and not pinned; the list is
+// empty afterwards unless the host went away again meanwhile.
+void PinWindowsWaitingForDesktop();
+
+// The desktop host the pinned windows were last seen under, or put under.
+HWND LastDesktopHost();
+void NoteDesktopHost(HWND host);
+// A registration is between its steps: the host check waits.
+bool RegistrationUnderWay();
+// The pinned window goes under `host`, keeping its place on the screen, or
+// is put back above the host's wallpaper: a call on the window, as above.
+void MovePinnedWindow(HWND window, HWND host);
+void RaisePinnedWindow(HWND window, HWND host);
+// Its own program took it off the desktop: it leaves the table and the
+// record, untouched, and is never pinned again by itself.
+void LetGoOfPinnedWindow(HWND window);
 
 // Rewrites the record from the table (removes it when the table is empty);
 // nothing while the take-back waits for a desktop host.
@@ -112,13 +133,11 @@ void TakeBackWhenDesktopAppears();
 // block could not grow.
 int InsertRegisteredWindow(const RegisteredWindow& entry);
 
-// After a crash, from the crash watcher's thread: gives back, within
-// `deadline` milliseconds in all, each pinned window that answers within
-// `answerTimeout`, touching nothing else (the record keeps the rest).
-void GiveBackAnsweringWindowsAfterCrash(UINT answerTimeout, DWORD deadline);
-
 // Gives the table's block back to the heap (at the end of the program).
 void FreeRegisteredWindowTable();
+// The table, its jobs, the waiting list and the record's holds back to the
+// start values (tests): frees the block, touches no window.
+void ResetRegisteredWindows();
 
 // How the table's block grows: a fresh block when `block` is null, else the
 // block enlarged to `bytes`; null on failure (the old block is then still

@@ -2,9 +2,21 @@
 
 #include <algorithm>
 
-#include "pinning/pinning_state.h"
 
 namespace {
+
+// A window the user released, with its owner: a handle alone may come
+// back for another program's window.
+struct ReleasedWindow {
+    HWND handle;
+    DWORD processId;
+    DWORD threadId;
+};
+
+constexpr int kReleasedCapacity = 1024;
+
+ReleasedWindow s_marks[kReleasedCapacity];
+int s_markCount = 0;
 
 bool IsSameWindow(const ReleasedWindow& released)
 {
@@ -16,8 +28,8 @@ bool IsSameWindow(const ReleasedWindow& released)
 // Room for one more mark: first the windows that are gone, then the oldest.
 void MakeRoomForReleased()
 {
-    ReleasedWindow* marks = g_pinning->ReleasedByUser;
-    int& count = g_pinning->ReleasedByUserCount;
+    ReleasedWindow* marks = s_marks;
+    int& count = s_markCount;
     int kept = 0;
     for (int i = 0; i < count; ++i) {
         if (IsSameWindow(marks[i])) {
@@ -41,24 +53,24 @@ void MarkReleasedByUser(HWND window)
         return;
     }
     const ReleasedWindow mark = {window, processId, threadId};
-    ReleasedWindow* marks = g_pinning->ReleasedByUser;
-    for (int i = 0; i < g_pinning->ReleasedByUserCount; ++i) {
+    ReleasedWindow* marks = s_marks;
+    for (int i = 0; i < s_markCount; ++i) {
         if (marks[i].handle == window) {
             marks[i] = mark;
             return;
         }
     }
-    if (g_pinning->ReleasedByUserCount == kReleasedCapacity) {
+    if (s_markCount == kReleasedCapacity) {
         MakeRoomForReleased();
     }
-    marks[g_pinning->ReleasedByUserCount++] = mark;
+    marks[s_markCount++] = mark;
 }
 
 bool IsReleasedByUser(HWND window)
 {
-    for (int i = 0; i < g_pinning->ReleasedByUserCount; ++i) {
-        if (g_pinning->ReleasedByUser[i].handle == window) {
-            return IsSameWindow(g_pinning->ReleasedByUser[i]);
+    for (int i = 0; i < s_markCount; ++i) {
+        if (s_marks[i].handle == window) {
+            return IsSameWindow(s_marks[i]);
         }
     }
     return false;
@@ -66,5 +78,5 @@ bool IsReleasedByUser(HWND window)
 
 void ForgetReleasedByUser()
 {
-    g_pinning->ReleasedByUserCount = 0;
+    s_markCount = 0;
 }

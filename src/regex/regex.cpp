@@ -1,6 +1,6 @@
-// Regular-expression keywords. The standard library's own search backtracks
-// without limit (a keyword such as "(a*)*b" never ends, a long one overflows
-// the stack), so a keyword is compiled into a small program of our own
+// Regular expressions. The standard library's own search backtracks
+// without limit (an expression such as "(a*)*b" never ends, a long one overflows
+// the stack), so an expression is compiled into a small program of our own
 // (regex_parse.cpp, regex_emit.cpp) and searched by a breadth-first
 // simulation (regex_simulation.cpp); back-references cannot be simulated that
 // way and go to a backtracking search (regex_backtrack.cpp). Every unit of
@@ -20,10 +20,10 @@
 namespace {
 
 // One search's work: well under a millisecond, and far above what any
-// ordinary keyword needs on a window label.
+// ordinary expression needs on a short text.
 constexpr long long kSearchBudget = 100000;
 // Scratch space kept for the next search; a search that needed more gives
-// it back when it ends. Within a pass more is kept, so that a costly keyword
+// it back when it ends. Within a pass more is kept, so that a costly expression
 // does not build its space again for every label.
 constexpr size_t kKeptScratchBytes = 64 * 1024;
 constexpr size_t kKeptScratchBytesInPass = 2 * 1024 * 1024;
@@ -33,7 +33,7 @@ constexpr size_t kMemoCells = 64 * 1024;
 
 }  // namespace
 
-struct KeywordRegex {
+struct CompiledRegex {
     RegexProgram program;
     bool beyondEngine = false;  // valid, but not searchable here: every search gives up
 };
@@ -93,11 +93,11 @@ int RunSearch(const RegexProgram& program, RegexSearch& s)
 
 }  // namespace
 
-KeywordRegex* CompileKeywordRegexWithWork(const wchar_t* pattern, size_t length, size_t maxBytes, long long* work)
+CompiledRegex* CompileRegexWithWork(const wchar_t* pattern, size_t length, size_t maxBytes, long long* work)
 {
     try {
-        std::unique_ptr<KeywordRegex> regex(new KeywordRegex());
-        const size_t room = maxBytes > sizeof(KeywordRegex) ? maxBytes - sizeof(KeywordRegex) : 0;
+        std::unique_ptr<CompiledRegex> regex(new CompiledRegex());
+        const size_t room = maxBytes > sizeof(CompiledRegex) ? maxBytes - sizeof(CompiledRegex) : 0;
         long long used = 0;
         RegexBuild built =
             BuildRegexProgram(pattern, length, regex->program, room / sizeof(RegexInst), std::max(0LL, *work), &used);
@@ -105,7 +105,7 @@ KeywordRegex* CompileKeywordRegexWithWork(const wchar_t* pattern, size_t length,
         if (built == RegexBuild::Invalid) {
             return nullptr;
         }
-        if (built == RegexBuild::Ok && KeywordRegexBytes(regex.get()) > maxBytes) {
+        if (built == RegexBuild::Ok && RegexBytes(regex.get()) > maxBytes) {
             built = RegexBuild::Unsupported;
         }
         if (built == RegexBuild::Unsupported) {
@@ -118,33 +118,33 @@ KeywordRegex* CompileKeywordRegexWithWork(const wchar_t* pattern, size_t length,
     }
 }
 
-KeywordRegex* CompileKeywordRegexWithin(const wchar_t* pattern, size_t length, size_t maxBytes)
+CompiledRegex* CompileRegexWithin(const wchar_t* pattern, size_t length, size_t maxBytes)
 {
     long long work = kRegexMaxCompileSteps;
-    return CompileKeywordRegexWithWork(pattern, length, maxBytes, &work);
+    return CompileRegexWithWork(pattern, length, maxBytes, &work);
 }
 
-KeywordRegex* CompileKeywordRegex(const wchar_t* pattern, size_t length)
+CompiledRegex* CompileRegex(const wchar_t* pattern, size_t length)
 {
-    return CompileKeywordRegexWithin(pattern, length, static_cast<size_t>(-1));
+    return CompileRegexWithin(pattern, length, static_cast<size_t>(-1));
 }
 
-long long KeywordRegexCompileBudget()
+long long RegexCompileBudget()
 {
     return kRegexMaxCompileSteps;
 }
 
-void FreeKeywordRegex(KeywordRegex* regex)
+void FreeRegex(CompiledRegex* regex)
 {
     delete regex;
 }
 
-long long KeywordRegexSearchBudget()
+long long RegexSearchBudget()
 {
     return kSearchBudget;
 }
 
-int SearchKeywordRegexWithin(const KeywordRegex* regex, const wchar_t* text, size_t length, long long* budget)
+int SearchRegexWithin(const CompiledRegex* regex, const wchar_t* text, size_t length, long long* budget)
 {
     TheRegexScratch().lastSearchBytes = 0;
     if (regex->beyondEngine || length > 0x7FFFFFF || *budget <= 0) {
@@ -154,7 +154,7 @@ int SearchKeywordRegexWithin(const KeywordRegex* regex, const wchar_t* text, siz
     if (!ContainsLiteral(text, length, program.requiredLiteral)) {
         return 0;
     }
-    // A keyword of plain characters matches where its text occurs.
+    // An expression of plain characters matches where its text occurs.
     if (program.literalOnly) {
         return 1;
     }
@@ -180,18 +180,18 @@ int SearchKeywordRegexWithin(const KeywordRegex* regex, const wchar_t* text, siz
     return result;
 }
 
-int SearchKeywordRegex(const KeywordRegex* regex, const wchar_t* text, size_t length)
+int SearchRegex(const CompiledRegex* regex, const wchar_t* text, size_t length)
 {
     long long budget = kSearchBudget;
-    return SearchKeywordRegexWithin(regex, text, length, &budget);
+    return SearchRegexWithin(regex, text, length, &budget);
 }
 
-void KeepKeywordRegexScratch()
+void KeepRegexScratch()
 {
     ++TheRegexScratch().keepers;
 }
 
-void ReleaseKeywordRegexScratch()
+void ReleaseRegexScratch()
 {
     RegexScratch& scratch = TheRegexScratch();
     if (scratch.keepers > 0 && --scratch.keepers == 0 && RegexScratchBytes(scratch) > kKeptScratchBytes) {
@@ -199,16 +199,16 @@ void ReleaseKeywordRegexScratch()
     }
 }
 
-const wchar_t* KeywordRegexRequiredText(const KeywordRegex* regex, size_t* length)
+const wchar_t* RegexRequiredText(const CompiledRegex* regex, size_t* length)
 {
     *length = regex->program.requiredLiteral.size();
     return regex->program.requiredLiteral.c_str();
 }
 
-size_t KeywordRegexBytes(const KeywordRegex* regex)
+size_t RegexBytes(const CompiledRegex* regex)
 {
     const RegexProgram& p = regex->program;
-    size_t bytes = sizeof(KeywordRegex) + RegexVectorBytes(p.code) + RegexVectorBytes(p.classes) +
+    size_t bytes = sizeof(CompiledRegex) + RegexVectorBytes(p.code) + RegexVectorBytes(p.classes) +
                    p.requiredLiteral.capacity() * sizeof(wchar_t);
     for (const RegexClass& cls : p.classes) {
         bytes += RegexVectorBytes(cls.ranges);
@@ -216,17 +216,17 @@ size_t KeywordRegexBytes(const KeywordRegex* regex)
     return bytes;
 }
 
-size_t KeywordRegexScratchBytes()
+size_t RegexScratchBytes()
 {
     return RegexScratchBytes(TheRegexScratch());
 }
 
-size_t KeywordRegexLastSearchScratchBytes()
+size_t RegexLastSearchScratchBytes()
 {
     return TheRegexScratch().lastSearchBytes;
 }
 
-bool KeywordRegexGivesUp(const KeywordRegex* regex)
+bool RegexGivesUp(const CompiledRegex* regex)
 {
     return regex->beyondEngine;
 }

@@ -1,4 +1,4 @@
-// The backtracking search of a compiled keyword with back-references, which
+// The backtracking search of a compiled expression with back-references, which
 // the simulation cannot follow: depth first, in the order the grammar
 // prescribes, on a stack of its own (never the machine's for the text), every
 // step and every frame kept for later charged to the budget.

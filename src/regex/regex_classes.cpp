@@ -1,5 +1,5 @@
 // Character classes: a bracket or class escape resolved once, when its
-// keyword is compiled, into a bitmap and ranges; the library's class tables
+// expression is compiled, into a bitmap and ranges; the library's class tables
 // built once for the process.
 #include "regex/regex_classes.h"
 
@@ -123,7 +123,7 @@ void AddClassEscape(RegexClassParts& parts, wchar_t letter)
 }
 
 // Resolves the parts into bits and ranges; a class met before in this
-// keyword is shared. Returns its index.
+// expression is shared. Returns its index.
 int ResolveClass(RegexClassParts& parts, RegexClassPool& pool, RegexCompileWork& work)
 {
     RegexClass cls;
@@ -266,7 +266,7 @@ uint32_t* BuildOneTable(const std::regex_traits<wchar_t>& traits, RegexMask mask
     return bits;
 }
 
-// Every table is built once, before the first keyword is compiled, so that
+// Every table is built once, before the first expression is compiled, so that
 // no compile or search pays for one. The library's traits answer by a
 // character's ctype mask (and, for \w, whether it is '_'), so each class is
 // asked once per kind of character, not once per character.

@@ -1,4 +1,4 @@
-// Character classes of regular-expression keywords: brackets and class
+// Character classes of regular expressions: brackets and class
 // escapes resolved once at compile time, and the membership test searches use.
 #pragma once
 
@@ -29,7 +29,7 @@ void AddClassRange(RegexClassParts& parts, wchar_t low, wchar_t high);
 // d D s S w W
 void AddClassEscape(RegexClassParts& parts, wchar_t letter);
 
-// The classes of one keyword: a class met before in it is shared, and
+// The classes of one expression: a class met before in it is shared, and
 // parts met before are not resolved again.
 struct RegexClassPool {
     std::vector<RegexClass>& classes;

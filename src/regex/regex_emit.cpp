@@ -1,7 +1,7 @@
-// Program emission and analysis for regular-expression keywords: the parse
+// Program emission and analysis for regular expressions: the parse
 // tree studied once, emitted into instructions (its size known before the
 // first one), and the facts a search uses to skip work: the text every match
-// holds, a start anchor, a keyword of plain text.
+// holds, a start anchor, an expression of plain text.
 #include "regex/regex_program.h"
 
 #include <algorithm>
@@ -13,9 +13,9 @@
 
 namespace {
 
-// Bounds that keep one keyword's program small enough to search fast (and
+// Bounds that keep one expression's program small enough to search fast (and
 // 1024 of them in memory at once). Only counted repetitions such as
-// "a{1000}{30}" get this far; such a keyword gives up instead.
+// "a{1000}{30}" get this far; such an expression gives up instead.
 constexpr size_t kMaxInstructions = 10000;
 
 // Without back-references the captures and loop checks change no answer,

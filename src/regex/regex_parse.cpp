@@ -1,7 +1,7 @@
-// Parser of regular-expression keywords. It reads the ECMAScript grammar
+// Parser of regular expressions. It reads the ECMAScript grammar
 // the way the standard library's std::wregex reads it (which constructs are
 // errors, how brackets, ranges and escapes are taken), so that the two
-// agree on what a keyword means.
+// agree on what an expression means.
 #include "regex/regex_tree.h"
 
 #include <regex>

@@ -1,4 +1,4 @@
-// The compiled form of a regular-expression keyword: a small instruction
+// The compiled form of a regular expression: a small instruction
 // program searched without recursion on the text. Shared by the files of
 // this folder only; users go through regex.h.
 #pragma once
@@ -59,7 +59,7 @@ struct RegexProgram {
 enum class RegexBuild { Ok, Invalid, Unsupported };
 
 // Work of one compile: a node visited while emitting, a range sorted, a
-// word of a class table merged. Far more than any keyword of ordinary
+// word of a class table merged. Far more than any expression of ordinary
 // size needs, and a few milliseconds at most.
 constexpr long long kRegexMaxCompileSteps = 400000;
 
@@ -78,7 +78,7 @@ inline void ChargeCompileWork(RegexCompileWork& work, long long units)
 }
 
 // At most maxInstructions and maxSteps of work (and never more than the
-// engine's own limits); a keyword that needs more is Unsupported. The work
+// engine's own limits); an expression that needs more is Unsupported. The work
 // done is added to *stepsUsed.
 RegexBuild BuildRegexProgram(const wchar_t* pattern, size_t length, RegexProgram& program, size_t maxInstructions,
                              long long maxSteps, long long* stepsUsed);

@@ -1,4 +1,4 @@
-// What one search of a compiled keyword works with: the program, the text,
+// What one search of a compiled expression works with: the program, the text,
 // the budget, and the scratch space kept between searches. Shared by the
 // simulation, the backtracker and the search door; users go through regex.h.
 #pragma once
@@ -14,7 +14,7 @@
 #include "regex/regex_program.h"
 
 // Units beyond the plain step for the costlier steps, so that a budget is
-// about the same time whatever the keyword spends it on.
+// about the same time whatever the expression spends it on.
 constexpr long long kRegexClassTestCost = 3;
 constexpr long long kRegexWordTestCost = 2;
 // A frame the backtracker keeps for later: pushed, popped, and the memory

@@ -1,4 +1,4 @@
-// The breadth-first simulation of a compiled keyword: every thread of the
+// The breadth-first simulation of a compiled expression: every thread of the
 // program advances one character at a time, so a search takes time
 // proportional to text length times program size, with no recursion on the
 // text. Every unit of work is charged to the budget where it is done.

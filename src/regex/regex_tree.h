@@ -1,4 +1,4 @@
-// The parse tree of a regular-expression keyword: what the parser builds
+// The parse tree of a regular expression: what the parser builds
 // and the emitter turns into a program.
 #pragma once
 

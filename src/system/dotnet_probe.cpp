@@ -50,10 +50,10 @@ bool IsDotNet6Installed()
 
 void CheckDotNetAtStartup(HWND mainWindow)
 {
-    if (g_system->Windows10OrLater == 0) {
+    if (System().Windows10OrLater == 0) {
         return;
     }
-    if (GetPrivateProfileIntW(kSectionOthers, kNotificationKey, 1, g_system->SettingsFilePath) == 0) {
+    if (GetPrivateProfileIntW(kSectionOthers, kNotificationKey, 1, System().SettingsFilePath) == 0) {
         return;
     }
     if (IsDotNet6Installed()) {
@@ -62,7 +62,6 @@ void CheckDotNetAtStartup(HWND mainWindow)
     const int answer = MessageBoxW(mainWindow, LOWPANE_TEXT_DOTNET_MISSING, LOWPANE_TEXT_DOTNET_CAPTION,
                                    MB_YESNOCANCEL | MB_ICONINFORMATION);
     if (answer == IDNO) {
-        PrepareSettingsFile();
-        WritePrivateProfileStringW(kSectionOthers, kNotificationKey, L"0", g_system->SettingsFilePath);
+        WriteSettingsValue(kSectionOthers, kNotificationKey, L"0");
     }
 }

@@ -4,12 +4,64 @@
 #include <wchar.h>
 #include <windows.h>
 
+#include "system/program_names.h"
 #include "system/system_state.h"
 #include "system/system_texts.h"
 
 const wchar_t kSectionOption[] = L"OPTION";
 const wchar_t kSectionKeywordSet[] = L"KEYWORD_SET";
 const wchar_t kSectionOthers[] = L"OTHERS";
+
+namespace {
+
+SystemState s_system;
+
+}  // namespace
+
+const SystemState& System()
+{
+    return s_system;
+}
+
+void ResetSystemState()
+{
+    s_system = SystemState{};
+    ForgetProgramPaths();
+}
+
+void SetSetting(int AppSettings::*key, int value)
+{
+    s_system.Settings.*key = value;
+}
+
+void ChangeSetting(int AppSettings::*key, int value)
+{
+    SetSetting(key, value);
+    SaveSettings();
+}
+
+void UseSettings(const AppSettings& settings)
+{
+    s_system.Settings = settings;
+}
+
+void UseProgramFolder(const wchar_t* directory, const wchar_t* userName)
+{
+    wcsncpy_s(s_system.ProgramDirectory, directory, _TRUNCATE);
+    wcsncpy_s(s_system.UserName, userName, _TRUNCATE);
+    _snwprintf_s(s_system.SettingsFilePath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane.ini", s_system.ProgramDirectory,
+                 s_system.UserName);
+}
+
+void UseSettingsFile(const wchar_t* path)
+{
+    wcsncpy_s(s_system.SettingsFilePath, path, _TRUNCATE);
+}
+
+void SetWindows10OrLater(int on)
+{
+    s_system.Windows10OrLater = on ? 1 : 0;
+}
 
 bool ProgramDirectoryFromModulePath(const wchar_t* modulePath, DWORD copied, DWORD capacity)
 {
@@ -33,7 +85,7 @@ bool ProgramDirectoryFromModulePath(const wchar_t* modulePath, DWORD copied, DWO
     if (_wsplitpath_s(modulePath, drive, 4, directory, 257, nullptr, 0, nullptr, 0) != 0 || directory[0] == L'\0') {
         return false;
     }
-    _snwprintf_s(g_system->ProgramDirectory, kPathCapacity, _TRUNCATE, L"%ls%ls", drive, directory);
+    _snwprintf_s(s_system.ProgramDirectory, kPathCapacity, _TRUNCATE, L"%ls%ls", drive, directory);
     return true;
 }
 
@@ -52,20 +104,22 @@ bool LoadSettings()
         return false;
     }
 
+    wchar_t userName[kUserNameCapacity] = {};
     DWORD size = kUserNameCapacity;
-    if (!GetUserNameW(g_system->UserName, &size)) {
-        g_system->UserName[0] = L'\0';
+    if (!GetUserNameW(userName, &size)) {
+        userName[0] = L'\0';
     }
-    _snwprintf_s(g_system->SettingsFilePath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane.ini", g_system->ProgramDirectory,
-                 g_system->UserName);
+    wchar_t directory[kPathCapacity];
+    wcsncpy_s(directory, s_system.ProgramDirectory, _TRUNCATE);
+    UseProgramFolder(directory, userName);
     ReadSettings();
     return true;
 }
 
 void ReadSettings()
 {
-    const wchar_t* file = g_system->SettingsFilePath;
-    AppSettings& s = g_system->Settings;
+    const wchar_t* file = s_system.SettingsFilePath;
+    AppSettings& s = s_system.Settings;
     s.NO_TITLE = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"NO_TITLE", 0, file));
     s.APPLY_AT_STARTUP = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"APPLY_AT_STARTUP", 0, file));
     s.VIRTUAL_DESKTOP = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"VIRTUAL_DESKTOP", 0, file));
@@ -80,7 +134,7 @@ void ReadSettings()
 
 void PrepareSettingsFile()
 {
-    HANDLE file = CreateFileW(g_system->SettingsFilePath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+    HANDLE file = CreateFileW(s_system.SettingsFilePath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         // It exists already, or cannot be made: the write that follows tells.
@@ -91,25 +145,31 @@ void PrepareSettingsFile()
     const BOOL ok = WriteFile(file, kUtf16Mark, sizeof kUtf16Mark, &written, nullptr);
     CloseHandle(file);
     if (!ok || written != sizeof kUtf16Mark) {
-        DeleteFileW(g_system->SettingsFilePath);
+        DeleteFileW(s_system.SettingsFilePath);
     }
+}
+
+bool WriteSettingsValue(const wchar_t* section, const wchar_t* key, const wchar_t* value)
+{
+    PrepareSettingsFile();
+    return WritePrivateProfileStringW(section, key, value, s_system.SettingsFilePath) != FALSE;
 }
 
 static BOOL WriteIntSetting(const wchar_t* section, const wchar_t* key, int value, wchar_t* buffer)
 {
     _itow_s(value, buffer, kPathCapacity, 10);
-    return WritePrivateProfileStringW(section, key, buffer, g_system->SettingsFilePath);
+    return WritePrivateProfileStringW(section, key, buffer, s_system.SettingsFilePath);
 }
 
 void SaveSettings()
 {
     wchar_t buffer[kPathCapacity] = {};
-    const AppSettings& s = g_system->Settings;
+    const AppSettings& s = s_system.Settings;
     PrepareSettingsFile();
 
     // Only the first write tells whether the file can be written at all.
     if (!WriteIntSetting(kSectionOption, L"NO_TITLE", s.NO_TITLE, buffer)) {
-        _snwprintf_s(buffer, kPathCapacity, _TRUNCATE, LOWPANE_TEXT_SETTINGS_WRITE_FAILED, g_system->SettingsFilePath);
+        _snwprintf_s(buffer, kPathCapacity, _TRUNCATE, LOWPANE_TEXT_SETTINGS_WRITE_FAILED, s_system.SettingsFilePath);
         MessageBoxW(nullptr, buffer, LOWPANE_TEXT_ERROR_CAPTION, MB_ICONERROR);
         return;
     }

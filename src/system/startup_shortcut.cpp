@@ -84,7 +84,7 @@ bool CreateStartupShortcut(const wchar_t* arguments)
         link->SetArguments(arguments);
     }
     link->SetShowCmd(SW_SHOW);
-    link->SetWorkingDirectory(g_system->ProgramDirectory);
+    link->SetWorkingDirectory(System().ProgramDirectory);
     link->SetIconLocation(exePath, 0);
     link->SetHotkey(0);
     link->SetDescription(L"");

@@ -1,9 +1,10 @@
-// The system room's part of the process-wide record: the settings file's
-// values, where the program lives and who runs it.
+// The system room's state: the settings file's values, where the program
+// lives, who runs it and which Windows it runs on. It lives in
+// settings.cpp, its one writer; everyone else reads it through System().
 #pragma once
 
 // Naming: members of the state records are PascalCase (settings keep their
-// keys' spelling); process-wide variables start with g_.
+// keys' spelling); file-scope variables start with s_.
 
 // Settings kept in the INI file; named after their keys.
 struct AppSettings {
@@ -27,6 +28,5 @@ struct SystemState {
     int Windows10OrLater;
 };
 
-// Handed over once at start (and at every reset of the whole record); the
-// system room reaches its part only through it.
-extern SystemState* g_system;
+// Read-only: the writers are the operations of settings.h.
+const SystemState& System();

@@ -18,6 +18,7 @@
 #include "support/named_case.h"
 #include "support/processes.h"
 #include "support/test_support.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ TEST_F(AboutDialog, AboutCommandIsGuardedWhileADialogIsOpenOtherCommandsStillWor
         DispatchCommand(main.window(), kCmdRenameKeywordSet);
         dialogsWhileOpen = OpenDialogsOfThisProcess().size();
         DispatchCommand(main.window(), kCmdToggleNoTitle);
-        noTitleWhileOpen = g_app.System.Settings.NO_TITLE;
+        noTitleWhileOpen = System().Settings.NO_TITLE;
     });
     script.steps.push_back([&](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDOK, 0); });
     RunDialogScript(script, [this] {
@@ -323,7 +324,7 @@ TEST_F(AboutDialog, AboutCommandIsGuardedWhileADialogIsOpenOtherCommandsStillWor
     EXPECT_EQ(1, guardWhileOpen);
     EXPECT_EQ(1u, dialogsWhileOpen);
     EXPECT_EQ(1, noTitleWhileOpen);
-    EXPECT_EQ(1u, GetPrivateProfileIntW(L"OPTION", L"NO_TITLE", 9, g_app.System.SettingsFilePath));
+    EXPECT_EQ(1u, GetPrivateProfileIntW(L"OPTION", L"NO_TITLE", 9, System().SettingsFilePath));
     EXPECT_EQ(0, g_app.ModalDialogOpen);
 }
 

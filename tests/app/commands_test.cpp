@@ -10,12 +10,14 @@
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "pinning/candidates.h"
 #include "pinning/registered_windows.h"
 #include "support/dialog_driver.h"
 #include "support/foreign_windows.h"
 #include "support/named_case.h"
 #include "support/processes.h"
 #include "support/test_support.h"
+#include "system/settings.h"
 #include "system/startup_shortcut.h"
 
 namespace {
@@ -30,7 +32,7 @@ protected:
 
     UINT SavedInt(const wchar_t* section, const wchar_t* key)
     {
-        return GetPrivateProfileIntW(section, key, 12345, g_app.System.SettingsFilePath);
+        return GetPrivateProfileIntW(section, key, 12345, System().SettingsFilePath);
     }
 
     bool ClosePosted()
@@ -66,10 +68,10 @@ class CommandToggles : public Commands, public testing::WithParamInterface<Named
 TEST_P(CommandToggles, ChangeTheSettingAndSaveAllKeys)
 {
     const ToggleCase& c = GetParam();
-    g_app.System.Settings = AppSettings{0, 0, 0, 0, 3, 0, 0};
-    g_app.System.Settings.*c.flag = c.before;
+    UseSettings(AppSettings{0, 0, 0, 0, 3, 0, 0});
+    SetSetting(c.flag, c.before);
     DispatchCommand(main.window(), c.id);
-    EXPECT_EQ(c.after, g_app.System.Settings.*c.flag);
+    EXPECT_EQ(c.after, System().Settings.*c.flag);
     EXPECT_EQ(static_cast<UINT>(c.after), SavedInt(c.section, c.key));
     EXPECT_EQ(3u, SavedInt(L"KEYWORD_SET", L"CURRENT")) << "every key is written";
     EXPECT_FALSE(ClosePosted());
@@ -101,7 +103,7 @@ class CommandSelectsSet : public Commands, public testing::WithParamInterface<in
 TEST_P(CommandSelectsSet, MakesItCurrentAndSaves)
 {
     DispatchCommand(main.window(), kCmdKeywordSetBase + GetParam());
-    EXPECT_EQ(GetParam(), g_app.System.Settings.CURRENT);
+    EXPECT_EQ(GetParam(), System().Settings.CURRENT);
     EXPECT_EQ(static_cast<UINT>(GetParam()), SavedInt(L"KEYWORD_SET", L"CURRENT"));
 }
 
@@ -111,13 +113,13 @@ class CommandIgnored : public Commands, public testing::WithParamInterface<unsig
 
 TEST_P(CommandIgnored, ChangesNothing)
 {
-    g_app.System.Settings = AppSettings{1, 0, 1, 0, 2, 0, 0};
+    UseSettings(AppSettings{1, 0, 1, 0, 2, 0, 0});
     DispatchCommand(main.window(), GetParam());
-    EXPECT_EQ(2, g_app.System.Settings.CURRENT);
-    EXPECT_EQ(1, g_app.System.Settings.NO_TITLE);
-    EXPECT_FALSE(FileExists(g_app.System.SettingsFilePath));
+    EXPECT_EQ(2, System().Settings.CURRENT);
+    EXPECT_EQ(1, System().Settings.NO_TITLE);
+    EXPECT_FALSE(FileExists(System().SettingsFilePath));
     EXPECT_FALSE(ClosePosted());
-    EXPECT_EQ(0, g_app.Pinning.Registered.count);
+    EXPECT_EQ(0, RegisteredWindows().count);
 }
 
 // No item carries the two numbers after the about item or the numbers
@@ -140,7 +142,7 @@ TEST_F(Commands, StartupShortcutCommandCreatesThenDeletesTheShortcut)
     DeleteFileW(path);
     EXPECT_TRUE(created);
     EXPECT_TRUE(deletedAgain);
-    EXPECT_FALSE(FileExists(g_app.System.SettingsFilePath)) << "no setting records the shortcut";
+    EXPECT_FALSE(FileExists(System().SettingsFilePath)) << "no setting records the shortcut";
 }
 
 TEST_F(Commands, DialogCommandsAreIgnoredWhileADialogIsOpen)
@@ -158,7 +160,7 @@ TEST_F(Commands, DialogCommandsAreIgnoredWhileADialogIsOpen)
     EXPECT_FALSE(script.sawDialog);
     EXPECT_EQ(1, g_app.ModalDialogOpen) << "the flag belongs to the dialog that is open";
     DispatchCommand(main.window(), kCmdToggleMultipleStartup);
-    EXPECT_EQ(1, g_app.System.Settings.MULTIPLE_STARTUP);
+    EXPECT_EQ(1, System().Settings.MULTIPLE_STARTUP);
     DispatchCommand(main.window(), kCmdExit);
     EXPECT_TRUE(ClosePosted());
 }
@@ -173,7 +175,7 @@ class CommandEditsKeywords : public Commands, public testing::WithParamInterface
 // A missing keyword file is made empty (UTF-16LE) and handed to the shell.
 TEST_P(CommandEditsKeywords, OfTheCurrentSet)
 {
-    g_app.System.Settings.CURRENT = 4;
+    SetSetting(&AppSettings::CURRENT, 4);
     DispatchCommand(main.window(), GetParam().id);
     PumpMessagesFor(300);
     EndProcessesNamed(L"notepad.exe");
@@ -204,7 +206,7 @@ protected:
     void Register()
     {
         ASSERT_EQ(1, RegisterWindow(window));
-        ASSERT_EQ(1, g_app.Pinning.Registered.count);
+        ASSERT_EQ(1, RegisteredWindows().count);
         // The attachment ends by handing the window a minimize and a restore
         // without waiting; a message sent after them is handled after them.
         DWORD_PTR result = 0;
@@ -218,11 +220,17 @@ protected:
 
 TEST_F(WindowCommands, CandidateItemRegistersThatCandidate)
 {
-    g_app.Pinning.Candidates.count = 1;
-    g_app.Pinning.Candidates.candidates[0].handle = window;
-    DispatchCommand(main.window(), kCmdCandidateBase);
-    ASSERT_EQ(1, g_app.Pinning.Registered.count);
-    EXPECT_EQ(window, g_app.Pinning.Registered.entries[0].handle);
+    const int count = CollectCandidates(false);
+    int index = -1;
+    for (int i = 0; i < count; ++i) {
+        if (Candidates().candidates[i].handle == window) {
+            index = i;
+        }
+    }
+    ASSERT_GE(index, 0);
+    DispatchCommand(main.window(), kCmdCandidateBase + static_cast<unsigned>(index));
+    ASSERT_EQ(1, RegisteredWindows().count);
+    EXPECT_EQ(window, RegisteredWindows().entries[0].handle);
     EXPECT_EQ(desktop.window(), RealParent(window));
     UnregisterAll();
 }
@@ -231,20 +239,20 @@ TEST_F(WindowCommands, ReleaseItemReleasesByIndex)
 {
     Register();
     DispatchCommand(main.window(), kCmdRegisteredBase);
-    EXPECT_EQ(0, g_app.Pinning.Registered.count);
+    EXPECT_EQ(0, RegisteredWindows().count);
     EXPECT_EQ(GetDesktopWindow(), RealParent(window));
 }
 
 TEST_F(WindowCommands, MinimizeRestoreItemUsesTheCapacityOfThisMoment)
 {
     Register();
-    const unsigned capacity = static_cast<unsigned>(g_app.Pinning.Registered.capacity);
+    const unsigned capacity = static_cast<unsigned>(RegisteredWindows().capacity);
     ASSERT_EQ(512u, capacity);
     DispatchCommand(main.window(), kCmdRegisteredBase + capacity);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) != FALSE; }, 3000));
     DispatchCommand(main.window(), kCmdRegisteredBase + capacity);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) == FALSE; }, 3000));
-    EXPECT_EQ(1, g_app.Pinning.Registered.count);
+    EXPECT_EQ(1, RegisteredWindows().count);
     UnregisterAll();
 }
 
@@ -256,7 +264,7 @@ TEST_F(WindowCommands, MinimizeAllRestoreAllAndReleaseAll)
     DispatchCommand(main.window(), kCmdRestoreAll);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) == FALSE; }, 3000));
     DispatchCommand(main.window(), kCmdUnregisterAll);
-    EXPECT_EQ(0, g_app.Pinning.Registered.count);
+    EXPECT_EQ(0, RegisteredWindows().count);
     EXPECT_EQ(GetDesktopWindow(), RealParent(window));
 }
 
@@ -266,7 +274,7 @@ TEST_F(WindowCommands, ReleaseItemBeyondTheTableIsIgnored)
     DispatchCommand(main.window(), kCmdRegisteredBase + 1);
     DispatchCommand(main.window(), kCmdRegisteredBase + 511);
     DispatchCommand(main.window(), kCmdRegisteredBase + 512 + 1);
-    EXPECT_EQ(1, g_app.Pinning.Registered.count);
+    EXPECT_EQ(1, RegisteredWindows().count);
     EXPECT_FALSE(IsIconic(window));
     UnregisterAll();
 }
@@ -275,7 +283,7 @@ TEST_F(WindowCommands, ApplyKeywordsPinsTheWindowsThatMatch)
 {
     ASSERT_TRUE(WriteFileBytes(folder.file(L"tester_0_keyword.txt"), Utf16LeBytes(L"固定される")));
     DispatchCommand(main.window(), kCmdApplyKeywords);
-    ASSERT_EQ(1, g_app.Pinning.Registered.count);
-    EXPECT_EQ(window, g_app.Pinning.Registered.entries[0].handle);
+    ASSERT_EQ(1, RegisteredWindows().count);
+    EXPECT_EQ(window, RegisteredWindows().entries[0].handle);
     UnregisterAll();
 }

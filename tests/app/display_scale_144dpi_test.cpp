@@ -18,6 +18,7 @@
 #include "resources/resource_ids.h"
 #include "support/dialog_driver.h"
 #include "support/test_support.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(ScaledDialogs, AboutDialogShowsTheScaledPictureAndLinkFontsWhole)
 
 TEST_F(ScaledDialogs, RenameDialogHoldsAJapaneseNameAndItsButtonsWhole)
 {
-    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_0", L"資料とメモ（2026年）", g_app.System.SettingsFilePath);
+    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_0", L"資料とメモ（2026年）", System().SettingsFilePath);
     LOGFONTW dialogFont = {};
     SIZE nameExtent = {};
     RECT editRect = {};

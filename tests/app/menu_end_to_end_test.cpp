@@ -9,6 +9,7 @@
 #include "app/command_ids.h"
 #include "pinning/candidates.h"
 #include "support/scenario_test.h"
+#include "system/settings.h"
 
 // The real program, driven from this process the way the user drives it:
 // a right click on the tray icon opens the menu, keys choose an item.
@@ -17,11 +18,11 @@ namespace {
 // The candidates of this moment, for a failure message.
 std::string DescribeCandidates()
 {
-    CollectCandidates();
+    CollectCandidates(System().Settings.NO_TITLE != 0);
     std::string text;
-    for (int i = 0; i < g_app.Pinning.Candidates.count; ++i) {
-        text += "\n" + std::to_string(i) + " " + Utf8(g_app.Pinning.Candidates.candidates[i].title) + " / " +
-                Utf8(g_app.Pinning.Candidates.candidates[i].className);
+    for (int i = 0; i < Candidates().count; ++i) {
+        text += "\n" + std::to_string(i) + " " + Utf8(Candidates().candidates[i].title) + " / " +
+                Utf8(Candidates().candidates[i].className);
     }
     return text;
 }

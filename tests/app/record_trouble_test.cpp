@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/pin_notices.h"
 #include "app/start_steps.h"
 #include "app/tray_icon.h"
 #include "pinning/pinned_record.h"
@@ -42,7 +43,7 @@ protected:
         g_notifyIcon = RecordBalloon;
         UseProgramFolder(folder_.path());
         FindPinnedRecordPath();
-        WatchPinnedRecordWrites();
+        TakePinningNotices(nullptr);
         for (HWND& window : windows_) {
             window = foreign_.Create(L"記録される窓", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW);
             ASSERT_NE(nullptr, window);
@@ -60,9 +61,10 @@ protected:
         entry.placement.length = sizeof(WINDOWPLACEMENT);
         ASSERT_EQ(1, InsertRegisteredWindow(entry));
         WritePinnedRecord();
+        ShowPinningNotices(nullptr);
     }
 
-    std::wstring path() const { return g_app.Pinning.PinnedRecordPath; }
+    std::wstring path() const { return PinnedRecordPath(); }
 
     ScratchFolder folder_;
     ForeignWindowHost foreign_;
@@ -88,7 +90,7 @@ TEST_F(RecordTrouble, AFileHeldWithoutSharingIsToldOnceWithItsPathAndTheLastGood
     ASSERT_NO_FATAL_FAILURE(Record(windows_[1]));
     ASSERT_EQ(1u, g_balloons.size());
     EXPECT_EQ(kExpectedHead + path() + kExpectedTail, g_balloons[0]);
-    EXPECT_EQ(1, g_app.Pinning.PinnedRecordUnwritable);
+    EXPECT_EQ(1, PinnedRecordUnwritable());
     ASSERT_NO_FATAL_FAILURE(Record(windows_[2]));
     EXPECT_EQ(1u, g_balloons.size()) << "once per run";
 
@@ -99,7 +101,8 @@ TEST_F(RecordTrouble, AFileHeldWithoutSharingIsToldOnceWithItsPathAndTheLastGood
 
     // The next change tries again, and writes everything.
     UnregisterWindow(windows_[2]);
-    EXPECT_EQ(0, g_app.Pinning.PinnedRecordUnwritable);
+    ShowPinningNotices(nullptr);
+    EXPECT_EQ(0, PinnedRecordUnwritable());
     const std::string now = Text(ReadFileBytes(path()));
     EXPECT_TRUE(Names(now, windows_[0]));
     EXPECT_TRUE(Names(now, windows_[1]));
@@ -141,7 +144,7 @@ TEST_F(RecordTrouble, AReaderThatLetsGoWithinMillisecondsIsWaitedOutAndNotTold)
     CloseHandle(look.opened);
     ASSERT_EQ(1u, opened) << "the look held the file";
     EXPECT_TRUE(g_balloons.empty());
-    EXPECT_EQ(0, g_app.Pinning.PinnedRecordUnwritable);
+    EXPECT_EQ(0, PinnedRecordUnwritable());
     const std::string now = Text(ReadFileBytes(path()));
     EXPECT_TRUE(Names(now, windows_[0]));
     EXPECT_TRUE(Names(now, windows_[1]));
@@ -165,6 +168,7 @@ TEST_F(RecordTrouble, ARecordThatCannotBeRemovedWhenNothingIsPinnedIsTold)
     HeldFile held(path());
     ASSERT_TRUE(held.held());
     UnregisterAll();
+    ShowPinningNotices(nullptr);
     EXPECT_EQ(1u, g_balloons.size());
     held.Release();
     EXPECT_TRUE(FileExists(path()));

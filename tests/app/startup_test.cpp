@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "support/lowpane_process.h"
 #include "support/test_support.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -107,15 +108,15 @@ TEST_P(StartupCommandLines, OptionSetsTheCurrentSet)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    g_app.System.Settings.CURRENT = 7;
-    g_app.System.Settings.MULTIPLE_STARTUP = 1;
+    SetSetting(&AppSettings::CURRENT, 7);
+    SetSetting(&AppSettings::MULTIPLE_STARTUP, 1);
     std::wstring commandLine = std::wstring(L"\"C:\\Tools\\lowpane.exe\" ") + GetParam().arguments;
     EXPECT_EQ(GetParam().result, ParseCommandLineText(commandLine.c_str()));
-    EXPECT_EQ(GetParam().storedCurrent, StoredCurrent(g_app.System.SettingsFilePath));
+    EXPECT_EQ(GetParam().storedCurrent, StoredCurrent(System().SettingsFilePath));
     if (GetParam().storedCurrent != -100) {
-        EXPECT_EQ(GetParam().storedCurrent, g_app.System.Settings.CURRENT);
+        EXPECT_EQ(GetParam().storedCurrent, System().Settings.CURRENT);
     } else {
-        EXPECT_EQ(7, g_app.System.Settings.CURRENT);
+        EXPECT_EQ(7, System().Settings.CURRENT);
     }
 }
 

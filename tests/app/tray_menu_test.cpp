@@ -11,10 +11,12 @@
 #include "app/pin_hotkey.h"
 #include "app/tray_menu.h"
 #include "pinning/candidates.h"
+#include "pinning/registered_windows.h"
 #include "support/dialog_driver.h"
 #include "support/foreign_windows.h"
 #include "support/named_case.h"
 #include "support/test_support.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ protected:
     {
         UseProgramFolder(folder.path());
         // Keeps names in any script (see the keyword-set tests).
-        ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, Utf16LeBytes(L"")));
+        ASSERT_TRUE(WriteFileBytes(System().SettingsFilePath, Utf16LeBytes(L"")));
     }
     ScratchFolder folder;
 };
@@ -121,17 +123,12 @@ HWND CreatePlainWindow(const std::wstring& title)
 // Fills the table the way registrations leave it: handles in ascending order.
 void FillRegisteredTable(std::vector<HWND> windows, int capacity)
 {
-    std::sort(windows.begin(), windows.end());
-    RegisteredWindowTable& table = g_app.Pinning.Registered;
-    table.entries = static_cast<RegisteredWindow*>(
-        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(RegisteredWindow) * capacity));
-    table.capacity = capacity;
-    table.count = static_cast<int>(windows.size());
-    for (size_t i = 0; i < windows.size(); ++i) {
-        table.entries[i].handle = windows[i];
-        table.entries[i].savedExStyle = GetWindowLongW(windows[i], GWL_EXSTYLE);
-        table.entries[i].savedStyle = GetWindowLongW(windows[i], GWL_STYLE);
+    for (HWND window : windows) {
+        RegisteredWindow entry = {};
+        entry.handle = window;
+        ASSERT_EQ(1, InsertRegisteredWindow(entry));
     }
+    ASSERT_EQ(capacity, RegisteredWindows().capacity);
 }
 
 std::wstring LabelOf(HWND window)
@@ -205,9 +202,9 @@ TEST_F(TrayMenu, KeywordSubmenuWithoutSettingsListsTheDefaultNames)
 
 TEST_F(TrayMenu, CurrentSetFourWithoutANameShowsItsDefaultNameAndTheRadioCheck)
 {
-    g_app.System.Settings.CURRENT = 4;
-    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", L"仕事", g_app.System.SettingsFilePath);
-    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_3", L"", g_app.System.SettingsFilePath);
+    SetSetting(&AppSettings::CURRENT, 4);
+    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", L"仕事", System().SettingsFilePath);
+    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_3", L"", System().SettingsFilePath);
     BuiltMenu menu;
     const std::vector<MenuItem> keywords = menu.submenu(kKeywordMenu);
     ASSERT_EQ(8u, keywords.size());
@@ -224,17 +221,17 @@ TEST_F(TrayMenu, CurrentSetFourWithoutANameShowsItsDefaultNameAndTheRadioCheck)
 
 TEST_F(TrayMenu, NamedCurrentSetCaptionsItsSubmenu)
 {
-    g_app.System.Settings.CURRENT = 9;
-    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_9", L"ゲーム&動画", g_app.System.SettingsFilePath);
+    SetSetting(&AppSettings::CURRENT, 9);
+    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_9", L"ゲーム&動画", System().SettingsFilePath);
     BuiltMenu menu;
     EXPECT_EQ(L"ゲーム&動画(&S)", menu.submenu(kKeywordMenu)[2].text) << "a set name's & is not doubled";
 }
 
 TEST_F(TrayMenu, LongSetNameShowsAsItsFirst507Characters)
 {
-    g_app.System.Settings.CURRENT = 2;
+    SetSetting(&AppSettings::CURRENT, 2);
     const std::wstring name(600, L'名');
-    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_2", name.c_str(), g_app.System.SettingsFilePath);
+    WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_2", name.c_str(), System().SettingsFilePath);
     BuiltMenu menu;
     const std::vector<MenuItem> keywords = menu.submenu(kKeywordMenu);
     EXPECT_EQ(name.substr(0, 507) + L"(&S)", keywords[2].text);
@@ -261,8 +258,8 @@ const std::vector<UINT> kSettingsOnWindows10 = {kCmdToggleNoTitle,         kCmdT
 TEST_P(TraySettingsMenu, ListsTheOptionsWithTheirCheckMarks)
 {
     const SettingsCase& c = GetParam();
-    g_app.System.Windows10OrLater = c.windows10OrLater;
-    g_app.System.Settings = c.settings;
+    SetWindows10OrLater(c.windows10OrLater);
+    UseSettings(c.settings);
     BuiltMenu menu;
     const std::vector<MenuItem> items = menu.submenu(kSettingsMenu);
     ASSERT_EQ(c.ids, IdsOf(items));
@@ -313,11 +310,11 @@ TEST_F(TrayMenu, PinHotkeyItemIsCheckedExactlyWhileTheKeyIsHeld)
     EXPECT_FALSE(hotkeyChecked());
     DispatchCommand(main.window(), kCmdTogglePinHotkey);
     ASSERT_TRUE(PinHotkeyHeld());
-    EXPECT_EQ(1, g_app.System.Settings.PIN_HOTKEY);
+    EXPECT_EQ(1, System().Settings.PIN_HOTKEY);
     EXPECT_TRUE(hotkeyChecked());
     DispatchCommand(main.window(), kCmdTogglePinHotkey);
     EXPECT_FALSE(PinHotkeyHeld());
-    EXPECT_EQ(0, g_app.System.Settings.PIN_HOTKEY);
+    EXPECT_EQ(0, System().Settings.PIN_HOTKEY);
     EXPECT_FALSE(hotkeyChecked());
 }
 
@@ -331,10 +328,10 @@ TEST_F(TrayMenu, CandidatesAreListedWithTheirLabelsInListOrder)
     ASSERT_NE(nullptr, second);
     BuiltMenu menu;
     const std::vector<MenuItem> items = menu.submenu(kRegisterMenu);
-    ASSERT_EQ(static_cast<size_t>(g_app.Pinning.Candidates.count), items.size());
+    ASSERT_EQ(static_cast<size_t>(Candidates().count), items.size());
     int firstAt = -1, secondAt = -1;
-    for (int i = 0; i < g_app.Pinning.Candidates.count; ++i) {
-        const CandidateWindow& candidate = g_app.Pinning.Candidates.candidates[i];
+    for (int i = 0; i < Candidates().count; ++i) {
+        const CandidateWindow& candidate = Candidates().candidates[i];
         wchar_t label[kWindowLabelCapacity] = {};
         FormatWindowLabel(candidate.title, candidate.className, label, kWindowLabelCapacity);
         ExpectCommand(items[i], kCmdCandidateBase + i, label);
@@ -359,7 +356,7 @@ TEST_F(TrayMenu, ClosedRegisteredWindowsAreDroppedAndTheOthersNumberedAfterThePa
     }
     FillRegisteredTable(windows, kRegisteredWindowGrowth);
     std::vector<HWND> sorted(4);
-    std::transform(g_app.Pinning.Registered.entries, g_app.Pinning.Registered.entries + 4, sorted.begin(),
+    std::transform(RegisteredWindows().entries, RegisteredWindows().entries + 4, sorted.begin(),
                    [](const RegisteredWindow& entry) { return entry.handle; });
     const HWND a = sorted[0], b = sorted[1], c = sorted[2], d = sorted[3];
     host.Destroy(a);
@@ -381,12 +378,12 @@ TEST_F(TrayMenu, ClosedRegisteredWindowsAreDroppedAndTheOthersNumberedAfterThePa
         ExpectCommand(minimize[1], kCmdRegisteredBase + capacity + 1, LabelOf(d));
         EXPECT_EQ(L"窓D（改名後）（LowpaneForeignWindow）", release[1].text);
     }
-    ASSERT_EQ(2, g_app.Pinning.Registered.count);
+    ASSERT_EQ(2, RegisteredWindows().count);
 
     // Choosing D's release item releases D.
     DispatchCommand(nullptr, kCmdRegisteredBase + 1);
-    ASSERT_EQ(1, g_app.Pinning.Registered.count);
-    EXPECT_EQ(b, g_app.Pinning.Registered.entries[0].handle);
+    ASSERT_EQ(1, RegisteredWindows().count);
+    EXPECT_EQ(b, RegisteredWindows().entries[0].handle);
 }
 
 TEST_F(TrayMenu, SixHundredRegisteredWindowsPutMinimizeItemsAfterACapacityOf1024)
@@ -407,7 +404,7 @@ TEST_F(TrayMenu, SixHundredRegisteredWindowsPutMinimizeItemsAfterACapacityOf1024
         EXPECT_EQ(kCmdRegisteredBase + 599, release.back().id);
         EXPECT_EQ(kCmdRegisteredBase + 1024, minimize.front().id);
         EXPECT_EQ(kCmdRegisteredBase + 1024 + 599, minimize.back().id);
-        EXPECT_EQ(LabelOf(g_app.Pinning.Registered.entries[0].handle), minimize.front().text);
+        EXPECT_EQ(LabelOf(RegisteredWindows().entries[0].handle), minimize.front().text);
     }
     // Table entries are handed back before the windows go.
     ResetAppState();

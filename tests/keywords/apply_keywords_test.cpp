@@ -8,16 +8,18 @@
 #include "keyword_test_support.h"
 #include "keywords/apply_keywords.h"
 #include "keywords/matchers.h"
-#include "reference_matchers.h"
+#include "pinning/candidates.h"
 #include "pinning/registered_windows.h"
+#include "reference_matchers.h"
 #include "support/foreign_windows.h"
+#include "system/settings.h"
 
 namespace {
 
 bool IsRegistered(HWND window)
 {
-    for (int i = 0; i < g_app.Pinning.Registered.count; ++i) {
-        if (g_app.Pinning.Registered.entries[i].handle == window) {
+    for (int i = 0; i < RegisteredWindows().count; ++i) {
+        if (RegisteredWindows().entries[i].handle == window) {
             return true;
         }
     }
@@ -128,9 +130,9 @@ std::vector<HWND> VisibleTopLevelWindows()
 TEST_F(ApplyKeywordsTest, WithoutKeywordFilesNothingIsRegisteredAndNothingShown)
 {
     HWND windows[] = {host.Create(L"Notepad"), host.Create(L"メモ帳"), host.Create(L"")};
-    ApplyKeywords();
-    EXPECT_GE(g_app.Pinning.Candidates.count, 2) << "the candidates were collected";
-    EXPECT_EQ(0, g_app.Pinning.Registered.count);
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
+    EXPECT_GE(Candidates().count, 2) << "the candidates were collected";
+    EXPECT_EQ(0, RegisteredWindows().count);
     EXPECT_FALSE(AnyMessageBoxOfOurs());
     for (HWND window : windows) {
         EXPECT_EQ(GetDesktopWindow(), RealParent(window));
@@ -146,12 +148,12 @@ TEST_F(ApplyKeywordsTest, EachKindHitsAndOnlyHitsAreRegistered)
     HWND wildcard = host.Create(L"Wildlife");
     HWND regex = host.Create(L"Reeegex42");
     HWND none = host.Create(L"Nothing here");
-    ApplyKeywords();
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
     EXPECT_TRUE(IsRegistered(plain));
     EXPECT_TRUE(IsRegistered(wildcard));
     EXPECT_TRUE(IsRegistered(regex));
     EXPECT_FALSE(IsRegistered(none));
-    EXPECT_EQ(3, g_app.Pinning.Registered.count);
+    EXPECT_EQ(3, RegisteredWindows().count);
     EXPECT_FALSE(AnyMessageBoxOfOurs());
 }
 
@@ -166,7 +168,7 @@ TEST_F(ApplyKeywordsTest, APlainHitLeavesTheLaterFilesUnread)
 
     HWND first = host.Create(L"First");
     HWND second = host.Create(L"Second");
-    ApplyKeywords();
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
     EXPECT_TRUE(IsRegistered(first));
     EXPECT_TRUE(IsRegistered(second));
     EXPECT_EQ(plainReads + 1, KeywordFileReads(KeywordKind::Plain));
@@ -177,7 +179,7 @@ TEST_F(ApplyKeywordsTest, APlainHitLeavesTheLaterFilesUnread)
     ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(L"no such keyword")));
     HWND third = host.Create(L"Third");
     HWND fourth = host.Create(L"Fourth");
-    ApplyKeywords();
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
     EXPECT_TRUE(IsRegistered(third));
     EXPECT_TRUE(IsRegistered(fourth));
     EXPECT_EQ(plainReads + 2, KeywordFileReads(KeywordKind::Plain));
@@ -189,9 +191,9 @@ TEST_F(ApplyKeywordsTest, KeywordFilesThatArePipesAreNeverRead)
 {
     // A pipe (or a device) in a keyword file's place could block the read
     // for as long as its other end likes: it counts as no file.
-    g_app.System.ProgramDirectory[0] = L'\0';
-    wcscpy_s(g_app.System.ProgramDirectory, kPathCapacity, L"\\\\.\\pipe\\");
-    _snwprintf_s(g_app.System.UserName, kUserNameCapacity, _TRUNCATE, L"lowpane-keywords-%lu", GetCurrentProcessId());
+    wchar_t userName[kUserNameCapacity];
+    _snwprintf_s(userName, kUserNameCapacity, _TRUNCATE, L"lowpane-keywords-%lu", GetCurrentProcessId());
+    UseProgramFolder(L"\\\\.\\pipe\\", userName);
     KeywordPipe plain(CurrentKeywordFilePath(KeywordKind::Plain));
     KeywordPipe wildcard(CurrentKeywordFilePath(KeywordKind::Wildcard));
     KeywordPipe regex(CurrentKeywordFilePath(KeywordKind::Regex));
@@ -200,9 +202,9 @@ TEST_F(ApplyKeywordsTest, KeywordFilesThatArePipesAreNeverRead)
     regex.SetContent(Utf16LeBytes(L"."));
 
     HWND first = host.Create(L"First");
-    ApplyKeywords();
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
     EXPECT_FALSE(IsRegistered(first));
-    EXPECT_EQ(0, g_app.Pinning.Registered.count);
+    EXPECT_EQ(0, RegisteredWindows().count);
 
     TestKeywordBuffer buffer;
     EXPECT_EQ(0, ReadKeywordFile(CurrentKeywordFilePath(KeywordKind::Plain).c_str(), buffer.get()));
@@ -215,13 +217,13 @@ TEST_F(ApplyKeywordsTest, ApplyingTwiceRegistersNothingTheSecondTime)
     ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, Utf16LeBytes(L"*（LowpaneForeignWindow）")));
     HWND a = host.Create(L"A");
     HWND b = host.Create(L"B");
-    ApplyKeywords();
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
     EXPECT_TRUE(IsRegistered(a));
     EXPECT_TRUE(IsRegistered(b));
-    const int count = g_app.Pinning.Registered.count;
+    const int count = RegisteredWindows().count;
     EXPECT_EQ(2, count);
-    ApplyKeywords();
-    EXPECT_EQ(count, g_app.Pinning.Registered.count);
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
+    EXPECT_EQ(count, RegisteredWindows().count);
 }
 
 TEST_F(ApplyKeywordsTest, WithNoTitleAnUntitledWindowIsNeverRegistered)
@@ -229,13 +231,13 @@ TEST_F(ApplyKeywordsTest, WithNoTitleAnUntitledWindowIsNeverRegistered)
     ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, Utf16LeBytes(L"*（LowpaneForeignWindow）")));
     HWND titled = host.Create(L"Titled");
     HWND untitled = host.Create(L"");
-    g_app.System.Settings.NO_TITLE = 1;
-    ApplyKeywords();
+    SetSetting(&AppSettings::NO_TITLE, 1);
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
     EXPECT_TRUE(IsRegistered(titled));
     EXPECT_FALSE(IsRegistered(untitled));
 
-    g_app.System.Settings.NO_TITLE = 0;
-    ApplyKeywords();
+    SetSetting(&AppSettings::NO_TITLE, 0);
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
     EXPECT_TRUE(IsRegistered(untitled));
 }
 
@@ -261,8 +263,8 @@ TEST_F(ApplyKeywordsTest, OnlyTheFirst256EligibleWindowsAreTested)
         }
     }
     ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(keywords)));
-    ApplyKeywords();
-    EXPECT_EQ(256, g_app.Pinning.Candidates.count);
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
+    EXPECT_EQ(256, Candidates().count);
     int before = 0;
     int after = 0;
     for (size_t place : places) {
@@ -277,12 +279,12 @@ TEST_F(ApplyKeywordsTest, ANestedPassIsRefused)
 {
     ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, Utf16LeBytes(L"*")));
     HWND window = host.Create(L"Nested");
-    g_app.Keywords.ApplyingKeywords = 1;
-    ApplyKeywords();
-    EXPECT_EQ(0, g_app.Pinning.Candidates.count);
+    ASSERT_TRUE(EnterKeywordPass());
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
+    EXPECT_EQ(0, Candidates().count);
     EXPECT_FALSE(IsRegistered(window));
-    g_app.Keywords.ApplyingKeywords = 0;
-    ApplyKeywords();
+    LeaveKeywordPass();
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
     EXPECT_TRUE(IsRegistered(window));
-    EXPECT_EQ(0, g_app.Keywords.ApplyingKeywords);
+    EXPECT_FALSE(KeywordPassRunning());
 }

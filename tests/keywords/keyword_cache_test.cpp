@@ -9,6 +9,7 @@
 #include "keyword_test_support.h"
 #include "keywords/matchers.h"
 #include "reference_matchers.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST(KeywordCache, AnotherSetOrADeletedFileIsSeenByTheNextPass)
         PassHolder pass;
         EXPECT_EQ(1, pass.Match(L"zero one"));
     }
-    g_app.System.Settings.CURRENT = 7;
+    SetSetting(&AppSettings::CURRENT, 7);
     {
         PassHolder pass;
         EXPECT_EQ(0, pass.Match(L"zero one"));
@@ -252,7 +253,7 @@ TEST(KeywordPassBudget, AStarvingFileStillPinsByItsCheapLineWhereverItStands)
             EXPECT_GE(pass.pass->regex.left, 0);
         }
         // The scratch space the pass kept is handed back at its end.
-        EXPECT_LE(KeywordRegexScratchBytes(), 64u * 1024);
+        EXPECT_LE(RegexScratchBytes(), 64u * 1024);
     }
 }
 

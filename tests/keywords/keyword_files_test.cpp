@@ -3,13 +3,14 @@
 #include "keyword_test_support.h"
 #include "keywords/keyword_decode.h"
 #include "reference_matchers.h"
+#include "system/settings.h"
 
 using Entries = std::vector<std::wstring>;
 
 TEST(KeywordFilePath, NamesTheFileByFolderUserSetAndKind)
 {
     UseProgramFolder(L"C:\\apps\\lowpane\\", L"alice");
-    g_app.System.Settings.CURRENT = 3;
+    SetSetting(&AppSettings::CURRENT, 3);
     EXPECT_EQ(L"C:\\apps\\lowpane\\alice_3_keyword.txt", CurrentKeywordFilePath(KeywordKind::Plain));
     EXPECT_EQ(L"C:\\apps\\lowpane\\alice_3_keyword_wc.txt", CurrentKeywordFilePath(KeywordKind::Wildcard));
     EXPECT_EQ(L"C:\\apps\\lowpane\\alice_3_keyword_re.txt", CurrentKeywordFilePath(KeywordKind::Regex));

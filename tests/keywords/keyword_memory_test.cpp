@@ -6,9 +6,11 @@
 #include "keyword_test_support.h"
 #include "keywords/apply_keywords.h"
 #include "keywords/matchers.h"
+#include "pinning/candidates.h"
 #include "pinning/registered_windows.h"
 #include "support/foreign_windows.h"
 #include "support/lowpane_process.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -100,23 +102,23 @@ TEST(KeywordBufferShortage, EachCandidateShowsTheMessageAndIsSkipped)
         }
     });
     g_refuseKeywordBuffers = true;
-    ApplyKeywords();
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
     g_refuseKeywordBuffers = false;
     done = true;
     answerer.join();
 
-    EXPECT_GE(g_app.Pinning.Candidates.count, 2);
-    EXPECT_EQ(static_cast<size_t>(g_app.Pinning.Candidates.count), boxes.size());
+    EXPECT_GE(Candidates().count, 2);
+    EXPECT_EQ(static_cast<size_t>(Candidates().count), boxes.size());
     for (const SeenBox& box : boxes) {
         EXPECT_EQ(L"メモリの確保に失敗しました", box.text);
         EXPECT_EQ(L"エラー", box.caption);
         EXPECT_TRUE(box.hasIcon);
     }
-    EXPECT_EQ(0, g_app.Pinning.Registered.count);
+    EXPECT_EQ(0, RegisteredWindows().count);
 
     // With memory back, the next pass registers them.
-    ApplyKeywords();
-    EXPECT_EQ(2, g_app.Pinning.Registered.count);
+    ApplyKeywords(System().Settings.NO_TITLE != 0);
+    EXPECT_EQ(2, RegisteredWindows().count);
     UnregisterAll();
     (void)first;
     (void)second;

@@ -16,14 +16,14 @@ namespace {
 
 constexpr int kInvalid = -2;
 
-// Compile, search once, free: 1, 0, -1 as SearchKeywordRegex, or kInvalid.
+// Compile, search once, free: 1, 0, -1 as SearchRegex, or kInvalid.
 int Search(const std::wstring& pattern, const std::wstring& text)
 {
-    KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+    CompiledRegex* regex = CompileRegex(pattern.data(), pattern.size());
     if (regex == nullptr)
         return kInvalid;
-    int result = SearchKeywordRegex(regex, text.data(), text.size());
-    FreeKeywordRegex(regex);
+    int result = SearchRegex(regex, text.data(), text.size());
+    FreeRegex(regex);
     return result;
 }
 
@@ -66,9 +66,9 @@ TEST(KeywordRegex, ValidityFollowsTheLibrary)
     for (const ValidityCase& c : kValidityCases) {
         SCOPED_TRACE(Utf8(c.pattern));
         EXPECT_EQ(c.valid, LibraryAccepts(c.pattern));
-        KeywordRegex* regex = CompileKeywordRegex(c.pattern, wcslen(c.pattern));
+        CompiledRegex* regex = CompileRegex(c.pattern, wcslen(c.pattern));
         EXPECT_EQ(c.valid, regex != nullptr);
-        FreeKeywordRegex(regex);
+        FreeRegex(regex);
     }
 }
 
@@ -295,15 +295,15 @@ TEST(KeywordRegex, SearchAgreesWithLibraryOnSimpleCases)
 TEST(KeywordRegex, CompiledExpressionCanBeSearchedRepeatedly)
 {
     const std::wstring pattern = L"(?=x)x|メモ(帳)\\1?";
-    KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+    CompiledRegex* regex = CompileRegex(pattern.data(), pattern.size());
     ASSERT_NE(nullptr, regex);
     const wchar_t* texts[] = {L"無題 - メモ帳", L"abc", L"x", L"", L"メモ"};
     const int expected[] = {1, 0, 1, 0, 0};
     for (int round = 0; round < 3; ++round) {
         for (size_t i = 0; i < 5; ++i)
-            EXPECT_EQ(expected[i], SearchKeywordRegex(regex, texts[i], wcslen(texts[i])));
+            EXPECT_EQ(expected[i], SearchRegex(regex, texts[i], wcslen(texts[i])));
     }
-    FreeKeywordRegex(regex);
+    FreeRegex(regex);
 }
 
 bool EndsInQuantifier(const std::wstring& s)
@@ -363,7 +363,7 @@ void ExpectLibraryAnswers(const std::wstring& pattern, std::mt19937& random, Agr
     } catch (const std::regex_error&) {
         valid = false;
     }
-    KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+    CompiledRegex* regex = CompileRegex(pattern.data(), pattern.size());
     ASSERT_EQ(valid, regex != nullptr) << Utf8(pattern);
     if (!valid) {
         ++tally.invalid;
@@ -372,7 +372,7 @@ void ExpectLibraryAnswers(const std::wstring& pattern, std::mt19937& random, Agr
     for (int t = 0; t < 6 && !LibraryMisreadsLookahead(pattern); ++t) {
         std::wstring text = RandomText(random);
         int expected = std::regex_search(text, expression) ? 1 : 0;
-        int actual = SearchKeywordRegex(regex, text.data(), text.size());
+        int actual = SearchRegex(regex, text.data(), text.size());
         if (actual == -1) {
             ++tally.gaveUp;
             continue;
@@ -380,7 +380,7 @@ void ExpectLibraryAnswers(const std::wstring& pattern, std::mt19937& random, Agr
         EXPECT_EQ(expected, actual) << Utf8(pattern) << " in \"" << Utf8(text) << "\"";
         ++tally.compared;
     }
-    FreeKeywordRegex(regex);
+    FreeRegex(regex);
 }
 
 const std::vector<std::wstring> kPieces = {
@@ -569,15 +569,15 @@ TEST(KeywordRegex, AGiveUpSkipsOnlyTheTextItGaveUpOn)
     // Back-references need a backtracking search; an explosive one gives up
     // rather than claim anything, and the next text is searched afresh.
     const std::wstring pattern = L"^(a|a?)+\\1$";
-    KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+    CompiledRegex* regex = CompileRegex(pattern.data(), pattern.size());
     ASSERT_NE(nullptr, regex);
     const std::wstring easy = L"aa";
     const std::wstring explosive = std::wstring(300, L'a') + L"b";
-    EXPECT_EQ(1, SearchKeywordRegex(regex, easy.data(), easy.size()));
-    EXPECT_EQ(-1, SearchKeywordRegex(regex, explosive.data(), explosive.size()));
-    EXPECT_EQ(1, SearchKeywordRegex(regex, easy.data(), easy.size()));
-    EXPECT_EQ(0, SearchKeywordRegex(regex, L"ab", 2));
-    FreeKeywordRegex(regex);
+    EXPECT_EQ(1, SearchRegex(regex, easy.data(), easy.size()));
+    EXPECT_EQ(-1, SearchRegex(regex, explosive.data(), explosive.size()));
+    EXPECT_EQ(1, SearchRegex(regex, easy.data(), easy.size()));
+    EXPECT_EQ(0, SearchRegex(regex, L"ab", 2));
+    FreeRegex(regex);
 }
 
 TEST(KeywordRegex, OversizedExpansionGivesUp)
@@ -599,11 +599,11 @@ struct Measured {
     long long units;
 };
 
-Measured SearchMeasured(const KeywordRegex* regex, const std::wstring& text)
+Measured SearchMeasured(const CompiledRegex* regex, const std::wstring& text)
 {
-    long long budget = KeywordRegexSearchBudget();
-    int result = SearchKeywordRegexWithin(regex, text.data(), text.size(), &budget);
-    return Measured{result, KeywordRegexSearchBudget() - budget};
+    long long budget = RegexSearchBudget();
+    int result = SearchRegexWithin(regex, text.data(), text.size(), &budget);
+    return Measured{result, RegexSearchBudget() - budget};
 }
 
 struct FoldedCase {
@@ -624,14 +624,14 @@ TEST(KeywordRegex, RepetitionsOfNothingAreFoldedAway)
     };
     for (const FoldedCase& c : cases) {
         SCOPED_TRACE(Utf8(c.pattern));
-        KeywordRegex* regex = CompileKeywordRegex(c.pattern.data(), c.pattern.size());
+        CompiledRegex* regex = CompileRegex(c.pattern.data(), c.pattern.size());
         ASSERT_NE(nullptr, regex);
         // Nothing is unrolled: the program is as small as the one of an empty keyword.
-        EXPECT_LT(KeywordRegexBytes(regex), 1024u);
+        EXPECT_LT(RegexBytes(regex), 1024u);
         Measured m = SearchMeasured(regex, c.text);
         EXPECT_EQ(c.expected, m.result);
         EXPECT_LT(m.units, 100);
-        FreeKeywordRegex(regex);
+        FreeRegex(regex);
     }
 }
 
@@ -641,12 +641,12 @@ TEST(KeywordRegex, LargeCountedClassesCompileToABoundedProgram)
     const std::wstring ascii = L"[a-z]{9998}";
     for (const std::wstring& pattern : {wide, ascii}) {
         SCOPED_TRACE(Utf8(pattern.substr(0, 20)));
-        KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+        CompiledRegex* regex = CompileRegex(pattern.data(), pattern.size());
         ASSERT_NE(nullptr, regex);
         // The class is stored once, however often the count repeats it.
-        EXPECT_LT(KeywordRegexBytes(regex), 160u * 1024);
-        EXPECT_EQ(0, SearchKeywordRegex(regex, L"ぁぁぁ", 3));
-        FreeKeywordRegex(regex);
+        EXPECT_LT(RegexBytes(regex), 160u * 1024);
+        EXPECT_EQ(0, SearchRegex(regex, L"ぁぁぁ", 3));
+        FreeRegex(regex);
     }
 }
 
@@ -671,70 +671,70 @@ TEST(KeywordRegex, EveryKindOfWorkIsChargedToTheBudget)
     };
     for (const ChargedCase& c : cases) {
         SCOPED_TRACE(Utf8(c.pattern.substr(0, 40)));
-        KeywordRegex* regex = CompileKeywordRegex(c.pattern.data(), c.pattern.size());
+        CompiledRegex* regex = CompileRegex(c.pattern.data(), c.pattern.size());
         ASSERT_NE(nullptr, regex);
         Measured m = SearchMeasured(regex, c.text);
         EXPECT_EQ(-1, m.result);
         // A step the budget cannot pay is not taken: a give-up uses the budget, not a unit more.
-        EXPECT_EQ(m.units, KeywordRegexSearchBudget());
-        FreeKeywordRegex(regex);
+        EXPECT_EQ(m.units, RegexSearchBudget());
+        FreeRegex(regex);
     }
     // With a class of one letter, a label without that letter is ruled out before any work.
     for (const std::wstring& pattern : {std::wstring(L"(?:a?){4950}[x]"), std::wstring(L"(?:(?=)){4999}[x]")}) {
-        KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+        CompiledRegex* regex = CompileRegex(pattern.data(), pattern.size());
         ASSERT_NE(nullptr, regex);
         Measured m = SearchMeasured(regex, a512);
         EXPECT_EQ(0, m.result);
         EXPECT_EQ(0, m.units);
-        FreeKeywordRegex(regex);
+        FreeRegex(regex);
     }
     // The same expressions still answer where the answer is near.
-    KeywordRegex* regex = CompileKeywordRegex(cases[0].pattern.data(), cases[0].pattern.size());
+    CompiledRegex* regex = CompileRegex(cases[0].pattern.data(), cases[0].pattern.size());
     ASSERT_NE(nullptr, regex);
-    EXPECT_EQ(1, SearchKeywordRegex(regex, L"x", 1));
-    EXPECT_EQ(1, SearchKeywordRegex(regex, L"あx", 2));
-    EXPECT_EQ(0, SearchKeywordRegex(regex, L"1", 1));
-    FreeKeywordRegex(regex);
+    EXPECT_EQ(1, SearchRegex(regex, L"x", 1));
+    EXPECT_EQ(1, SearchRegex(regex, L"あx", 2));
+    EXPECT_EQ(0, SearchRegex(regex, L"1", 1));
+    FreeRegex(regex);
 }
 
 TEST(KeywordRegex, ScratchSpaceIsKeptBetweenTheSearchesOfAPassAndHandedBackAfterIt)
 {
     // 150 empty groups in a loop before a back-reference: a large backtracking stack.
     const std::wstring pattern = L"(?:" + Repeat(L"()", 150) + L".)*[\\u0001\\u0002]\\1";
-    KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+    CompiledRegex* regex = CompileRegex(pattern.data(), pattern.size());
     ASSERT_NE(nullptr, regex);
     const std::wstring title = L"Untitled - Notepad" + std::wstring(52, L'.');
-    KeepKeywordRegexScratch();
-    const int first = SearchKeywordRegex(regex, title.data(), title.size());
-    const size_t kept = KeywordRegexScratchBytes();
+    KeepRegexScratch();
+    const int first = SearchRegex(regex, title.data(), title.size());
+    const size_t kept = RegexScratchBytes();
     EXPECT_GT(kept, 64u * 1024);
     EXPECT_LE(kept, 2u * 1024 * 1024);
-    EXPECT_EQ(first, SearchKeywordRegex(regex, title.data(), title.size()));
-    EXPECT_EQ(kept, KeywordRegexScratchBytes());
-    ReleaseKeywordRegexScratch();
-    EXPECT_LE(KeywordRegexScratchBytes(), 64u * 1024);
-    FreeKeywordRegex(regex);
+    EXPECT_EQ(first, SearchRegex(regex, title.data(), title.size()));
+    EXPECT_EQ(kept, RegexScratchBytes());
+    ReleaseRegexScratch();
+    EXPECT_LE(RegexScratchBytes(), 64u * 1024);
+    FreeRegex(regex);
 }
 
 TEST(KeywordRegex, ScratchSpaceIsBoundedAndNotKeptByExpressions)
 {
     const std::wstring nested = Repeat(L"(?=", 250) + L"a{9000}" + Repeat(L")", 250);
     const std::wstring looks = L"(?:(?=)){4999}";
-    std::vector<KeywordRegex*> regexes;
+    std::vector<CompiledRegex*> regexes;
     for (int i = 0; i < 64; ++i) {
         const std::wstring& pattern = i % 2 ? looks : nested;
-        KeywordRegex* regex = CompileKeywordRegex(pattern.data(), pattern.size());
+        CompiledRegex* regex = CompileRegex(pattern.data(), pattern.size());
         ASSERT_NE(nullptr, regex);
         const std::wstring text = i % 2 ? std::wstring(512, L'a') : std::wstring(L"abc");
-        SearchKeywordRegex(regex, text.data(), text.size());
-        EXPECT_LE(KeywordRegexLastSearchScratchBytes(), 512u * 1024);
+        SearchRegex(regex, text.data(), text.size());
+        EXPECT_LE(RegexLastSearchScratchBytes(), 512u * 1024);
         // After the search: a few tens of KiB kept for all expressions together.
-        EXPECT_LE(KeywordRegexScratchBytes(), 64u * 1024);
-        EXPECT_LE(KeywordRegexBytes(regex), 160u * 1024);
+        EXPECT_LE(RegexScratchBytes(), 64u * 1024);
+        EXPECT_LE(RegexBytes(regex), 160u * 1024);
         regexes.push_back(regex);
     }
-    for (KeywordRegex* regex : regexes)
-        FreeKeywordRegex(regex);
+    for (CompiledRegex* regex : regexes)
+        FreeRegex(regex);
 
     // Ordinary keywords: a few KiB each, scratch included.
     const wchar_t* ordinary[] = {L"Notepad", L"^無題 - メモ帳", L"(Chrome|Firefox)$", L"[0-9]{3}-[0-9]{4}",
@@ -742,12 +742,12 @@ TEST(KeywordRegex, ScratchSpaceIsBoundedAndNotKeptByExpressions)
     const std::wstring label = L"無題 - メモ帳 Report 123-4567.xlsx 会議 word word Notepad - Firefox";
     for (const wchar_t* pattern : ordinary) {
         SCOPED_TRACE(Utf8(pattern));
-        KeywordRegex* regex = CompileKeywordRegex(pattern, wcslen(pattern));
+        CompiledRegex* regex = CompileRegex(pattern, wcslen(pattern));
         ASSERT_NE(nullptr, regex);
-        EXPECT_EQ(1, SearchKeywordRegex(regex, label.data(), label.size()));
-        EXPECT_LE(KeywordRegexBytes(regex), 4096u);
-        EXPECT_LE(KeywordRegexLastSearchScratchBytes(), 4096u);
-        FreeKeywordRegex(regex);
+        EXPECT_EQ(1, SearchRegex(regex, label.data(), label.size()));
+        EXPECT_LE(RegexBytes(regex), 4096u);
+        EXPECT_LE(RegexLastSearchScratchBytes(), 4096u);
+        FreeRegex(regex);
     }
 }
 

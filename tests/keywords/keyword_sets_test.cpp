@@ -11,6 +11,7 @@
 #include "support/dialog_driver.h"
 #include "support/named_case.h"
 #include "support/test_support.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::wstring StoredName(int set)
     wchar_t key[32];
     _snwprintf_s(key, 32, _TRUNCATE, L"NAME_%d", set);
     wchar_t value[2048] = {};
-    GetPrivateProfileStringW(L"KEYWORD_SET", key, kAbsent, value, 2048, g_app.System.SettingsFilePath);
+    GetPrivateProfileStringW(L"KEYWORD_SET", key, kAbsent, value, 2048, System().SettingsFilePath);
     return value;
 }
 
@@ -29,7 +30,7 @@ void StoreName(int set, const std::wstring& name)
 {
     wchar_t key[32];
     _snwprintf_s(key, 32, _TRUNCATE, L"NAME_%d", set);
-    WritePrivateProfileStringW(L"KEYWORD_SET", key, name.c_str(), g_app.System.SettingsFilePath);
+    WritePrivateProfileStringW(L"KEYWORD_SET", key, name.c_str(), System().SettingsFilePath);
 }
 
 std::wstring NameOf(int set, int size)
@@ -84,14 +85,14 @@ TEST_F(KeywordSets, LongNameIsCutToSizeLessOne)
 TEST_F(KeywordSets, SelectingASetMakesItCurrentAndSavesIt)
 {
     SelectKeywordSet(7);
-    EXPECT_EQ(7, g_app.System.Settings.CURRENT);
-    EXPECT_EQ(7u, GetPrivateProfileIntW(L"KEYWORD_SET", L"CURRENT", 99, g_app.System.SettingsFilePath));
+    EXPECT_EQ(7, System().Settings.CURRENT);
+    EXPECT_EQ(7u, GetPrivateProfileIntW(L"KEYWORD_SET", L"CURRENT", 99, System().SettingsFilePath));
     EXPECT_EQ(L"<absent>", StoredName(7)) << "selecting writes no name";
 }
 
 TEST_F(KeywordSets, RenameDialogShowsItsControlsAndTheCurrentName)
 {
-    g_app.System.Settings.CURRENT = 2;
+    SetSetting(&AppSettings::CURRENT, 2);
     StoreName(2, L"仕事用");
     std::wstring caption, edit, ok, cancel;
     HICON smallIcon = nullptr;
@@ -115,7 +116,7 @@ TEST_F(KeywordSets, RenameDialogShowsItsControlsAndTheCurrentName)
 
 TEST_F(KeywordSets, RenameDialogShowsTheDefaultNameForAnEmptyOne)
 {
-    g_app.System.Settings.CURRENT = 3;
+    SetSetting(&AppSettings::CURRENT, 3);
     StoreName(3, L"");
     std::wstring edit;
     DialogScript script;
@@ -151,7 +152,7 @@ class RenameOk : public KeywordSets, public testing::WithParamInterface<NamedCas
 
 TEST_P(RenameOk, OkStoresTheTypedNameOfTheCurrentSet)
 {
-    g_app.System.Settings.CURRENT = 6;
+    SetSetting(&AppSettings::CURRENT, 6);
     DialogScript script;
     script.steps.push_back([&](HWND dialog) { SetWindowTextW(GetDlgItem(dialog, IDC_RENAME_EDIT), GetParam().typed.c_str()); });
     script.steps.push_back([&](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDOK, 0); });
@@ -208,7 +209,7 @@ TEST_P(RenameDismissed, WritesNothing)
     EXPECT_EQ(0, RunRename(script));
     EXPECT_FALSE(script.timedOut);
     EXPECT_EQ(L"<absent>", StoredName(0));
-    EXPECT_EQ(2u, ReadFileBytes(g_app.System.SettingsFilePath).size()) << "the file is left as it was";
+    EXPECT_EQ(2u, ReadFileBytes(System().SettingsFilePath).size()) << "the file is left as it was";
 }
 
 const NamedCase<DismissCase> kDismissCases[] = {
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, RenameDismissed, testing::ValuesIn(kDismissCases)
 
 TEST_F(KeywordSets, OkNamesTheSetCurrentWhenPressedNotWhenOpened)
 {
-    g_app.System.Settings.CURRENT = 1;
+    SetSetting(&AppSettings::CURRENT, 1);
     DialogScript script;
     script.steps.push_back([&](HWND dialog) {
         SetWindowTextW(GetDlgItem(dialog, IDC_RENAME_EDIT), L"後から選んだセット");
@@ -230,14 +231,14 @@ TEST_F(KeywordSets, OkNamesTheSetCurrentWhenPressedNotWhenOpened)
     });
     script.steps.push_back([&](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDOK, 0); });
     RunRename(script);
-    EXPECT_EQ(5, g_app.System.Settings.CURRENT);
+    EXPECT_EQ(5, System().Settings.CURRENT);
     EXPECT_EQ(L"後から選んだセット", StoredName(5));
     EXPECT_EQ(L"<absent>", StoredName(1));
 }
 
 TEST_F(KeywordSets, RenameCommandRunsTheDialogWithTheGuardSet)
 {
-    g_app.System.Settings.CURRENT = 4;
+    SetSetting(&AppSettings::CURRENT, 4);
     int guardWhileOpen = -1;
     size_t dialogsWhileOpen = 0;
     DialogScript script;

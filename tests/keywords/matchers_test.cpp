@@ -3,6 +3,7 @@
 #include "keyword_test_support.h"
 #include "keywords/matchers.h"
 #include "reference_matchers.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -157,13 +158,13 @@ TEST(MatchKeywords, FilesOfTheCurrentSetAreUsed)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path(), L"tester");
-    g_app.System.Settings.CURRENT = 4;
+    SetSetting(&AppSettings::CURRENT, 4);
     ASSERT_TRUE(WriteFileBytes(folder.file(L"tester_4_keyword.txt"), Utf16LeBytes(L"four")));
     ASSERT_TRUE(WriteFileBytes(folder.file(L"tester_5_keyword_wc.txt"), Utf16LeBytes(L"*")));
     TestKeywordBuffer buffer;
     EXPECT_EQ(1, MatchPlainKeywords(L"set four", buffer.get()));
     EXPECT_EQ(0, MatchWildcardKeywords(L"set four", buffer.get()));
-    g_app.System.Settings.CURRENT = 5;
+    SetSetting(&AppSettings::CURRENT, 5);
     EXPECT_EQ(0, MatchPlainKeywords(L"set four", buffer.get()));
     EXPECT_EQ(1, MatchWildcardKeywords(L"set four", buffer.get()));
 }
@@ -207,7 +208,7 @@ TEST(KeywordPass, ASavedEditIsUsedByTheNextPass)
     EXPECT_EQ(1, MatchKeywordPass(&pass, L"the second"));
     EndKeywordPass(&pass);
 
-    g_app.System.Settings.CURRENT = 1;
+    SetSetting(&AppSettings::CURRENT, 1);
     BeginKeywordPass(&pass);
     EXPECT_EQ(0, MatchKeywordPass(&pass, L"the second"));
     EndKeywordPass(&pass);

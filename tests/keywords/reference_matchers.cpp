@@ -24,11 +24,11 @@ int ReadCurrentFile(KeywordKind kind, wchar_t* buffer)
 }
 
 // Null for a blank entry and for one that is no valid expression.
-KeywordRegex* CompileEntry(const wchar_t* entries, int index)
+CompiledRegex* CompileEntry(const wchar_t* entries, int index)
 {
     const wchar_t* entry = EntryAt(entries, index);
     const size_t length = wcsnlen(entry, kKeywordEntryLength);
-    return length == 0 ? nullptr : CompileKeywordRegex(entry, length);
+    return length == 0 ? nullptr : CompileRegex(entry, length);
 }
 
 }  // namespace
@@ -86,12 +86,12 @@ int MatchRegexKeywords(const wchar_t* label, wchar_t* buffer)
     const size_t labelLength = wcslen(label);
     for (int i = 0; i < count; ++i) {
         // An entry that does not compile, or whose search gives up, is skipped.
-        KeywordRegex* regex = CompileEntry(buffer, i);
+        CompiledRegex* regex = CompileEntry(buffer, i);
         if (!regex) {
             continue;
         }
-        const int found = SearchKeywordRegex(regex, label, labelLength);
-        FreeKeywordRegex(regex);
+        const int found = SearchRegex(regex, label, labelLength);
+        FreeRegex(regex);
         if (found == 1) {
             return 1;
         }

@@ -11,23 +11,24 @@
 #include "support/foreign_windows.h"
 #include "support/named_case.h"
 #include "support/test_support.h"
+#include "system/settings.h"
 
 namespace {
 
 std::vector<HWND> CandidateHandles()
 {
     std::vector<HWND> handles;
-    for (int i = 0; i < g_app.Pinning.Candidates.count; ++i) {
-        handles.push_back(g_app.Pinning.Candidates.candidates[i].handle);
+    for (int i = 0; i < Candidates().count; ++i) {
+        handles.push_back(Candidates().candidates[i].handle);
     }
     return handles;
 }
 
 const CandidateWindow* FindCandidate(HWND window)
 {
-    for (int i = 0; i < g_app.Pinning.Candidates.count; ++i) {
-        if (g_app.Pinning.Candidates.candidates[i].handle == window) {
-            return &g_app.Pinning.Candidates.candidates[i];
+    for (int i = 0; i < Candidates().count; ++i) {
+        if (Candidates().candidates[i].handle == window) {
+            return &Candidates().candidates[i];
         }
     }
     return nullptr;
@@ -56,9 +57,9 @@ TEST(Candidates, Only256EligibleWindowsAreCollectedInEnumerationOrder)
     }
     ASSERT_EQ(256u, expected.size());
 
-    EXPECT_EQ(256, CollectCandidates());
+    EXPECT_EQ(256, CollectCandidates(System().Settings.NO_TITLE != 0));
 
-    EXPECT_EQ(256, g_app.Pinning.Candidates.count);
+    EXPECT_EQ(256, Candidates().count);
     EXPECT_EQ(expected, CandidateHandles());
 }
 
@@ -75,9 +76,9 @@ TEST_P(UntitledWindow, IsListedByItsClassAloneUnlessNoTitleIsSet)
     HWND untitled = foreign.Create(L"", L"LowpaneUntitled");
     HWND titled = foreign.Create(L"titled");
     ASSERT_NE(nullptr, untitled);
-    g_app.System.Settings.NO_TITLE = GetParam().noTitle;
+    SetSetting(&AppSettings::NO_TITLE, GetParam().noTitle);
 
-    CollectCandidates();
+    CollectCandidates(System().Settings.NO_TITLE != 0);
 
     ASSERT_NE(nullptr, FindCandidate(titled));
     const CandidateWindow* candidate = FindCandidate(untitled);
@@ -109,8 +110,8 @@ TEST(Candidates, RegisteredWindowIsNeverListed)
     ASSERT_TRUE(IsWindowVisible(pinned));
 
     for (int noTitle : {0, 1}) {
-        g_app.System.Settings.NO_TITLE = noTitle;
-        CollectCandidates();
+        SetSetting(&AppSettings::NO_TITLE, noTitle);
+        CollectCandidates(System().Settings.NO_TITLE != 0);
         EXPECT_EQ(nullptr, FindCandidate(pinned));
         EXPECT_NE(nullptr, FindCandidate(free));
     }
@@ -125,7 +126,7 @@ TEST(Candidates, LongTitleIsCutTo127Characters)
     }
     HWND window = foreign.Create(title, L"LowpaneLong");
 
-    CollectCandidates();
+    CollectCandidates(System().Settings.NO_TITLE != 0);
 
     const CandidateWindow* candidate = FindCandidate(window);
     ASSERT_NE(nullptr, candidate);
@@ -146,7 +147,7 @@ TEST(Candidates, HiddenWindowsAreNeverListed)
     HWND shown = foreign.Create(L"shown");
     ASSERT_NE(nullptr, hidden);
 
-    CollectCandidates();
+    CollectCandidates(System().Settings.NO_TITLE != 0);
 
     EXPECT_EQ(nullptr, FindCandidate(mainWindow));
     EXPECT_EQ(nullptr, FindCandidate(hidden));
@@ -166,7 +167,7 @@ TEST(Candidates, ListedWindowCarriesItsTitleAndClass)
     ASSERT_NE(nullptr, window);
     ASSERT_EQ(std::wstring(L"Notepad"), ClassNameOf(window));
 
-    CollectCandidates();
+    CollectCandidates(System().Settings.NO_TITLE != 0);
 
     const CandidateWindow* candidate = FindCandidate(window);
     ASSERT_NE(nullptr, candidate);
@@ -199,13 +200,13 @@ TEST_P(NeverCandidate, IsLeftOutWhileAnOrdinaryWindowBesideItIsListed)
     ASSERT_TRUE(IsWindowVisible(never));
 
     for (int noTitle : {0, 1}) {
-        g_app.System.Settings.NO_TITLE = noTitle;
-        CollectCandidates();
+        SetSetting(&AppSettings::NO_TITLE, noTitle);
+        CollectCandidates(System().Settings.NO_TITLE != 0);
         EXPECT_EQ(nullptr, FindCandidate(never));
         EXPECT_NE(nullptr, FindCandidate(ordinary));
         CandidateWindow candidate;
-        EXPECT_FALSE(ReadCandidate(never, &candidate));
-        EXPECT_TRUE(ReadCandidate(ordinary, &candidate));
+        EXPECT_FALSE(ReadCandidate(never, System().Settings.NO_TITLE != 0, &candidate));
+        EXPECT_TRUE(ReadCandidate(ordinary, System().Settings.NO_TITLE != 0, &candidate));
     }
     if (c.ownProcess) {
         DestroyWindow(never);
@@ -227,13 +228,13 @@ TEST(Candidates, EachCollectionStartsTheListAfresh)
 {
     ForeignWindowHost foreign;
     HWND first = foreign.Create(L"first");
-    CollectCandidates();
+    CollectCandidates(System().Settings.NO_TITLE != 0);
     ASSERT_NE(nullptr, FindCandidate(first));
     foreign.Destroy(first);
 
-    const int count = CollectCandidates();
+    const int count = CollectCandidates(System().Settings.NO_TITLE != 0);
 
-    EXPECT_EQ(g_app.Pinning.Candidates.count, count);
+    EXPECT_EQ(Candidates().count, count);
     EXPECT_EQ(nullptr, FindCandidate(first));
 }
 

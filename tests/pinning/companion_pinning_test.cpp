@@ -11,11 +11,13 @@
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/start_steps.h"
 #include "pinning/companion.h"
 #include "pinning/registered_windows.h"
 #include "support/foreign_windows.h"
 #include "support/standins.h"
 #include "support/test_support.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -34,8 +36,10 @@ protected:
         companionExe_ = InstallCompanion(folder_.path());
         ASSERT_TRUE(host_.running());
         ASSERT_NE(nullptr, desktop_.window());
-        g_app.System.Windows10OrLater = 1;
-        g_app.System.Settings.VIRTUAL_DESKTOP = 1;
+        SetWindows10OrLater(1);
+        HandPinningItsSetUp();
+        SetSetting(&AppSettings::VIRTUAL_DESKTOP, 1);
+        HandPinningItsSetUp();
     }
 
     void TearDown() override
@@ -132,14 +136,16 @@ TEST_F(CompanionOfPinnedWindows, ReleasingWithTheOptionOffStillClosesTheCompanio
 {
     HWND window = Pin(L"option goes off");
     ASSERT_TRUE(WaitForCompanionOf(window));
-    g_app.System.Settings.VIRTUAL_DESKTOP = 0;
+    SetSetting(&AppSettings::VIRTUAL_DESKTOP, 0);
+    HandPinningItsSetUp();
     UnregisterWindow(PinnedWindowAt(0));
     EXPECT_TRUE(WaitForCompanionClosed(companionExe_, CompanionProcessOf(window)));
 }
 
 TEST_F(CompanionOfPinnedWindows, PinningWithTheOptionOffStartsNone)
 {
-    g_app.System.Settings.VIRTUAL_DESKTOP = 0;
+    SetSetting(&AppSettings::VIRTUAL_DESKTOP, 0);
+    HandPinningItsSetUp();
     Pin(L"no companion");
     PumpMessagesFor(1500);
     EXPECT_TRUE(CompanionRecords(companionExe_).empty());
@@ -155,14 +161,14 @@ TEST_F(CompanionOfPinnedWindows, MenuToggleClosesThemAllAndStartsThemAgain)
     }
 
     DispatchCommand(mainWindow, kCmdToggleVirtualDesktop);
-    EXPECT_EQ(0, g_app.System.Settings.VIRTUAL_DESKTOP);
+    EXPECT_EQ(0, System().Settings.VIRTUAL_DESKTOP);
     for (HWND window : windows) {
         EXPECT_TRUE(WaitForCompanionClosed(companionExe_, CompanionProcessOf(window)));
     }
     ASSERT_TRUE(WaitUntil([&] { return !FindCompanionWindow(windows[0]) && !FindCompanionWindow(windows[1]); }));
 
     DispatchCommand(mainWindow, kCmdToggleVirtualDesktop);
-    EXPECT_EQ(1, g_app.System.Settings.VIRTUAL_DESKTOP);
+    EXPECT_EQ(1, System().Settings.VIRTUAL_DESKTOP);
     EXPECT_TRUE(WaitForCompanionCount(companionExe_, 4));
     EXPECT_TRUE(WaitUntil([&] { return FindCompanionWindow(windows[0]) && FindCompanionWindow(windows[1]); }));
     DestroyWindow(mainWindow);

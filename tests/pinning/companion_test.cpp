@@ -3,13 +3,16 @@
 #include <algorithm>
 
 #include <windows.h>
+#include <wchar.h>
 #include <shellapi.h>
 
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/start_steps.h"
 #include "pinning/companion.h"
+#include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
 #include "support/foreign_windows.h"
 #include "support/standins.h"
@@ -44,16 +47,10 @@ std::vector<std::wstring> ParseArguments(const wchar_t* commandLine)
 // Pins by hand: the table as RegisterWindow leaves it, without attaching.
 void SetPinnedWindows(const std::vector<HWND>& windows)
 {
-    g_app.Pinning.Registered.capacity = kRegisteredWindowGrowth;
-    g_app.Pinning.Registered.entries = static_cast<RegisteredWindow*>(
-        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(RegisteredWindow) * kRegisteredWindowGrowth));
-    // The table stands in ascending handle order, as registration leaves it.
-    std::vector<HWND> sorted = windows;
-    std::sort(sorted.begin(), sorted.end(),
-              [](HWND a, HWND b) { return reinterpret_cast<UINT_PTR>(a) < reinterpret_cast<UINT_PTR>(b); });
-    g_app.Pinning.Registered.count = static_cast<int>(sorted.size());
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        g_app.Pinning.Registered.entries[i].handle = sorted[i];
+    for (HWND window : windows) {
+        RegisteredWindow entry = {};
+        entry.handle = window;
+        ASSERT_EQ(1, InsertRegisteredWindow(entry));
     }
 }
 
@@ -65,8 +62,10 @@ protected:
         companionExe_ = InstallCompanion(folder_.path());
         ASSERT_TRUE(FileExists(companionExe_));
         ASSERT_TRUE(host_.running());
-        g_app.System.Windows10OrLater = 1;
-        g_app.System.Settings.VIRTUAL_DESKTOP = 1;
+        SetWindows10OrLater(1);
+        HandPinningItsSetUp();
+        SetSetting(&AppSettings::VIRTUAL_DESKTOP, 1);
+        HandPinningItsSetUp();
     }
 
     void TearDown() override { EndAllCompanions(); }
@@ -111,7 +110,7 @@ TEST_F(Companion, StartsWithPathHandleProcessIdAndTitle)
     const std::vector<std::wstring> expected = {companionExe_, HandleText(window), Decimal(host_.processId()),
                                                 L"Meeting notes"};
     EXPECT_EQ(expected, records[0].arguments);
-    EXPECT_EQ(companionExe_, std::wstring(g_app.Pinning.CompanionPath));
+    EXPECT_EQ(companionExe_, std::wstring(CompanionPath()));
     EXPECT_TRUE(WaitUntil([&] { return FindCompanionWindow(window) != nullptr; }));
 }
 
@@ -137,7 +136,8 @@ TEST_F(Companion, CloseReachesOnlyThatWindowsCompanionEvenWithTheOptionOff)
     ASSERT_TRUE(WaitForCompanionCount(companionExe_, 2));
     ASSERT_TRUE(WaitUntil([&] { return FindCompanionWindow(first) && FindCompanionWindow(second); }));
 
-    g_app.System.Settings.VIRTUAL_DESKTOP = 0;
+    SetSetting(&AppSettings::VIRTUAL_DESKTOP, 0);
+    HandPinningItsSetUp();
     CloseCompanion(first);
     ASSERT_EQ(1u, RecordsFor(first).size());
     EXPECT_TRUE(WaitForCompanionClosed(companionExe_, RecordsFor(first)[0].processId));
@@ -164,7 +164,8 @@ TEST_F(Companion, SyncWithTheOptionOffClosesTheCompanionOfEveryPinnedWindow)
     ASSERT_TRUE(WaitForCompanionCount(companionExe_, 2));
     ASSERT_TRUE(WaitUntil([&] { return FindCompanionWindow(windows[0]) && FindCompanionWindow(windows[1]); }));
 
-    g_app.System.Settings.VIRTUAL_DESKTOP = 0;
+    SetSetting(&AppSettings::VIRTUAL_DESKTOP, 0);
+    HandPinningItsSetUp();
     SyncCompanions();
     for (const CompanionRecord& record : Records()) {
         EXPECT_TRUE(WaitForCompanionClosed(companionExe_, record.processId));
@@ -192,11 +193,13 @@ TEST_F(Companion, SyncWithTheOptionOnStartsOneForEveryPinnedWindowThatLacksOne)
 
 TEST_F(Companion, NothingActsWhileWindows10OrLaterIsClearEvenWithTheOptionInTheFile)
 {
-    WriteFileBytes(g_app.System.SettingsFilePath, std::string("[OPTION]\r\nVIRTUAL_DESKTOP=1\r\n"));
-    g_app.System.Settings.VIRTUAL_DESKTOP = 0;
+    WriteFileBytes(System().SettingsFilePath, std::string("[OPTION]\r\nVIRTUAL_DESKTOP=1\r\n"));
+    SetSetting(&AppSettings::VIRTUAL_DESKTOP, 0);
+    HandPinningItsSetUp();
     ReadSettings();
-    ASSERT_EQ(1, g_app.System.Settings.VIRTUAL_DESKTOP);
-    g_app.System.Windows10OrLater = 0;
+    ASSERT_EQ(1, System().Settings.VIRTUAL_DESKTOP);
+    SetWindows10OrLater(0);
+    HandPinningItsSetUp();
 
     HWND window = Pinned(L"old windows");
     LaunchCompanion(window);
@@ -204,7 +207,7 @@ TEST_F(Companion, NothingActsWhileWindows10OrLaterIsClearEvenWithTheOptionInTheF
     SyncCompanions();
     Settle();
     EXPECT_TRUE(Records().empty());
-    EXPECT_EQ(L'\0', g_app.Pinning.CompanionPath[0]);
+    EXPECT_EQ(L'\0', CompanionPath()[0]);
 
     // A companion that runs anyway is left alone.
     DWORD running = StartCompanionDirectly(companionExe_, L"\"" + HandleText(window) + L"\" \"1\" \"x\"");
@@ -212,7 +215,8 @@ TEST_F(Companion, NothingActsWhileWindows10OrLaterIsClearEvenWithTheOptionInTheF
     ASSERT_TRUE(WaitForCompanionCount(companionExe_, 1));
     ASSERT_TRUE(WaitUntil([&] { return FindCompanionWindow(window) != nullptr; }));
     CloseCompanion(window);
-    g_app.System.Settings.VIRTUAL_DESKTOP = 0;
+    SetSetting(&AppSettings::VIRTUAL_DESKTOP, 0);
+    HandPinningItsSetUp();
     SyncCompanions();
     Settle();
     ASSERT_EQ(1u, Records().size());
@@ -226,21 +230,23 @@ TEST_F(Companion, MissingFileStartsNothingAndThePathIsBuiltOnce)
     LaunchCompanion(window);
     Settle();
     EXPECT_TRUE(Records().empty());
-    EXPECT_EQ(companionExe_, std::wstring(g_app.Pinning.CompanionPath));
+    EXPECT_EQ(companionExe_, std::wstring(CompanionPath()));
 
     // Built once: a later attempt keeps the first path, and finds the file
     // that has come since under it.
     ScratchFolder elsewhere;
-    wcscpy_s(g_app.System.ProgramDirectory, kPathCapacity, elsewhere.path().c_str());
+    PinningSetUp setUp = CurrentPinningSetUp();
+    wcsncpy_s(setUp.ProgramDirectory, kPathCapacity, elsewhere.path().c_str(), _TRUNCATE);
+    SetUpPinning(setUp);
     LaunchCompanion(window);
     Settle();
     EXPECT_TRUE(Records().empty());
-    EXPECT_EQ(companionExe_, std::wstring(g_app.Pinning.CompanionPath));
+    EXPECT_EQ(companionExe_, std::wstring(CompanionPath()));
 
     InstallCompanion(folder_.path());
     LaunchCompanion(window);
     EXPECT_TRUE(WaitForCompanionCount(companionExe_, 1));
-    EXPECT_EQ(companionExe_, std::wstring(g_app.Pinning.CompanionPath));
+    EXPECT_EQ(companionExe_, std::wstring(CompanionPath()));
 }
 
 TEST_F(Companion, ImageNameDifferingOnlyInCaseIsNoCompanion)

@@ -123,8 +123,8 @@ TEST_P(Detach, PutsBackTheParentAndTheStylesReadAtRegistrationAndShowsTheWindow)
 
     ASSERT_EQ(1, RegisterWindow(window));
     ASSERT_EQ(host.window(), RealParent(window));
-    EXPECT_EQ(exStyleBefore, g_app.Pinning.Registered.entries[0].savedExStyle);
-    EXPECT_EQ(styleBefore, g_app.Pinning.Registered.entries[0].savedStyle);
+    EXPECT_EQ(exStyleBefore, RegisteredWindows().entries[0].savedExStyle);
+    EXPECT_EQ(styleBefore, RegisteredWindows().entries[0].savedStyle);
     // Changes the window makes to itself while pinned are not kept.
     SetWindowLongW(window, GWL_EXSTYLE, ExStyleOf(window) | WS_EX_CLIENTEDGE);
     ShowWindow(window, SW_HIDE);
@@ -148,15 +148,15 @@ INSTANTIATE_TEST_SUITE_P(DetachFromDesktop, Detach, testing::ValuesIn(kDetachCas
 TEST(ShowCommands, RestoreAllOnAnEmptyTableTouchesNoWindow)
 {
     RestoreAll();
-    EXPECT_EQ(nullptr, g_app.Pinning.Registered.entries);
+    EXPECT_EQ(nullptr, RegisteredWindows().entries);
 
     // A released entry still sits in the block past count.
     FakeDesktopHost host(L"Progman", true);
     HWND window = CreateRecordingWindow();
     ASSERT_EQ(1, RegisterWindow(window));
     UnregisterWindow(PinnedWindowAt(0));
-    ASSERT_EQ(0, g_app.Pinning.Registered.count);
-    ASSERT_EQ(window, g_app.Pinning.Registered.entries[0].handle);
+    ASSERT_EQ(0, RegisteredWindows().count);
+    ASSERT_EQ(window, RegisteredWindows().entries[0].handle);
     ShowWindow(window, SW_MINIMIZE);
     ClearLog(window);
 

@@ -71,7 +71,7 @@ public:
     }
     bool Names(HWND window) const
     {
-        const std::string bytes = ReadFileBytes(g_app.Pinning.PinnedRecordPath);
+        const std::string bytes = ReadFileBytes(PinnedRecordPath());
         char handle[32];
         snprintf(handle, sizeof handle, "W %llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
         return std::string(bytes.begin(), bytes.end()).find(handle) != std::string::npos;
@@ -160,6 +160,7 @@ TEST(ShellDesktopHost, APinByTheProgramWithoutAHostWaitsUntouchedAndIsPinnedWhen
 
 TEST(ShellDesktopHost, APinByHandWithoutAHostShowsTheBoxAndTouchesNothing)
 {
+    TakePinningNotices(nullptr);
     HWND window = CreateRecordingWindow(L"by hand");
     ClearLog(window);
     EXPECT_EQ(0, RegisterWindow(window, PinBy::Hand));
@@ -167,7 +168,7 @@ TEST(ShellDesktopHost, APinByHandWithoutAHostShowsTheBoxAndTouchesNothing)
     EXPECT_FALSE(IsWaitingForDesktop(window)) << "a pin by hand does not wait";
 
     DialogWatcher watcher(IDOK);
-    TellWhatWasNotPinned(nullptr);
+    ShowPinningNotices(nullptr);
     const std::vector<SeenDialog> seen = watcher.seen();
     ASSERT_EQ(1u, seen.size());
     EXPECT_EQ(L"Lowpane", seen[0].caption);
@@ -177,6 +178,7 @@ TEST(ShellDesktopHost, APinByHandWithoutAHostShowsTheBoxAndTouchesNothing)
 
 TEST(ShellDesktopHost, AWindowItsProgramTakesBackAtOnceIsGivenBackUnlistedUnrecordedAndTold)
 {
+    TakePinningNotices(nullptr);
     ScratchRecord record;
     FakeDesktopHost shell(L"Progman", true);
     ForeignWindowHost apps;
@@ -194,17 +196,18 @@ TEST(ShellDesktopHost, AWindowItsProgramTakesBackAtOnceIsGivenBackUnlistedUnreco
     EXPECT_EQ(styleBefore, GetWindowLongW(window, GWL_STYLE));
     EXPECT_EQ(exStyleBefore, GetWindowLongW(window, GWL_EXSTYLE)) << "not layered, topmost again";
 
-    TellWhatWasNotPinned(nullptr);
+    ShowPinningNotices(nullptr);
     ASSERT_EQ(1, g_balloons);
     EXPECT_EQ(Utf8(L"「取り戻す「%s」窓」は固定できませんでした。管理者として実行中のプログラムのウィンドウなどは固定できません。"),
               Utf8(g_balloonText));
     EXPECT_EQ(Utf8(L"ウィンドウを固定できませんでした"), Utf8(g_balloonTitle));
-    TellWhatWasNotPinned(nullptr);
+    ShowPinningNotices(nullptr);
     EXPECT_EQ(1, g_balloons) << "told once";
 }
 
 TEST(ShellDesktopHost, AWindowDestroyedWhileItIsAttachedIsNeitherListedNorRecorded)
 {
+    TakePinningNotices(nullptr);
     ScratchRecord record;
     FakeDesktopHost shell(L"Progman", true);
     ForeignWindowHost apps;
@@ -217,13 +220,14 @@ TEST(ShellDesktopHost, AWindowDestroyedWhileItIsAttachedIsNeitherListedNorRecord
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(0, PinnedWindowCount());
     EXPECT_FALSE(record.Names(window));
-    TellWhatWasNotPinned(nullptr);
+    ShowPinningNotices(nullptr);
     ASSERT_EQ(1, g_balloons);
     EXPECT_EQ(Utf8(L"1 個のウィンドウを固定できませんでした（「消える窓」など）。"), Utf8(g_balloonText));
 }
 
 TEST(ShellDesktopHost, AWindowOfAHigherIntegrityProcessIsRefusedBeforeAnythingIsDone)
 {
+    TakePinningNotices(nullptr);
     // Wine has no integrity levels: every process answers alike, so the
     // real comparison finds nothing above us.
     EXPECT_FALSE(RunsAboveOurIntegrity(GetCurrentProcessId()));
@@ -238,7 +242,7 @@ TEST(ShellDesktopHost, AWindowOfAHigherIntegrityProcessIsRefusedBeforeAnythingIs
     BalloonRecorder balloons;
     EXPECT_EQ(0, RegisterWindow(first, PinBy::Hand));
     EXPECT_EQ(0, LogOf(first).total()) << "refused before anything is done";
-    TellWhatWasNotPinned(nullptr);
+    ShowPinningNotices(nullptr);
     ASSERT_EQ(1, g_balloons);
     EXPECT_EQ(Utf8(L"「管理者の窓」は固定できませんでした。管理者として実行中のプログラムのウィンドウなどは固定できません。"),
               Utf8(g_balloonText));
@@ -247,7 +251,7 @@ TEST(ShellDesktopHost, AWindowOfAHigherIntegrityProcessIsRefusedBeforeAnythingIs
     EXPECT_EQ(0, RegisterWindow(first));
     EXPECT_EQ(0, RegisterWindow(second));
     EXPECT_EQ(0, LogOf(first).total() + LogOf(second).total());
-    TellWhatWasNotPinned(nullptr);
+    ShowPinningNotices(nullptr);
     ASSERT_EQ(2, g_balloons);
     EXPECT_EQ(Utf8(L"2 個のウィンドウを固定できませんでした（「管理者の窓」など）。"), Utf8(g_balloonText));
     EXPECT_EQ(0, PinnedWindowCount());
@@ -357,6 +361,7 @@ TEST(ShellDesktopHost, TheRecordsTakeBackWaitsUntouchedForTheShellAndKeepsTheRec
 
 TEST(ShellDesktopHost, AWindowThatDoesNotHoldWhenTaskbarCreatedAttachesItAgainIsGivenBackAndTold)
 {
+    TakePinningNotices(nullptr);
     ScratchRecord record;
     FakeDesktopHost shell(L"Progman", true);
     ForeignWindowHost apps;
@@ -374,7 +379,7 @@ TEST(ShellDesktopHost, AWindowThatDoesNotHoldWhenTaskbarCreatedAttachesItAgainIs
     EXPECT_FALSE(record.Names(window));
     EXPECT_EQ(GetDesktopWindow(), RealParent(window));
     EXPECT_EQ(exStyleBefore, GetWindowLongW(window, GWL_EXSTYLE)) << "its own styles again";
-    TellWhatWasNotPinned(nullptr);
+    ShowPinningNotices(nullptr);
     ASSERT_EQ(1, g_balloons);
     EXPECT_EQ(Utf8(L"1 個のウィンドウを固定できませんでした（「二度目は戻る窓」など）。"), Utf8(g_balloonText));
 }

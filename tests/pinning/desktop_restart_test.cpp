@@ -83,8 +83,8 @@ TEST(DesktopRestart, GoneWindowsAreDroppedAndNamedSurvivorsArePinnedToTheNewDesk
     for (int i = 0; i < kClosedTitlesShown; ++i) {
         EXPECT_EQ(Utf8(byHandle[i].second), Utf8(closed.titles[i]));
     }
-    ASSERT_EQ(1, g_app.Pinning.Registered.count);
-    EXPECT_EQ(survivor, g_app.Pinning.Registered.entries[0].handle);
+    ASSERT_EQ(1, RegisteredWindows().count);
+    EXPECT_EQ(survivor, RegisteredWindows().entries[0].handle);
     EXPECT_EQ(newDesktop.window(), RealParent(survivor));
 
     g_notifyIcon = RecordBalloon;

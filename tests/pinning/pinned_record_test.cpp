@@ -45,7 +45,7 @@ public:
         ASSERT_EQ(1, InsertRegisteredWindow(entry));
         WritePinnedRecord();
         FreeRegisteredWindowTable();
-        ASSERT_TRUE(FileExists(g_app.Pinning.PinnedRecordPath));
+        ASSERT_TRUE(FileExists(PinnedRecordPath()));
     }
 
     // Destroying a window that was a child of this thread's stand-in desktop
@@ -74,8 +74,8 @@ TEST_F(TakingBack, AStillPinnedWindowComesBackWithItsRecordedStylesAndPlacement)
 {
     ASSERT_NO_FATAL_FAILURE(RecordAndForget());
     TakeBackRecordedWindows();
-    ASSERT_EQ(1, g_app.Pinning.Registered.count);
-    const RegisteredWindow& entry = g_app.Pinning.Registered.entries[0];
+    ASSERT_EQ(1, RegisteredWindows().count);
+    const RegisteredWindow& entry = RegisteredWindows().entries[0];
     EXPECT_EQ(window_, entry.handle);
     EXPECT_EQ(kRecordedExStyle, entry.savedExStyle) << "not its present, layered style";
     EXPECT_EQ(kRecordedStyle, entry.savedStyle);
@@ -83,7 +83,7 @@ TEST_F(TakingBack, AStillPinnedWindowComesBackWithItsRecordedStylesAndPlacement)
     EXPECT_EQ(-120, entry.placement.rcNormalPosition.left);
     EXPECT_EQ(260, entry.placement.rcNormalPosition.bottom);
     EXPECT_EQ(desktop_.window(), RealParent(window_)) << "taking back does not attach again";
-    EXPECT_TRUE(FileExists(g_app.Pinning.PinnedRecordPath));
+    EXPECT_TRUE(FileExists(PinnedRecordPath()));
 }
 
 TEST_F(TakingBack, OnlyAWindowThatIsStillTheRecordedOnesAndStillPinnedComesBack)
@@ -109,8 +109,8 @@ TEST_F(TakingBack, OnlyAWindowThatIsStillTheRecordedOnesAndStillPinnedComesBack)
         ASSERT_NO_FATAL_FAILURE(RecordAndForget(c.processIdDelta));
         c.meanwhile(*this);
         TakeBackRecordedWindows();
-        EXPECT_EQ(0, g_app.Pinning.Registered.count);
-        EXPECT_FALSE(FileExists(g_app.Pinning.PinnedRecordPath)) << "nothing left to record";
+        EXPECT_EQ(0, RegisteredWindows().count);
+        EXPECT_FALSE(FileExists(PinnedRecordPath())) << "nothing left to record";
     }
 }
 
@@ -119,7 +119,7 @@ TEST_F(TakingBack, AWindowAlreadyInTheTableIsNotTakenTwice)
     ASSERT_NO_FATAL_FAILURE(RecordAndForget());
     TakeBackRecordedWindows();
     TakeBackRecordedWindows();
-    EXPECT_EQ(1, g_app.Pinning.Registered.count);
+    EXPECT_EQ(1, RegisteredWindows().count);
 }
 
 TEST_F(TakingBack, TheWindowsOfALowpaneThatStillRunsAreLeftToIt)
@@ -128,25 +128,25 @@ TEST_F(TakingBack, TheWindowsOfALowpaneThatStillRunsAreLeftToIt)
     // Another process with Lowpane's main window wrote the record.
     ForeignWindowHost other;
     ASSERT_NE(nullptr, other.Create(L"Lowpane", L"LOWPANE_MAIN", WS_OVERLAPPED));
-    std::string text = ReadFileBytes(g_app.Pinning.PinnedRecordPath);
+    std::string text = ReadFileBytes(PinnedRecordPath());
     const std::string ours = std::to_string(GetCurrentProcessId());
     const size_t at = text.find(ours);
     ASSERT_NE(std::string::npos, at);
     text.replace(at, ours.size(), std::to_string(other.processId()));
-    ASSERT_TRUE(WriteFileBytes(g_app.Pinning.PinnedRecordPath, text));
+    ASSERT_TRUE(WriteFileBytes(PinnedRecordPath(), text));
 
-    const std::wstring shared = g_app.Pinning.PinnedRecordPath;
+    const std::wstring shared = PinnedRecordPath();
     TakeBackRecordedWindows();
-    EXPECT_EQ(0, g_app.Pinning.Registered.count);
+    EXPECT_EQ(0, RegisteredWindows().count);
     EXPECT_EQ(folder_.file(L"tester_lowpane_pinned_" + std::to_wstring(GetCurrentProcessId()) + L".txt"),
-              std::wstring(g_app.Pinning.PinnedRecordPath))
+              std::wstring(PinnedRecordPath()))
         << "this one keeps a record of its own beside it";
     // Changes of this table leave the other's record as it was.
     RegisteredWindow mine = {};
     mine.handle = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x1234));
     ASSERT_EQ(1, InsertRegisteredWindow(mine));
     WritePinnedRecord();
-    EXPECT_TRUE(FileExists(g_app.Pinning.PinnedRecordPath));
+    EXPECT_TRUE(FileExists(PinnedRecordPath()));
     EXPECT_EQ(text, ReadFileBytes(shared)) << "its record is its own";
     FreeRegisteredWindowTable();
 }
@@ -156,18 +156,18 @@ TEST_F(TakingBack, TheOwnRecordOfALowpaneThatIsGoneIsTakenBackAndRemoved)
     ASSERT_NO_FATAL_FAILURE(RecordAndForget());
     // Written by a Lowpane that ran beside another one and then was killed.
     const std::wstring own = folder_.file(L"tester_lowpane_pinned_4242.txt");
-    ASSERT_TRUE(MoveFileW(g_app.Pinning.PinnedRecordPath, own.c_str()));
+    ASSERT_TRUE(MoveFileW(PinnedRecordPath(), own.c_str()));
     std::string text = ReadFileBytes(own);
     const std::string ours = std::to_string(GetCurrentProcessId());
     text.replace(text.find(ours), ours.size(), "4242");
     ASSERT_TRUE(WriteFileBytes(own, text));
 
     TakeBackRecordedWindows();
-    ASSERT_EQ(1, g_app.Pinning.Registered.count);
-    EXPECT_EQ(window_, g_app.Pinning.Registered.entries[0].handle);
-    EXPECT_EQ(kRecordedExStyle, g_app.Pinning.Registered.entries[0].savedExStyle);
+    ASSERT_EQ(1, RegisteredWindows().count);
+    EXPECT_EQ(window_, RegisteredWindows().entries[0].handle);
+    EXPECT_EQ(kRecordedExStyle, RegisteredWindows().entries[0].savedExStyle);
     EXPECT_FALSE(FileExists(own)) << "its windows are in this record now";
-    EXPECT_TRUE(FileExists(g_app.Pinning.PinnedRecordPath));
+    EXPECT_TRUE(FileExists(PinnedRecordPath()));
 }
 
 TEST_F(TakingBack, AWindowThatIsGoneKeepsItsRecordedTitle)
@@ -181,17 +181,17 @@ TEST_F(TakingBack, AWindowThatIsGoneKeepsItsRecordedTitle)
     ASSERT_TRUE(RecordedTitleOf(window_, foreign_.processId(), title, kWindowTextCapacity));
     EXPECT_EQ(L"固定された窓", std::wstring(title));
     EXPECT_FALSE(RecordedTitleOf(window_, foreign_.processId() + 4, title, kWindowTextCapacity));
-    EXPECT_FALSE(FileExists(std::wstring(g_app.Pinning.PinnedRecordPath) + L".new"));
+    EXPECT_FALSE(FileExists(std::wstring(PinnedRecordPath()) + L".new"));
 }
 
 TEST(PinnedRecordPath, IsNamedAfterTheUserBesideTheSettingsAndEmptyWithoutAFolder)
 {
     UseProgramFolder(L"D:\\Apps\\", L"alice");
     FindPinnedRecordPath();
-    EXPECT_EQ(L"D:\\Apps\\alice_lowpane_pinned.txt", std::wstring(g_app.Pinning.PinnedRecordPath));
+    EXPECT_EQ(L"D:\\Apps\\alice_lowpane_pinned.txt", std::wstring(PinnedRecordPath()));
     UseProgramFolder(L"", L"alice");
     FindPinnedRecordPath();
-    EXPECT_EQ(L"", std::wstring(g_app.Pinning.PinnedRecordPath));
+    EXPECT_EQ(L"", std::wstring(PinnedRecordPath()));
     // Without a path nothing is written, wherever the process runs.
     WritePinnedRecord();
     EXPECT_FALSE(FileExists(L"alice_lowpane_pinned.txt"));

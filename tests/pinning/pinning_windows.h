@@ -100,8 +100,8 @@ inline std::vector<HWND> CreateSortedWindows(int count, DWORD style = WS_OVERLAP
 inline std::vector<HWND> TableHandles()
 {
     std::vector<HWND> handles;
-    for (int i = 0; i < g_app.Pinning.Registered.count; ++i) {
-        handles.push_back(g_app.Pinning.Registered.entries[i].handle);
+    for (int i = 0; i < RegisteredWindows().count; ++i) {
+        handles.push_back(RegisteredWindows().entries[i].handle);
     }
     return handles;
 }

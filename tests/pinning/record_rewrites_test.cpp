@@ -5,11 +5,12 @@
 
 #include "app/app_state.h"
 #include "pinning/pinned_record.h"
+#include "pinning/pinning_notices.h"
 #include "pinning/registered_windows.h"
 #include "pinning_windows.h"
-#include "support/window_tree.h"
 #include "support/foreign_windows.h"
 #include "support/test_support.h"
+#include "support/window_tree.h"
 
 // A command that changes many windows rewrites the record once or twice,
 // not once a window. Every rewrite is counted: the record is held open
@@ -18,9 +19,11 @@ namespace {
 
 int g_rewrites;
 
-void CountRewrite(const wchar_t*)
+void CountRewrite(const PinningNotice& notice)
 {
-    ++g_rewrites;
+    if (notice.problem == PinningProblem::RecordUnwritable) {
+        ++g_rewrites;
+    }
 }
 
 class RecordRewrites : public testing::Test {
@@ -43,11 +46,11 @@ protected:
 
     void Hold()
     {
-        ASSERT_TRUE(WriteFileBytes(g_app.Pinning.PinnedRecordPath, std::string("held")));
-        held_ = CreateFileW(g_app.Pinning.PinnedRecordPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+        ASSERT_TRUE(WriteFileBytes(PinnedRecordPath(), std::string("held")));
+        held_ = CreateFileW(PinnedRecordPath(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, held_);
-        g_app.Pinning.OnRecordUnwritable = CountRewrite;
+        SetPinningNoticeSink(CountRewrite);
     }
     void Release()
     {
@@ -55,7 +58,7 @@ protected:
             CloseHandle(held_);
             held_ = INVALID_HANDLE_VALUE;
         }
-        g_app.Pinning.OnRecordUnwritable = nullptr;
+        SetPinningNoticeSink(nullptr);
     }
 
     ScratchFolder folder_;
@@ -95,7 +98,7 @@ TEST_F(RecordRewrites, ReleasingTwentyWindowsAtOnceWritesTheRecordOnce)
 TEST_F(RecordRewrites, TheOneRecordBeforeThePassNamesEveryWindowItPins)
 {
     ASSERT_EQ(20, RegisterWindows(windows_.data(), static_cast<int>(windows_.size())));
-    const std::string bytes = ReadFileBytes(g_app.Pinning.PinnedRecordPath);
+    const std::string bytes = ReadFileBytes(PinnedRecordPath());
     const std::string record(bytes.begin(), bytes.end());
     for (HWND window : windows_) {
         EXPECT_TRUE(Names(record, window));

@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "pinning/desktop_attach.h"
+#include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
 #include "pinning_windows.h"
 #include "support/foreign_windows.h"
@@ -41,13 +42,13 @@ TEST(RegisteredWindows, EntriesStandInAscendingHandleOrder)
     }
 
     EXPECT_EQ(sorted, TableHandles());
-    EXPECT_EQ(3, g_app.Pinning.Registered.count);
-    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
+    EXPECT_EQ(3, RegisteredWindows().count);
+    EXPECT_EQ(512, RegisteredWindows().capacity);
     // The saved styles travel with their handle through the sorting.
-    EXPECT_EQ(middleStyle, g_app.Pinning.Registered.entries[1].savedStyle);
+    EXPECT_EQ(middleStyle, RegisteredWindows().entries[1].savedStyle);
     EXPECT_NE(0, middleStyle & WS_MINIMIZE);
-    EXPECT_EQ(0, g_app.Pinning.Registered.entries[0].savedStyle & WS_MINIMIZE);
-    EXPECT_EQ(0, g_app.Pinning.Registered.entries[2].savedStyle & WS_MINIMIZE);
+    EXPECT_EQ(0, RegisteredWindows().entries[0].savedStyle & WS_MINIMIZE);
+    EXPECT_EQ(0, RegisteredWindows().entries[2].savedStyle & WS_MINIMIZE);
     for (HWND window : sorted) {
         EXPECT_TRUE(IsAttachedTo(window, host.window()));
     }
@@ -64,8 +65,8 @@ TEST(RegisteredWindows, ReleasingIndexOneOfThreeLeavesTheOtherTwoInOrder)
     UnregisterWindow(PinnedWindowAt(1));
 
     EXPECT_EQ((std::vector<HWND>{windows[0], windows[2]}), TableHandles());
-    EXPECT_EQ(2, g_app.Pinning.Registered.count);
-    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
+    EXPECT_EQ(2, RegisteredWindows().count);
+    EXPECT_EQ(512, RegisteredWindows().capacity);
     EXPECT_TRUE(IsReleased(windows[1]));
     EXPECT_TRUE(IsAttachedTo(windows[0], host.window()));
     EXPECT_TRUE(IsAttachedTo(windows[2], host.window()));
@@ -106,7 +107,7 @@ TEST(RegisteredWindows, HiddenGoneAndChildWindowsAreRefused)
     for (HWND window : {hidden, gone, child, static_cast<HWND>(nullptr)}) {
         EXPECT_EQ(0, RegisterWindow(window));
     }
-    EXPECT_EQ(0, g_app.Pinning.Registered.count);
+    EXPECT_EQ(0, RegisteredWindows().count);
     EXPECT_EQ(parent, RealParent(child));
     EXPECT_EQ(GetDesktopWindow(), RealParent(hidden));
     EXPECT_EQ(0, GetWindowLongW(hidden, GWL_EXSTYLE) & WS_EX_LAYERED);
@@ -118,10 +119,10 @@ TEST(RegisteredWindows, NothingIsRegisteredOnceTheProgramIsClosing)
 {
     FakeDesktopHost host(L"WorkerW", true);
     HWND window = CreateRecordingWindow(L"too late");
-    g_app.Pinning.Closing = 1;
+    MarkProgramClosing();
     EXPECT_EQ(0, RegisterWindow(window));
-    g_app.Pinning.Closing = 0;
-    EXPECT_EQ(0, g_app.Pinning.Registered.count);
+    ResetPinningSetUp();
+    EXPECT_EQ(0, RegisteredWindows().count);
     EXPECT_EQ(GetDesktopWindow(), RealParent(window));
     EXPECT_EQ(0, GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED);
 }
@@ -133,16 +134,16 @@ TEST(RegisteredWindows, UnregisterAllReleasesEveryWindowOnceAndKeepsTheBlock)
     for (HWND window : {windows[2], windows[0], windows[1]}) {
         ASSERT_EQ(1, RegisterWindow(window));
     }
-    const RegisteredWindow* block = g_app.Pinning.Registered.entries;
+    const RegisteredWindow* block = RegisteredWindows().entries;
     for (HWND window : windows) {
         ClearLog(window);
     }
 
     UnregisterAll();
 
-    EXPECT_EQ(0, g_app.Pinning.Registered.count);
-    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
-    EXPECT_EQ(block, g_app.Pinning.Registered.entries);
+    EXPECT_EQ(0, RegisteredWindows().count);
+    EXPECT_EQ(512, RegisteredWindows().capacity);
+    EXPECT_EQ(block, RegisteredWindows().entries);
     for (HWND window : windows) {
         EXPECT_TRUE(IsReleased(window));
         EXPECT_EQ(1, LogOf(window).exStyleChanges);
@@ -152,8 +153,8 @@ TEST(RegisteredWindows, UnregisterAllReleasesEveryWindowOnceAndKeepsTheBlock)
 TEST(RegisteredWindows, UnregisterAllOnAnEmptyTableTouchesNoWindow)
 {
     UnregisterAll();
-    EXPECT_EQ(nullptr, g_app.Pinning.Registered.entries);
-    EXPECT_EQ(0, g_app.Pinning.Registered.capacity);
+    EXPECT_EQ(nullptr, RegisteredWindows().entries);
+    EXPECT_EQ(0, RegisteredWindows().capacity);
 
     // A released entry still sits in the block past count; pin its window
     // again by hand and see that nothing releases it.
@@ -161,8 +162,8 @@ TEST(RegisteredWindows, UnregisterAllOnAnEmptyTableTouchesNoWindow)
     HWND window = CreateRecordingWindow(L"stale");
     ASSERT_EQ(1, RegisterWindow(window));
     UnregisterWindow(PinnedWindowAt(0));
-    ASSERT_EQ(0, g_app.Pinning.Registered.count);
-    ASSERT_EQ(window, g_app.Pinning.Registered.entries[0].handle);
+    ASSERT_EQ(0, RegisteredWindows().count);
+    ASSERT_EQ(window, RegisteredWindows().entries[0].handle);
     ShowWindow(window, SW_HIDE);
     SetParent(window, host.window());
     ClearLog(window);
@@ -216,7 +217,7 @@ TEST(RegisteredWindows, PruneDropsClosedWindowsAndHandsOnTheNewIndices)
 
     EXPECT_EQ((std::vector<std::pair<int, HWND>>{{0, b}, {1, d}}), visits);
     EXPECT_EQ((std::vector<HWND>{b, d}), TableHandles());
-    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
+    EXPECT_EQ(512, RegisteredWindows().capacity);
     EXPECT_TRUE(IsAttachedTo(b, host.window()));
     EXPECT_TRUE(IsAttachedTo(d, host.window()));
 }
@@ -242,13 +243,13 @@ TEST(RegisteredWindows, The513thRegistrationGrowsTheBlockTo1024)
     for (int i = 512; i >= 1; --i) {
         ASSERT_EQ(1, RegisterWindow(windows[i]));
     }
-    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
-    EXPECT_EQ(512, g_app.Pinning.Registered.count);
+    EXPECT_EQ(512, RegisteredWindows().capacity);
+    EXPECT_EQ(512, RegisteredWindows().count);
 
     EXPECT_EQ(1, RegisterWindow(windows[0]));
 
-    EXPECT_EQ(1024, g_app.Pinning.Registered.capacity);
-    EXPECT_EQ(513, g_app.Pinning.Registered.count);
+    EXPECT_EQ(1024, RegisteredWindows().capacity);
+    EXPECT_EQ(513, RegisteredWindows().count);
     EXPECT_EQ(windows, TableHandles());
     EXPECT_TRUE(IsAttachedTo(windows[0], host.window()));
 }
@@ -269,17 +270,17 @@ TEST_P(FailedGrowth, EmptiesTheTableAndTheNextRegistrationStartsAFreshBlock)
         FailingTableGrowth failing;
         EXPECT_EQ(0, RegisterWindow(refused));
     }
-    EXPECT_EQ(nullptr, g_app.Pinning.Registered.entries);
-    EXPECT_EQ(0, g_app.Pinning.Registered.count);
-    EXPECT_EQ(0, g_app.Pinning.Registered.capacity);
+    EXPECT_EQ(nullptr, RegisteredWindows().entries);
+    EXPECT_EQ(0, RegisteredWindows().count);
+    EXPECT_EQ(0, RegisteredWindows().capacity);
     // Neither recorded nor attached.
     EXPECT_EQ(GetDesktopWindow(), RealParent(refused));
     EXPECT_EQ(0, GetWindowLongW(refused, GWL_EXSTYLE) & WS_EX_LAYERED);
 
     EXPECT_EQ(1, RegisterWindow(next));
 
-    EXPECT_NE(nullptr, g_app.Pinning.Registered.entries);
-    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
+    EXPECT_NE(nullptr, RegisteredWindows().entries);
+    EXPECT_EQ(512, RegisteredWindows().capacity);
     EXPECT_EQ((std::vector<HWND>{next}), TableHandles());
     EXPECT_TRUE(IsAttachedTo(next, host.window()));
 }
@@ -296,9 +297,9 @@ TEST(RegisteredWindows, FreeingTheTableLeavesItAtItsStartValues)
 
     FreeRegisteredWindowTable();
 
-    EXPECT_EQ(nullptr, g_app.Pinning.Registered.entries);
-    EXPECT_EQ(0, g_app.Pinning.Registered.count);
-    EXPECT_EQ(0, g_app.Pinning.Registered.capacity);
+    EXPECT_EQ(nullptr, RegisteredWindows().entries);
+    EXPECT_EQ(0, RegisteredWindows().count);
+    EXPECT_EQ(0, RegisteredWindows().capacity);
     EXPECT_EQ(1, RegisterWindow(window));
-    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
+    EXPECT_EQ(512, RegisteredWindows().capacity);
 }

@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "app/tray_icon.h"
+#include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
 #include "pinning_windows.h"
 #include "support/foreign_windows.h"
@@ -63,10 +64,10 @@ TEST(ProgramEnd, DestroyingTheMainWindowReleasesEveryPinnedWindowAndEmptiesTheTa
         EXPECT_EQ(window.exStyle, GetWindowLongW(window.handle, GWL_EXSTYLE));
         EXPECT_EQ(window.style, GetWindowLongW(window.handle, GWL_STYLE));
     }
-    EXPECT_EQ(0, g_app.Pinning.Registered.count);
-    EXPECT_EQ(1, g_app.Pinning.Closing);
+    EXPECT_EQ(0, RegisteredWindows().count);
+    EXPECT_TRUE(ProgramIsClosing());
     // The block itself goes once the message loop has ended.
-    EXPECT_EQ(512, g_app.Pinning.Registered.capacity);
+    EXPECT_EQ(512, RegisteredWindows().capacity);
     EXPECT_EQ(0, RegisterWindow(pinned[0].handle)) << "nothing is pinned once closing";
     // Taken off this thread's queue: the test's own loop must not end.
     MSG quit;

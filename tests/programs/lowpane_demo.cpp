@@ -18,6 +18,7 @@
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "pinning/candidates.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ bool OfferedByLowpane(HWND window, DWORD lowpaneProcess)
     }
     if (processId != GetCurrentProcessId()) {
         CandidateWindow candidate;
-        return ReadCandidate(window, &candidate);
+        return ReadCandidate(window, System().Settings.NO_TITLE != 0, &candidate);
     }
     wchar_t className[kWindowTextCapacity] = {};
     GetClassNameW(window, className, kWindowTextCapacity);

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "support/test_support.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void DialogTest::SetUp()
 
 void DialogTest::UseUnicodeSettingsFile()
 {
-    ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, Utf16LeBytes(L"")));
+    ASSERT_TRUE(WriteFileBytes(System().SettingsFilePath, Utf16LeBytes(L"")));
 }
 
 INT_PTR DialogTest::RunDialog(int templateId, DLGPROC procedure, DialogScript& script)

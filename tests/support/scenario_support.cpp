@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "app/app_state.h"
+#include "system/settings.h"
 #include "app/command_ids.h"
 #include "pinning/candidates.h"
 #include "support/file_bytes.h"
@@ -64,13 +65,13 @@ bool OpenAndCancelTrayMenu(HWND mainWindow, DWORD processId)
 
 static std::vector<HWND> CandidateHandles(bool noTitle)
 {
-    const int saved = g_app.System.Settings.NO_TITLE;
-    g_app.System.Settings.NO_TITLE = noTitle ? 1 : 0;
-    int count = CollectCandidates();
-    g_app.System.Settings.NO_TITLE = saved;
+    const int saved = System().Settings.NO_TITLE;
+    SetSetting(&AppSettings::NO_TITLE, noTitle ? 1 : 0);
+    int count = CollectCandidates(System().Settings.NO_TITLE != 0);
+    SetSetting(&AppSettings::NO_TITLE, saved);
     std::vector<HWND> handles;
     for (int i = 0; i < count; ++i) {
-        handles.push_back(g_app.Pinning.Candidates.candidates[i].handle);
+        handles.push_back(Candidates().candidates[i].handle);
     }
     return handles;
 }

@@ -3,6 +3,8 @@
 #include <stdio.h>
 
 #include "app/app_state.h"
+#include "pinning/pinning_state.h"
+#include "system/settings.h"
 
 std::string Utf8(const std::wstring& text)
 {
@@ -82,10 +84,12 @@ ScratchFolder::~ScratchFolder()
 
 void UseProgramFolder(const std::wstring& folder, const std::wstring& userName)
 {
-    wcsncpy_s(g_app.System.ProgramDirectory, kPathCapacity, folder.c_str(), _TRUNCATE);
-    wcsncpy_s(g_app.System.UserName, kUserNameCapacity, userName.c_str(), _TRUNCATE);
-    _snwprintf_s(g_app.System.SettingsFilePath, kPathCapacity, _TRUNCATE, L"%ls%ls_lowpane.ini", g_app.System.ProgramDirectory,
-                 g_app.System.UserName);
+    UseProgramFolder(folder.c_str(), userName.c_str());
+    // The pinning room gets it as the program hands it over at start.
+    PinningSetUp setUp = CurrentPinningSetUp();
+    wcsncpy_s(setUp.ProgramDirectory, System().ProgramDirectory, _TRUNCATE);
+    wcsncpy_s(setUp.UserName, System().UserName, _TRUNCATE);
+    SetUpPinning(setUp);
 }
 
 void PumpMessagesFor(DWORD milliseconds)

@@ -11,6 +11,7 @@
 #include "support/standins.h"
 #include "support/test_support.h"
 #include "system/dotnet_probe.h"
+#include "system/settings.h"
 #include "system/system_texts.h"
 
 namespace {
@@ -168,7 +169,7 @@ protected:
     void SetUp() override
     {
         UseProgramFolder(folder_.path());
-        g_app.System.Windows10OrLater = 1;
+        SetWindows10OrLater(1);
         owner_ = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                  nullptr);
         ASSERT_NE(nullptr, owner_);
@@ -178,7 +179,7 @@ protected:
     std::wstring Switch() const
     {
         wchar_t value[32] = {};
-        GetPrivateProfileStringW(L"OTHERS", L"DOTNET_NOTIFICATION", L"absent", value, 32, g_app.System.SettingsFilePath);
+        GetPrivateProfileStringW(L"OTHERS", L"DOTNET_NOTIFICATION", L"absent", value, 32, System().SettingsFilePath);
         return value;
     }
 
@@ -228,7 +229,7 @@ TEST_F(DotNetNotice, OnlyNoTurnsTheNoticeOff)
     const Case cases[] = {{IDYES, L"absent"}, {IDCANCEL, L"absent"}, {IDNO, L"0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        DeleteFileW(g_app.System.SettingsFilePath);
+        DeleteFileW(System().SettingsFilePath);
         InstallDotNet(folder_.path(), "");
         BoxSeen seen = CheckAnswering(c.answer);
         EXPECT_EQ(1, seen.shown);
@@ -249,7 +250,7 @@ TEST_F(DotNetNotice, AfterNoNeitherTheProbeRunsNorTheQuestionComes)
 
 TEST_F(DotNetNotice, SwitchReadAsAnyNonzeroNumberStillAllowsTheQuestion)
 {
-    WriteFileBytes(g_app.System.SettingsFilePath, std::string("[OTHERS]\r\nDOTNET_NOTIFICATION=2\r\n"));
+    WriteFileBytes(System().SettingsFilePath, std::string("[OTHERS]\r\nDOTNET_NOTIFICATION=2\r\n"));
     InstallDotNet(folder_.path(), "");
     EXPECT_EQ(1, CheckAnswering(IDCANCEL).shown);
     EXPECT_EQ(L"2", Switch());
@@ -265,7 +266,7 @@ TEST_F(DotNetNotice, InstalledRuntimeAsksNothing)
 
 TEST_F(DotNetNotice, BelowWindows10NothingIsProbedOrAsked)
 {
-    g_app.System.Windows10OrLater = 0;
+    SetWindows10OrLater(0);
     const std::wstring dotnet = InstallDotNet(folder_.path(), "");
     EXPECT_EQ(0, CheckAnswering(IDCANCEL).shown);
     EXPECT_TRUE(DotNetCalls(dotnet).empty());
@@ -328,8 +329,8 @@ TEST_F(DotNetNotice, SettingsFileIsReadOnlyFromWindows10On)
         SCOPED_TRACE(c.windows10OrLater);
         ReadWatch watch;
         ASSERT_TRUE(watch.valid());
-        wcscpy_s(g_app.System.SettingsFilePath, kPathCapacity, ReadWatch::kName);
-        g_app.System.Windows10OrLater = c.windows10OrLater;
+        UseSettingsFile(ReadWatch::kName);
+        SetWindows10OrLater(c.windows10OrLater);
         EXPECT_EQ(0, CheckAnswering(IDCANCEL).shown);
         EXPECT_EQ(c.read, watch.opened());
     }
@@ -339,7 +340,7 @@ TEST_F(DotNetNotice, SettingsFileIsReadOnlyFromWindows10On)
 
 TEST_F(DotNetNotice, SwitchOffMeansNoProbe)
 {
-    WriteFileBytes(g_app.System.SettingsFilePath, std::string("[OTHERS]\r\nDOTNET_NOTIFICATION=0\r\n"));
+    WriteFileBytes(System().SettingsFilePath, std::string("[OTHERS]\r\nDOTNET_NOTIFICATION=0\r\n"));
     const std::wstring dotnet = InstallDotNet(folder_.path(), "");
     EXPECT_EQ(0, CheckAnswering(IDCANCEL).shown);
     EXPECT_TRUE(DotNetCalls(dotnet).empty());

@@ -13,7 +13,7 @@ namespace {
 // The file's text as UTF-8, whether it is UTF-16LE (a new file) or 8-bit.
 std::string SettingsFileText()
 {
-    const std::string bytes = ReadFileBytes(g_app.System.SettingsFilePath);
+    const std::string bytes = ReadFileBytes(System().SettingsFilePath);
     if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
         std::wstring text;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
@@ -27,7 +27,7 @@ std::string SettingsFileText()
 
 int StoredInt(const wchar_t* section, const wchar_t* key)
 {
-    return static_cast<int>(GetPrivateProfileIntW(section, key, -12345, g_app.System.SettingsFilePath));
+    return static_cast<int>(GetPrivateProfileIntW(section, key, -12345, System().SettingsFilePath));
 }
 
 }  // namespace
@@ -36,17 +36,17 @@ TEST(Settings, DefaultsWithoutFile)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    g_app.System.Settings = AppSettings{7, 7, 7, 7, 7, 7, 7};
+    UseSettings(AppSettings{7, 7, 7, 7, 7, 7, 7});
     ReadSettings();
-    EXPECT_EQ(0, g_app.System.Settings.NO_TITLE);
-    EXPECT_EQ(0, g_app.System.Settings.APPLY_AT_STARTUP);
-    EXPECT_EQ(0, g_app.System.Settings.VIRTUAL_DESKTOP);
-    EXPECT_EQ(1, g_app.System.Settings.MULTIPLE_STARTUP);
-    EXPECT_EQ(0, g_app.System.Settings.CURRENT);
-    EXPECT_EQ(0, g_app.System.Settings.AUTO_APPLY);
-    EXPECT_EQ(0, g_app.System.Settings.PIN_HOTKEY);
+    EXPECT_EQ(0, System().Settings.NO_TITLE);
+    EXPECT_EQ(0, System().Settings.APPLY_AT_STARTUP);
+    EXPECT_EQ(0, System().Settings.VIRTUAL_DESKTOP);
+    EXPECT_EQ(1, System().Settings.MULTIPLE_STARTUP);
+    EXPECT_EQ(0, System().Settings.CURRENT);
+    EXPECT_EQ(0, System().Settings.AUTO_APPLY);
+    EXPECT_EQ(0, System().Settings.PIN_HOTKEY);
     // Reading writes nothing.
-    EXPECT_FALSE(FileExists(g_app.System.SettingsFilePath));
+    EXPECT_FALSE(FileExists(System().SettingsFilePath));
 }
 
 struct CurrentCase {
@@ -60,10 +60,10 @@ TEST_P(SettingsCurrentValues, OutOfRangeSetLoadsAsZero)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, std::string("[KEYWORD_SET]\r\nCURRENT=") + GetParam().stored +
+    ASSERT_TRUE(WriteFileBytes(System().SettingsFilePath, std::string("[KEYWORD_SET]\r\nCURRENT=") + GetParam().stored +
                                                            "\r\n"));
     ReadSettings();
-    EXPECT_EQ(GetParam().loaded, g_app.System.Settings.CURRENT);
+    EXPECT_EQ(GetParam().loaded, System().Settings.CURRENT);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SettingsCurrentValues,
@@ -75,18 +75,18 @@ TEST(Settings, FlagsKeepTheirValueAndAnyNonzeroIsOn)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath,
+    ASSERT_TRUE(WriteFileBytes(System().SettingsFilePath,
                                "[OPTION]\r\nNO_TITLE=5\r\nAPPLY_AT_STARTUP=-2\r\nMULTIPLE_STARTUP=0\r\n"
                                "AUTO_APPLY=1\r\nPIN_HOTKEY=3\r\n"));
     ReadSettings();
-    EXPECT_EQ(5, g_app.System.Settings.NO_TITLE);
-    EXPECT_EQ(-2, g_app.System.Settings.APPLY_AT_STARTUP);
-    EXPECT_EQ(0, g_app.System.Settings.MULTIPLE_STARTUP);
-    EXPECT_EQ(1, g_app.System.Settings.AUTO_APPLY);
-    EXPECT_EQ(3, g_app.System.Settings.PIN_HOTKEY);
+    EXPECT_EQ(5, System().Settings.NO_TITLE);
+    EXPECT_EQ(-2, System().Settings.APPLY_AT_STARTUP);
+    EXPECT_EQ(0, System().Settings.MULTIPLE_STARTUP);
+    EXPECT_EQ(1, System().Settings.AUTO_APPLY);
+    EXPECT_EQ(3, System().Settings.PIN_HOTKEY);
 
     // Saving writes back exactly what is in memory, minus sign included.
-    g_app.System.Settings.NO_TITLE = 0;
+    SetSetting(&AppSettings::NO_TITLE, 0);
     SaveSettings();
     EXPECT_EQ(0, StoredInt(L"OPTION", L"NO_TITLE"));
     EXPECT_EQ(-2, StoredInt(L"OPTION", L"APPLY_AT_STARTUP"));
@@ -98,7 +98,7 @@ TEST(Settings, NewFileHoldsTheKeysInOrder)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    g_app.System.Settings = AppSettings{1, 0, 1, 1, 3, 1, 0};
+    UseSettings(AppSettings{1, 0, 1, 1, 3, 1, 0});
     SaveSettings();
     const std::string text = SettingsFileText();
     size_t positions[] = {text.find("[OPTION]"),         text.find("NO_TITLE=1"),
@@ -118,13 +118,13 @@ TEST(Settings, SaveKeepsOtherKeysOfTheFile)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath,
+    ASSERT_TRUE(WriteFileBytes(System().SettingsFilePath,
                                "[KEYWORD_SET]\r\nNAME_2=work\r\nCURRENT=2\r\n[OTHERS]\r\nDOTNET_NOTIFICATION=0\r\n"));
     ReadSettings();
-    g_app.System.Settings.CURRENT = 5;
+    SetSetting(&AppSettings::CURRENT, 5);
     SaveSettings();
     wchar_t name[64] = {};
-    GetPrivateProfileStringW(L"KEYWORD_SET", L"NAME_2", L"", name, 64, g_app.System.SettingsFilePath);
+    GetPrivateProfileStringW(L"KEYWORD_SET", L"NAME_2", L"", name, 64, System().SettingsFilePath);
     EXPECT_STREQ(L"work", name);
     EXPECT_EQ(0, StoredInt(L"OTHERS", L"DOTNET_NOTIFICATION"));
     EXPECT_EQ(5, StoredInt(L"KEYWORD_SET", L"CURRENT"));
@@ -135,29 +135,29 @@ TEST(Settings, UnwritableFileShowsOneBoxPerSaveWithThePath)
     ScratchFolder folder;
     UseProgramFolder(folder.path());
     // A folder where the file should be: the write fails for real, even as root.
-    ASSERT_TRUE(CreateDirectoryW(g_app.System.SettingsFilePath, nullptr));
+    ASSERT_TRUE(CreateDirectoryW(System().SettingsFilePath, nullptr));
 
-    g_app.System.Settings = AppSettings{1, 1, 0, 1, 4, 0, 0};
+    UseSettings(AppSettings{1, 1, 0, 1, 4, 0, 0});
     DialogWatcher watcher(IDOK);
     SaveSettings();
     SaveSettings();
 
     std::vector<SeenDialog> boxes = watcher.seen();
     ASSERT_EQ(2u, boxes.size());
-    const std::wstring expected = std::wstring(L"設定ファイルの書き込みに失敗しました\n\n") + g_app.System.SettingsFilePath;
+    const std::wstring expected = std::wstring(L"設定ファイルの書き込みに失敗しました\n\n") + System().SettingsFilePath;
     for (const SeenDialog& box : boxes) {
         EXPECT_EQ(L"エラー", box.caption);
         EXPECT_EQ(expected, box.text) << Utf8(box.text);
     }
     // The new values stay in memory.
-    EXPECT_EQ(1, g_app.System.Settings.NO_TITLE);
-    EXPECT_EQ(4, g_app.System.Settings.CURRENT);
+    EXPECT_EQ(1, System().Settings.NO_TITLE);
+    EXPECT_EQ(4, System().Settings.CURRENT);
 }
 
 TEST(Settings, ProgramDirectoryIsTheExecutablesFolder)
 {
     ASSERT_TRUE(FindProgramDirectory());
-    EXPECT_EQ(BinaryFolder(), std::wstring(g_app.System.ProgramDirectory));
+    EXPECT_EQ(BinaryFolder(), std::wstring(System().ProgramDirectory));
 }
 
 TEST(Settings, LoadSettingsNamesTheFileAfterTheUser)
@@ -166,7 +166,7 @@ TEST(Settings, LoadSettingsNamesTheFileAfterTheUser)
     wchar_t user[128] = {};
     DWORD size = 128;
     GetUserNameW(user, &size);
-    EXPECT_EQ(BinaryFolder() + user + L"_lowpane.ini", std::wstring(g_app.System.SettingsFilePath));
+    EXPECT_EQ(BinaryFolder() + user + L"_lowpane.ini", std::wstring(System().SettingsFilePath));
 }
 
 TEST(Settings, NewFileKeepsNamesOutsideTheAnsiCodePage)
@@ -174,16 +174,16 @@ TEST(Settings, NewFileKeepsNamesOutsideTheAnsiCodePage)
     ScratchFolder folder;
     UseProgramFolder(folder.path());
     SaveSettings();
-    const std::string bytes = ReadFileBytes(g_app.System.SettingsFilePath);
+    const std::string bytes = ReadFileBytes(System().SettingsFilePath);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(0xFF, static_cast<unsigned char>(bytes[0]));
     EXPECT_EQ(0xFE, static_cast<unsigned char>(bytes[1]));
 
     // A set name in Japanese and beyond any one code page comes back whole.
     const wchar_t* name = L"仕事用セット ☃ 한국어";
-    ASSERT_TRUE(WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", name, g_app.System.SettingsFilePath));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", name, System().SettingsFilePath));
     wchar_t read[128] = {};
-    GetPrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", L"", read, 128, g_app.System.SettingsFilePath);
+    GetPrivateProfileStringW(L"KEYWORD_SET", L"NAME_1", L"", read, 128, System().SettingsFilePath);
     EXPECT_STREQ(name, read);
     EXPECT_EQ(0, StoredInt(L"KEYWORD_SET", L"CURRENT"));
 }
@@ -192,10 +192,10 @@ TEST(Settings, AnExistingFileKeepsItsEncoding)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    ASSERT_TRUE(WriteFileBytes(g_app.System.SettingsFilePath, "[OPTION]\r\nNO_TITLE=1\r\n"));
+    ASSERT_TRUE(WriteFileBytes(System().SettingsFilePath, "[OPTION]\r\nNO_TITLE=1\r\n"));
     ReadSettings();
     SaveSettings();
-    const std::string bytes = ReadFileBytes(g_app.System.SettingsFilePath);
+    const std::string bytes = ReadFileBytes(System().SettingsFilePath);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ('[', bytes[0]);
     EXPECT_EQ(1, StoredInt(L"OPTION", L"NO_TITLE"));
@@ -224,11 +224,11 @@ class ProgramDirectoryFromModulePaths : public testing::TestWithParam<NamedCase<
 TEST_P(ProgramDirectoryFromModulePaths, OnlyAWholePathWithAFittingFolderIsUsed)
 {
     const ModulePathCase& c = GetParam();
-    wcscpy_s(g_app.System.ProgramDirectory, kPathCapacity, L"before");
+    UseProgramFolder(L"before", L"");
     const bool found = ProgramDirectoryFromModulePath(c.path.c_str(), c.copied, c.capacity);
     EXPECT_EQ(c.used, found);
     // A refused path leaves the folder as it was.
-    EXPECT_EQ(c.used ? c.directory : std::wstring(L"before"), std::wstring(g_app.System.ProgramDirectory));
+    EXPECT_EQ(c.used ? c.directory : std::wstring(L"before"), std::wstring(System().ProgramDirectory));
 }
 
 // A path of 261 characters or more comes back cut to 260 with the whole

@@ -1,3 +1,0 @@
-#include "keywords/keyword_state.h"
-
-KeywordState* g_keywords = nullptr;

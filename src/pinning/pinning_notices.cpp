@@ -1,0 +1,47 @@
+#include "pinning/pinning_notices.h"
+
+#include <wchar.h>
+
+namespace {
+
+PinningNoticeSink s_sink = nullptr;
+
+}  // namespace
+
+void SetPinningNoticeSink(PinningNoticeSink sink)
+{
+    s_sink = sink;
+}
+
+void SendNotice(const PinningNotice& notice)
+{
+    if (s_sink) {
+        s_sink(notice);
+    }
+}
+
+void NoticeNotPinned(const wchar_t* title, bool byHand)
+{
+    PinningNotice notice = {};
+    notice.problem = PinningProblem::NotPinned;
+    notice.count = 1;
+    notice.byHand = byHand;
+    wcsncpy_s(notice.titles[0], title, _TRUNCATE);
+    SendNotice(notice);
+}
+
+void NoticeNoDesktop()
+{
+    PinningNotice notice = {};
+    notice.problem = PinningProblem::NoDesktop;
+    notice.byHand = true;
+    SendNotice(notice);
+}
+
+void NoticeRecordUnwritable(const wchar_t* path)
+{
+    PinningNotice notice = {};
+    notice.problem = PinningProblem::RecordUnwritable;
+    wcsncpy_s(notice.path, path, _TRUNCATE);
+    SendNotice(notice);
+}

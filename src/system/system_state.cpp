@@ -1,3 +1,0 @@
-#include "system/system_state.h"
-
-SystemState* g_system = nullptr;
