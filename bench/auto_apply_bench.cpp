@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "app/app_reset.h"
 #include "app/app_state.h"
 #include "system/settings.h"
 #include "bench/bench_support.h"

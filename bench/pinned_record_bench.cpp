@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "app/app_reset.h"
 #include "app/app_state.h"
 #include "app/start_steps.h"
 #include "system/settings.h"

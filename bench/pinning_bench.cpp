@@ -11,6 +11,7 @@
 
 #include <stdio.h>
 
+#include "app/app_reset.h"
 #include "app/app_state.h"
 #include "bench/bench_support.h"
 #include "pinning/candidates.h"

@@ -1,17 +1,3 @@
 #include "app/app_state.h"
 
-#include "app/pin_notices.h"
-#include "keywords/keywords_reset.h"
-#include "pinning/pinning_reset.h"
-#include "system/settings.h"
-
 AppState g_app;
-
-void ResetAppState()
-{
-    ResetPinningRoom();
-    ResetKeywordsRoom();
-    ResetSystemState();
-    ResetPinNotices();
-    g_app = AppState{};
-}

@@ -73,8 +73,3 @@ struct AppState {
 };
 
 extern AppState g_app;
-
-// Every room back to its start values, caches included (the test runner
-// calls it before and after each case). Frees the registered-window block
-// and the kept keyword files; touches no window.
-void ResetAppState();

@@ -5,7 +5,6 @@
 #include <wchar.h>
 
 #include "app/app_texts.h"
-#include "app/main_window.h"
 #include "pinning/desktop_restart.h"
 #include "pinning/registered_windows.h"
 #include "resources/resource_ids.h"

@@ -5,7 +5,6 @@
 
 #include "app/app_state.h"
 #include "app/command_ids.h"
-#include "app/commands.h"
 #include "app/menu_texts.h"
 #include "app/pin_hotkey.h"
 #include "keywords/keyword_sets.h"

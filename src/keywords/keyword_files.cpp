@@ -81,37 +81,37 @@ void KeepKeywordFileStamp(KeywordFileContent* kept, const KeywordFileContent& fr
 
 bool g_watchKeywordFolder = true;
 
-static HANDLE g_folderWatch = nullptr;
-static wchar_t g_watchedFolder[kPathCapacity];
-static unsigned long long g_folderChanges = 0;
-static bool g_lookAsked = false;  // the folder was asked since BeginKeywordFolderLook
-static unsigned long long g_lookChanges = 0;
+static HANDLE s_folderWatch = nullptr;
+static wchar_t s_watchedFolder[kPathCapacity];
+static unsigned long long s_folderChanges = 0;
+static bool s_lookAsked = false;  // the folder was asked since BeginKeywordFolderLook
+static unsigned long long s_lookChanges = 0;
 // Changes come in bursts; past this many at one look, one more counts for all.
 constexpr int kChangesTakenAtOnce = 64;
 
 void BeginKeywordFolderLook()
 {
-    g_lookAsked = false;
+    s_lookAsked = false;
 }
 
 // The count at this look, asked of the folder once a pass.
 static unsigned long long KeywordFolderChangesAtThisLook()
 {
-    if (!g_lookAsked) {
-        g_lookChanges = KeywordFolderChanges();
-        g_lookAsked = true;
+    if (!s_lookAsked) {
+        s_lookChanges = KeywordFolderChanges();
+        s_lookAsked = true;
     }
-    return g_lookChanges;
+    return s_lookChanges;
 }
 
 void StopWatchingKeywordFolder()
 {
-    if (g_folderWatch) {
-        FindCloseChangeNotification(g_folderWatch);
-        g_folderWatch = nullptr;
+    if (s_folderWatch) {
+        FindCloseChangeNotification(s_folderWatch);
+        s_folderWatch = nullptr;
     }
-    g_watchedFolder[0] = L'\0';
-    g_lookAsked = false;
+    s_watchedFolder[0] = L'\0';
+    s_lookAsked = false;
 }
 
 unsigned long long KeywordFolderChanges()
@@ -121,7 +121,7 @@ unsigned long long KeywordFolderChanges()
         StopWatchingKeywordFolder();
         return kKeywordFolderUnwatched;
     }
-    if (!g_folderWatch || lstrcmpiW(g_watchedFolder, folder) != 0) {
+    if (!s_folderWatch || lstrcmpiW(s_watchedFolder, folder) != 0) {
         StopWatchingKeywordFolder();
         HANDLE watch = FindFirstChangeNotificationW(
             folder, FALSE,
@@ -130,20 +130,20 @@ unsigned long long KeywordFolderChanges()
         if (watch == INVALID_HANDLE_VALUE) {
             return kKeywordFolderUnwatched;
         }
-        g_folderWatch = watch;
-        wcsncpy_s(g_watchedFolder, kPathCapacity, folder, _TRUNCATE);
+        s_folderWatch = watch;
+        wcsncpy_s(s_watchedFolder, kPathCapacity, folder, _TRUNCATE);
         // Nothing read before the watch began counts as seen.
-        ++g_folderChanges;
+        ++s_folderChanges;
     }
-    for (int taken = 0; taken < kChangesTakenAtOnce && WaitForSingleObject(g_folderWatch, 0) == WAIT_OBJECT_0;
+    for (int taken = 0; taken < kChangesTakenAtOnce && WaitForSingleObject(s_folderWatch, 0) == WAIT_OBJECT_0;
          ++taken) {
-        ++g_folderChanges;
-        if (!FindNextChangeNotification(g_folderWatch)) {
+        ++s_folderChanges;
+        if (!FindNextChangeNotification(s_folderWatch)) {
             StopWatchingKeywordFolder();
             return kKeywordFolderUnwatched;
         }
     }
-    return g_folderChanges;
+    return s_folderChanges;
 }
 
 int LookAtKeywordFile(const wchar_t* path, const KeywordFileContent& kept, bool keptPresent,

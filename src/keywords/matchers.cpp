@@ -144,12 +144,12 @@ struct KeywordKindData {
 
 namespace {
 
-KeywordKindData* g_kept[kKeywordKinds] = {};
-int g_reads[kKeywordKinds] = {};
+KeywordKindData* s_kept[kKeywordKinds] = {};
+int s_reads[kKeywordKinds] = {};
 // Which keywords the label at hand has ruled in (main thread only).
-std::vector<unsigned> g_seen;
-std::vector<int> g_candidates;
-unsigned g_stamp = 0;
+std::vector<unsigned> s_seen;
+std::vector<int> s_candidates;
+unsigned s_stamp = 0;
 
 void Release(KeywordKindData* data)
 {
@@ -291,9 +291,9 @@ KeywordKindData* Acquire(KeywordKind kind)
     const int k = static_cast<int>(kind);
     wchar_t path[kPathCapacity];
     const int havePath = KeywordFilePath(kind, path, kPathCapacity);
-    if (havePath && Settled(g_kept[k], path)) {
-        ++g_kept[k]->references;
-        return g_kept[k];
+    if (havePath && Settled(s_kept[k], path)) {
+        ++s_kept[k]->references;
+        return s_kept[k];
     }
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
@@ -302,7 +302,7 @@ KeywordKindData* Acquire(KeywordKind kind)
     KeywordFileContent content;
     int present = 0;
     if (havePath) {
-        ++g_reads[k];
+        ++s_reads[k];
         present = ReadKeywordFileContent(path, &content);
         if (present < 0) {
             return nullptr;
@@ -310,13 +310,13 @@ KeywordKindData* Acquire(KeywordKind kind)
     } else {
         path[0] = L'\0';
     }
-    if (SameFile(g_kept[k], path, present, content)) {
+    if (SameFile(s_kept[k], path, present, content)) {
         // Only its change time or identity moved: the next look needs no read.
-        KeepKeywordFileStamp(&g_kept[k]->content, content);
-        g_kept[k]->folderChanges = folderChanges;
-        g_kept[k]->readTime = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-        ++g_kept[k]->references;
-        return g_kept[k];
+        KeepKeywordFileStamp(&s_kept[k]->content, content);
+        s_kept[k]->folderChanges = folderChanges;
+        s_kept[k]->readTime = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+        ++s_kept[k]->references;
+        return s_kept[k];
     }
     KeywordKindData* data = new (std::nothrow) KeywordKindData();
     if (!data) {
@@ -348,8 +348,8 @@ KeywordKindData* Acquire(KeywordKind kind)
     }
     data->readTime = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     data->folderChanges = folderChanges;
-    Release(g_kept[k]);
-    g_kept[k] = data;
+    Release(s_kept[k]);
+    s_kept[k] = data;
     data->references = 2;  // kept, and held by the pass
     return data;
 }
@@ -368,14 +368,14 @@ KeywordKindData* Need(KeywordPass* pass, KeywordKind kind)
 
 unsigned NextStamp(size_t keywords)
 {
-    if (g_seen.size() < keywords) {
-        g_seen.resize(keywords, 0);
+    if (s_seen.size() < keywords) {
+        s_seen.resize(keywords, 0);
     }
-    if (++g_stamp == 0) {
-        std::fill(g_seen.begin(), g_seen.end(), 0);
-        g_stamp = 1;
+    if (++s_stamp == 0) {
+        std::fill(s_seen.begin(), s_seen.end(), 0);
+        s_stamp = 1;
     }
-    return g_stamp;
+    return s_stamp;
 }
 
 int PlainHits(const KeywordKindData* data, const wchar_t* label, size_t length)
@@ -406,10 +406,10 @@ int WildcardHits(const KeywordKindData* data, const wchar_t* label, size_t lengt
     const unsigned stamp = NextStamp(data->keywords.size());
     return data->index.Find(label, length,
                             [&](int owner) {
-                                if (g_seen[static_cast<size_t>(owner)] == stamp) {
+                                if (s_seen[static_cast<size_t>(owner)] == stamp) {
                                     return false;
                                 }
-                                g_seen[static_cast<size_t>(owner)] = stamp;
+                                s_seen[static_cast<size_t>(owner)] = stamp;
                                 return WildcardMatch(label, data->keywords[static_cast<size_t>(owner)].c_str()) == 1;
                             })
                ? 1
@@ -452,16 +452,16 @@ int RegexHits(KeywordPass* pass, const KeywordKindData* data, const wchar_t* lab
 {
     // The keywords this label could hit, tried in file order.
     const unsigned stamp = NextStamp(data->regexFile.regexes.size());
-    g_candidates.assign(data->always.begin(), data->always.end());
+    s_candidates.assign(data->always.begin(), data->always.end());
     data->index.Find(label, length, [&](int owner) {
-        if (g_seen[static_cast<size_t>(owner)] != stamp) {
-            g_seen[static_cast<size_t>(owner)] = stamp;
-            g_candidates.push_back(owner);
+        if (s_seen[static_cast<size_t>(owner)] != stamp) {
+            s_seen[static_cast<size_t>(owner)] = stamp;
+            s_candidates.push_back(owner);
         }
         return false;
     });
-    std::sort(g_candidates.begin(), g_candidates.end());
-    for (int i : g_candidates) {
+    std::sort(s_candidates.begin(), s_candidates.end());
+    for (int i : s_candidates) {
         // A give-up skips this label for that keyword only.
         if (SearchRegexKeyword(&pass->regex, data->regexFile, i, label, length) == 1) {
             return 1;
@@ -533,7 +533,7 @@ bool ProgramKeywordMatches(const wchar_t* pattern, const wchar_t* path)
 
 int KeywordFileReads(KeywordKind kind)
 {
-    return g_reads[static_cast<int>(kind)];
+    return s_reads[static_cast<int>(kind)];
 }
 
 long long KeywordPassRegexBudget()
@@ -544,7 +544,7 @@ long long KeywordPassRegexBudget()
 size_t KeywordCacheBytes()
 {
     size_t bytes = 0;
-    for (const KeywordKindData* data : g_kept) {
+    for (const KeywordKindData* data : s_kept) {
         if (!data) {
             continue;
         }
@@ -560,7 +560,7 @@ size_t KeywordCacheBytes()
 
 void DropKeywordCache()
 {
-    for (KeywordKindData*& data : g_kept) {
+    for (KeywordKindData*& data : s_kept) {
         Release(data);
         data = nullptr;
     }

@@ -320,7 +320,7 @@ TraitTables& Tables()
 }
 
 // Built when the program starts; searches ask \b and \B of it without a guard.
-const uint32_t* const g_wordTable = Tables().word;
+const uint32_t* const s_wordTable = Tables().word;
 
 }  // namespace
 
@@ -359,7 +359,7 @@ const uint32_t* RegexEscapeTable(wchar_t letter)
 bool RegexIsWordChar(wchar_t c)
 {
     const unsigned u = static_cast<unsigned>(c);
-    return u < kRegexCharacters && ((g_wordTable[u >> 5] >> (u & 31)) & 1);
+    return u < kRegexCharacters && ((s_wordTable[u >> 5] >> (u & 31)) & 1);
 }
 
 bool RegexClassHas(const RegexClass& cls, wchar_t c)

@@ -19,8 +19,8 @@ struct KnownProgram {
     wchar_t path[kProgramPathCapacity];
 };
 
-KnownProgram g_known[kKeptPrograms];
-int g_knownCount = 0;
+KnownProgram s_known[kKeptPrograms];
+int s_knownCount = 0;
 
 // Asked at most once a second per process: a pass over many windows of
 // one program asks the system once.
@@ -49,27 +49,27 @@ void Forget(KnownProgram& known)
 
 const KnownProgram* ProgramOf(DWORD processId)
 {
-    for (int i = 0; i < g_knownCount; ++i) {
-        if (g_known[i].processId != processId) {
+    for (int i = 0; i < s_knownCount; ++i) {
+        if (s_known[i].processId != processId) {
             continue;
         }
-        if (!HasEnded(g_known[i])) {
-            return &g_known[i];
+        if (!HasEnded(s_known[i])) {
+            return &s_known[i];
         }
         // Ended: its id may be another process's now.
-        Forget(g_known[i]);
-        g_known[i] = g_known[--g_knownCount];
+        Forget(s_known[i]);
+        s_known[i] = s_known[--s_knownCount];
         break;
     }
-    if (g_knownCount == kKeptPrograms) {
+    if (s_knownCount == kKeptPrograms) {
         const int kept = kKeptPrograms / 2;
         for (int i = 0; i < kept; ++i) {
-            Forget(g_known[i]);
-            g_known[i] = g_known[i + kept];
+            Forget(s_known[i]);
+            s_known[i] = s_known[i + kept];
         }
-        g_knownCount = kept;
+        s_knownCount = kept;
     }
-    KnownProgram& known = g_known[g_knownCount++];
+    KnownProgram& known = s_known[s_knownCount++];
     known.processId = processId;
     known.process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId);
     known.checked = GetTickCount();
@@ -120,8 +120,8 @@ bool ProgramPathOfWindow(HWND window, wchar_t* path, size_t capacity)
 
 void ForgetProgramPaths()
 {
-    for (int i = 0; i < g_knownCount; ++i) {
-        Forget(g_known[i]);
+    for (int i = 0; i < s_knownCount; ++i) {
+        Forget(s_known[i]);
     }
-    g_knownCount = 0;
+    s_knownCount = 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/about_dialog.h"
+#include "app/app_reset.h"
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "app/tray_icon.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_reset.h"
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "app/commands.h"

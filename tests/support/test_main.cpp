@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/app_reset.h"
 #include "app/app_state.h"
 
 namespace {
