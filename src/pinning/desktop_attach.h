@@ -1,5 +1,9 @@
 // Putting one window under the desktop host and giving it back: the
-// mechanics only; the table's operations decide when.
+// mechanics only; the table's operations decide when. Nothing here reads
+// or writes process-wide state (the table, the record, the settings): a
+// function works only from its arguments and the windows themselves, so
+// it runs on any thread, the workers of foreign_calls.h and the crash
+// give-back among them.
 #pragma once
 
 #include <windows.h>

@@ -12,6 +12,9 @@ namespace {
 // The calls need little stack; hundreds of hung windows must not reserve
 // the program's large default for each worker.
 constexpr SIZE_T kWorkerStack = 256 * 1024;
+// How long a worker tries to post its end to a queue that is full.
+constexpr int kReportTries = 100;
+constexpr DWORD kReportRetryDelay = 50;
 
 struct ForeignJob {
     // The input, fixed before the worker starts.
@@ -66,8 +69,14 @@ DWORD WINAPI RunJob(LPVOID context)
     Execute(job);
     // The last touch of the job: the main thread frees it only once this
     // thread has ended.
-    if (job->receiver) {
-        PostMessageW(job->receiver, job->message, job->id, reinterpret_cast<LPARAM>(job->entry.handle));
+    // A full queue refuses a post for a moment: tried again for a while, as
+    // long as the receiver exists.
+    for (int tries = 0; job->receiver && tries < kReportTries; ++tries) {
+        if (PostMessageW(job->receiver, job->message, job->id, reinterpret_cast<LPARAM>(job->entry.handle)) ||
+            !IsWindow(job->receiver)) {
+            break;
+        }
+        Sleep(kReportRetryDelay);
     }
     return 0;
 }

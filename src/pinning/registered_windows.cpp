@@ -770,8 +770,8 @@ void FinishForeignJob(ForeignJobId job, HWND window)
     }
 }
 
-// A job whose report could not be posted (a full message queue) is
-// finished here rather than left busy for good.
+// At the end, with no window left to receive the workers' reports, the
+// jobs that end meanwhile are finished here.
 void FinishUnreportedJobs()
 {
     HWND after = nullptr;
