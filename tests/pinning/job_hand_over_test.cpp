@@ -16,13 +16,31 @@
 namespace {
 
 constexpr UINT kJobDone = WM_APP + 40;
+int g_reports = 0;
+
+// Hands each report to the table, as the main window does.
+LRESULT CALLBACK ReceiverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kJobDone) {
+        ++g_reports;
+        FinishForeignJob(static_cast<ForeignJobId>(wParam), reinterpret_cast<HWND>(lParam));
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
 
 // A window of this thread that only receives the workers' reports.
 class Receiver {
 public:
     Receiver()
     {
-        window_ = CreateWindowExW(0, L"STATIC", L"receiver", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = ReceiverProc;
+        windowClass.lpszClassName = L"LowpaneJobReceiver";
+        RegisterClassW(&windowClass);
+        window_ = CreateWindowExW(0, windowClass.lpszClassName, L"receiver", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  nullptr, nullptr);
+        g_reports = 0;
         ReportForeignJobsTo(window_, kJobDone);
     }
     ~Receiver()
@@ -30,20 +48,11 @@ public:
         ReportForeignJobsTo(nullptr, 0);
         DestroyWindow(window_);
     }
-    // Waits for one report and hands it to the table, as the main window does.
+    // Pumps this thread's messages until one more report has been handled.
     bool FinishNextReport(DWORD timeout)
     {
-        const DWORD start = GetTickCount();
-        MSG message;
-        while (GetTickCount() - start < timeout) {
-            if (PeekMessageW(&message, window_, kJobDone, kJobDone, PM_REMOVE)) {
-                FinishForeignJob(static_cast<ForeignJobId>(message.wParam), reinterpret_cast<HWND>(message.lParam));
-                return true;
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-            PumpMessagesFor(0);
-        }
-        return false;
+        const int seen = g_reports;
+        return WaitUntil([&] { return g_reports > seen; }, timeout);
     }
 
 private:
