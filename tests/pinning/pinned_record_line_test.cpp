@@ -40,29 +40,6 @@ const char kNotepadLine[] =
     "W 1a2b3c 4242 80000080 10cf0000 2 3 -32000 -32000 -1 -1 -120 40 300 260 30e130e20020002d00200041 "
     "1d9a2b3c4d5e6f7 004e006f00740065007000610064 a0e85275";
 
-// Where each field stands in a line.
-enum Field : size_t {
-    kWord,
-    kHandle,
-    kProcessId,
-    kExStyle,
-    kStyle,
-    kFlags,
-    kShowCmd,
-    kMinX,
-    kMinY,
-    kMaxX,
-    kMaxY,
-    kLeft,
-    kTop,
-    kRight,
-    kBottom,
-    kTitle,
-    kProcessStart,
-    kClass,
-    kCheck,
-};
-
 // `units` UTF-16 units of "あ" as a line writes them.
 std::string HexUnits(size_t units)
 {
@@ -74,7 +51,7 @@ std::string HexUnits(size_t units)
 }
 
 // The Notepad line with one field changed and a right check.
-std::string NotepadWith(Field field, const std::string& text)
+std::string NotepadWith(RecordLineField field, const std::string& text)
 {
     return RewrittenLine(kNotepadLine, {{field, text}});
 }
@@ -203,7 +180,7 @@ TEST(RecordLine, GeneratedLinesReadBackAndAreWrittenAgainTheSame)
         ASSERT_TRUE(SameEntry(entry, parsed.entry)) << line;
         ASSERT_EQ(title, parsed.title) << line;
         ASSERT_EQ(line, FormatRecordLine(parsed.entry, parsed.title));
-        leadingZeros += RecordFields(line)[kCheck][0] == '0' ? 1 : 0;
+        leadingZeros += RecordFields(line)[kLineCheck][0] == '0' ? 1 : 0;
     }
     EXPECT_GT(leadingZeros, 0) << "some checks begin with a zero";
 }
@@ -227,9 +204,9 @@ TEST(RecordLine, ReadsTheFieldsOfTheLineAsWritten)
     EXPECT_EQ(0x1d9a2b3c4d5e6f7ull, entry.processStart);
     EXPECT_EQ(L"Notepad", std::wstring(entry.className));
 
-    ASSERT_TRUE(ParseRecordLine(NotepadWith(kProcessId, "00000000000000004242"), &parsed));
+    ASSERT_TRUE(ParseRecordLine(NotepadWith(kLineProcessId, "00000000000000004242"), &parsed));
     EXPECT_EQ(4242u, parsed.entry.processId) << "leading zeros";
-    ASSERT_TRUE(ParseRecordLine(NotepadWith(kLeft, "-0"), &parsed));
+    ASSERT_TRUE(ParseRecordLine(NotepadWith(kLineLeft, "-0"), &parsed));
     EXPECT_EQ(0, parsed.entry.placement.rcNormalPosition.left);
 }
 
@@ -239,17 +216,18 @@ TEST(RecordLine, ReadsOnlyWholeLinesOfItsOwnFormat)
     const std::vector<std::string> notepad = RecordFields(kNotepadLine);
     const std::vector<std::string> withoutCheck(notepad.begin(), notepad.end() - 1);
     // Written before the line carried the process's start and the class.
-    const std::vector<std::string> older(notepad.begin(), notepad.begin() + kProcessStart);
+    const std::vector<std::string> older(notepad.begin(), notepad.begin() + kLineProcessStart);
     std::vector<std::string> withExtra = withoutCheck;
     withExtra.push_back("0");
-    std::string upperCheck = notepad[kCheck];
+    std::string upperCheck = notepad[kLineCheck];
     for (char& c : upperCheck) {
         c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     }
-    ASSERT_NE(upperCheck, notepad[kCheck]) << "the check has a letter to change";
+    ASSERT_NE(upperCheck, notepad[kLineCheck]) << "the check has a letter to change";
     // Everything up to the check, with the space before it.
-    const std::string beforeCheck = std::string(kNotepadLine).substr(0, strlen(kNotepadLine) - notepad[kCheck].size());
-    std::string wrongCheck = notepad[kCheck];
+    const std::string beforeCheck =
+        std::string(kNotepadLine).substr(0, strlen(kNotepadLine) - notepad[kLineCheck].size());
+    std::string wrongCheck = notepad[kLineCheck];
     wrongCheck[7] = wrongCheck[7] == '0' ? '1' : '0';
     std::string garbage = "W ";
     for (int i = 0; i < 200; ++i) {
@@ -258,55 +236,56 @@ TEST(RecordLine, ReadsOnlyWholeLinesOfItsOwnFormat)
 
     const LineCase cases[] = {
         {"the line as written", kNotepadLine, true},
-        {"a line without a title", NotepadWith(kTitle, "-"), true},
-        {"a title of the most units a window's text has", NotepadWith(kTitle, HexUnits(kWindowTextCapacity - 1)),
+        {"a line without a title", NotepadWith(kLineTitle, "-"), true},
+        {"a title of the most units a window's text has", NotepadWith(kLineTitle, HexUnits(kWindowTextCapacity - 1)),
          true},
-        {"numbers of twenty digits", NotepadWith(kProcessId, "00000000000000004242"), true},
-        {"the largest process id", NotepadWith(kProcessId, "4294967295"), true},
-        {"the largest style", NotepadWith(kStyle, "ffffffff"), true},
-        {"the largest flags", NotepadWith(kFlags, "4294967295"), true},
-        {"the ends of a coordinate", RewrittenLine(kNotepadLine, {{kMinX, "-2147483648"}, {kMinY, "2147483647"}}),
-         true},
-        {"the largest process start", NotepadWith(kProcessStart, "ffffffffffffffff"), true},
-        {"a handle of 32 bits", NotepadWith(kHandle, "ffffffff"), true},
-        {"a handle of 64 bits, on 64-bit Windows only", NotepadWith(kHandle, "ffffffffffffffff"), kHandlesOf64Bits},
+        {"numbers of twenty digits", NotepadWith(kLineProcessId, "00000000000000004242"), true},
+        {"the largest process id", NotepadWith(kLineProcessId, "4294967295"), true},
+        {"the largest style", NotepadWith(kLineStyle, "ffffffff"), true},
+        {"the largest flags", NotepadWith(kLineFlags, "4294967295"), true},
+        {"the ends of a coordinate",
+         RewrittenLine(kNotepadLine, {{kLineMinX, "-2147483648"}, {kLineMinY, "2147483647"}}), true},
+        {"the largest process start", NotepadWith(kLineProcessStart, "ffffffffffffffff"), true},
+        {"a handle of 32 bits", NotepadWith(kLineHandle, "ffffffff"), true},
+        {"a handle of 64 bits, on 64-bit Windows only", NotepadWith(kLineHandle, "ffffffffffffffff"), kHandlesOf64Bits},
 
         {"a changed digit", std::string(kNotepadLine).replace(9, 1, "3"), false},
         {"a wrong check", beforeCheck + wrongCheck, false},
         {"the check in upper case", beforeCheck + upperCheck, false},
-        {"a check of nine digits", beforeCheck + "0" + notepad[kCheck], false},
+        {"a check of nine digits", beforeCheck + "0" + notepad[kLineCheck], false},
         {"no check", beforeCheck.substr(0, beforeCheck.size() - 1), false},
         {"cut short", std::string(kNotepadLine).substr(0, strlen(kNotepadLine) - 1), false},
         {"the older format without process start and class", LineWithCheck(older), false},
         {"a field more", LineWithCheck(withExtra), false},
         {"a space at the end", std::string(kNotepadLine) + " ", false},
         {"a carriage return at the end", std::string(kNotepadLine) + "\r", false},
-        {"an empty field", NotepadWith(kFlags, ""), false},
-        {"an empty title field", NotepadWith(kTitle, ""), false},
-        {"another first word", NotepadWith(kWord, "w"), false},
-        {"a handle of zero", NotepadWith(kHandle, "0"), false},
-        {"a handle in upper case", NotepadWith(kHandle, "1A2B3C"), false},
-        {"a handle written 0x", NotepadWith(kHandle, "0x1a2b3c"), false},
-        {"a handle beyond 64 bits", NotepadWith(kHandle, "10000000000000000"), false},
-        {"a handle beyond 32 bits, read on 64-bit Windows only", NotepadWith(kHandle, "100000000"), kHandlesOf64Bits},
-        {"a process id in hex", NotepadWith(kProcessId, "10a2"), false},
-        {"a process id beyond 32 bits", NotepadWith(kProcessId, "4294967296"), false},
-        {"a number of twenty-one digits", NotepadWith(kProcessId, "000000000000000004242"), false},
-        {"a style with a sign", NotepadWith(kStyle, "-10cf0000"), false},
-        {"an extended style beyond 32 bits", NotepadWith(kExStyle, "100000000"), false},
-        {"a show command beyond 32 bits", NotepadWith(kShowCmd, "4294967296"), false},
-        {"a coordinate with a plus sign", NotepadWith(kTop, "+40"), false},
-        {"a coordinate below the least", NotepadWith(kMinX, "-2147483649"), false},
-        {"a coordinate above the most", NotepadWith(kRight, "2147483648"), false},
-        {"a coordinate that is only a sign", NotepadWith(kBottom, "-"), false},
-        {"a coordinate with two signs", NotepadWith(kBottom, "--260"), false},
-        {"a title longer than a window's text", NotepadWith(kTitle, HexUnits(kWindowTextCapacity)), false},
-        {"a title cut inside a unit", NotepadWith(kTitle, "30e130e"), false},
-        {"a title in upper case", NotepadWith(kTitle, "30E1"), false},
-        {"a process start beyond 64 bits", NotepadWith(kProcessStart, "10000000000000000"), false},
-        {"a process start with a sign", NotepadWith(kProcessStart, "-1"), false},
-        {"no class", NotepadWith(kClass, "-"), false},
-        {"a class longer than a window's class", NotepadWith(kClass, HexUnits(kWindowTextCapacity)), false},
+        {"an empty field", NotepadWith(kLineFlags, ""), false},
+        {"an empty title field", NotepadWith(kLineTitle, ""), false},
+        {"another first word", NotepadWith(kLineWord, "w"), false},
+        {"a handle of zero", NotepadWith(kLineHandle, "0"), false},
+        {"a handle in upper case", NotepadWith(kLineHandle, "1A2B3C"), false},
+        {"a handle written 0x", NotepadWith(kLineHandle, "0x1a2b3c"), false},
+        {"a handle beyond 64 bits", NotepadWith(kLineHandle, "10000000000000000"), false},
+        {"a handle beyond 32 bits, read on 64-bit Windows only", NotepadWith(kLineHandle, "100000000"),
+         kHandlesOf64Bits},
+        {"a process id in hex", NotepadWith(kLineProcessId, "10a2"), false},
+        {"a process id beyond 32 bits", NotepadWith(kLineProcessId, "4294967296"), false},
+        {"a number of twenty-one digits", NotepadWith(kLineProcessId, "000000000000000004242"), false},
+        {"a style with a sign", NotepadWith(kLineStyle, "-10cf0000"), false},
+        {"an extended style beyond 32 bits", NotepadWith(kLineExStyle, "100000000"), false},
+        {"a show command beyond 32 bits", NotepadWith(kLineShowCmd, "4294967296"), false},
+        {"a coordinate with a plus sign", NotepadWith(kLineTop, "+40"), false},
+        {"a coordinate below the least", NotepadWith(kLineMinX, "-2147483649"), false},
+        {"a coordinate above the most", NotepadWith(kLineRight, "2147483648"), false},
+        {"a coordinate that is only a sign", NotepadWith(kLineBottom, "-"), false},
+        {"a coordinate with two signs", NotepadWith(kLineBottom, "--260"), false},
+        {"a title longer than a window's text", NotepadWith(kLineTitle, HexUnits(kWindowTextCapacity)), false},
+        {"a title cut inside a unit", NotepadWith(kLineTitle, "30e130e"), false},
+        {"a title in upper case", NotepadWith(kLineTitle, "30E1"), false},
+        {"a process start beyond 64 bits", NotepadWith(kLineProcessStart, "10000000000000000"), false},
+        {"a process start with a sign", NotepadWith(kLineProcessStart, "-1"), false},
+        {"no class", NotepadWith(kLineClass, "-"), false},
+        {"a class longer than a window's class", NotepadWith(kLineClass, HexUnits(kWindowTextCapacity)), false},
         {"the record's first line", "LOWPANE_PINNED_WINDOWS 4242 1d9a2b3c4d5e6f7", false},
         {"an empty line", "", false},
         {"another program's text", "W 10 20 30", false},
@@ -324,7 +303,7 @@ TEST(RecordLine, ALineThatIsNotReadLeavesWhatItWasToFillAsItWas)
     parsed.entry = Notepad();
     parsed.title = L"前の題";
     // Fails at its class, after its title could be read.
-    EXPECT_FALSE(ParseRecordLine(NotepadWith(kClass, "-"), &parsed));
+    EXPECT_FALSE(ParseRecordLine(NotepadWith(kLineClass, "-"), &parsed));
     EXPECT_EQ(Utf8(L"前の題"), Utf8(parsed.title));
     EXPECT_TRUE(SameEntry(Notepad(), parsed.entry));
 }

@@ -10,6 +10,29 @@
 #include <utility>
 #include <vector>
 
+// Where each field of a window's line stands.
+enum RecordLineField : size_t {
+    kLineWord,
+    kLineHandle,
+    kLineProcessId,
+    kLineExStyle,
+    kLineStyle,
+    kLineFlags,
+    kLineShowCmd,
+    kLineMinX,
+    kLineMinY,
+    kLineMaxX,
+    kLineMaxY,
+    kLineLeft,
+    kLineTop,
+    kLineRight,
+    kLineBottom,
+    kLineTitle,
+    kLineProcessStart,
+    kLineClass,
+    kLineCheck,
+};
+
 // Split at their ends; a last line without its end is left out, as the
 // program leaves it.
 std::vector<std::string> RecordLines(const std::string& record);
