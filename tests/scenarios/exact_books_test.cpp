@@ -8,112 +8,13 @@
 
 #include "app/command_ids.h"
 #include "pinning/registered_windows.h"
-#include "support/file_bytes.h"
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "support/record_lines.h"
+#include "support/scenario_test.h"
 
 // The program's books against the windows: what a start takes back from a
 // record, what the end of the session pins again, what a release by the
 // user leaves alone.
 namespace {
-
-std::string Text(const std::string& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string HexHandle(HWND window)
-{
-    char text[32];
-    snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
-    return text;
-}
-
-// The record's lines, split at their ends.
-std::vector<std::string> Lines(const std::string& record)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = record.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(record.substr(start, end - start));
-    }
-    return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string record;
-    for (const std::string& line : lines) {
-        record += line + "\n";
-    }
-    return record;
-}
-
-std::vector<std::string> Fields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = line.find(' ', start);
-        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) {
-            return fields;
-        }
-        start = end + 1;
-    }
-}
-
-// A window line with fields changed and its check made right again, as a
-// program that writes this format would have written it: the last field is
-// FNV-1a over the line before it.
-std::string Rewritten(const std::string& line, const std::vector<std::pair<size_t, std::string>>& changes)
-{
-    std::vector<std::string> fields = Fields(line);
-    for (const auto& change : changes) {
-        fields.at(change.first) = change.second;
-    }
-    std::string body;
-    for (size_t i = 0; i + 1 < fields.size(); ++i) {
-        body += (i == 0 ? "" : " ") + fields[i];
-    }
-    UINT32 hash = 2166136261u;
-    for (unsigned char c : body) {
-        hash ^= c;
-        hash *= 16777619u;
-    }
-    char check[16];
-    snprintf(check, sizeof check, " %08x", hash);
-    return body + check;
-}
-
-// The index of the record line that names `window`.
-int LineNaming(const std::vector<std::string>& lines, HWND window)
-{
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].compare(0, 2 + HexHandle(window).size() + 1, "W " + HexHandle(window) + " ") == 0) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
-// The record field of the process start: from the end, the class and the
-// check come after it.
-size_t ProcessStartField(const std::string& line)
-{
-    return Fields(line).size() - 3;
-}
-
-// A window of another process pinned by the program, which is then killed:
-// the record names it.
-void PinAndKill(ScenarioProgram& program, HWND window, HWND desktop)
-{
-    ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(PinByCandidateCommand(program, window, desktop));
-    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
-    ASSERT_TRUE(program.Kill());
-    ASSERT_TRUE(IsPinnedTo(window, desktop));
-}
 
 LRESULT Ask(HWND mainWindow, UINT message, WPARAM wParam)
 {
@@ -124,102 +25,110 @@ LRESULT Ask(HWND mainWindow, UINT message, WPARAM wParam)
     return static_cast<LRESULT>(result);
 }
 
+class RecordIdentity : public ScenarioTest {
+protected:
+    // A window of another process pinned by the program, which is then
+    // killed: the record names it.
+    void PinAndKill(HWND window)
+    {
+        ASSERT_TRUE(program.Start());
+        ASSERT_TRUE(Pin(window));
+        ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+        ASSERT_TRUE(program.Kill());
+        ASSERT_TRUE(Pinned(window));
+    }
+};
+
+class SessionEndAskedTwice : public ScenarioTest {};
+// This file's own: auto_pinning_test.cpp has a parameterised fixture of the
+// same name, whose cases run as Ways/ReleasedByTheUser.
+class ReleasedByTheUser : public ScenarioTest {};
+class SideBySide : public ScenarioTest {};
+class KeywordFileChanges : public ScenarioTest {};
+class RecordUnwritable : public ScenarioTest {};
+
 }  // namespace
 
 // A stale record (after a crash and a restart of Windows ids repeat) may
 // name the shell's own desktop view in the shell's process.
-TEST(RecordIdentity, ALineNamingTheDesktopViewOfTheShellIsNeverAdoptedNorGivenBack)
+TEST_F(RecordIdentity, ALineNamingTheDesktopViewOfTheShellIsNeverAdoptedNorGivenBack)
 {
-    auto shell = std::make_unique<ForeignWindowHost>();
-    HWND desktop = shell->CreateDesktop(L"Progman");
-    ASSERT_NE(nullptr, desktop);
-    HWND view = FindWindowExW(desktop, nullptr, L"SHELLDLL_DefView", nullptr);
+    ASSERT_NE(nullptr, UseDesktopOfAnotherProcess(L"Progman"));
+    HWND view = FindWindowExW(desktop(), nullptr, L"SHELLDLL_DefView", nullptr);
     ASSERT_NE(nullptr, view);
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"固定した窓");
+    HWND window = host.Create(L"固定した窓");
     ASSERT_NE(nullptr, window);
-    ScenarioProgram program(L"", false);
-    ASSERT_NO_FATAL_FAILURE(PinAndKill(program, window, desktop));
+    ASSERT_NO_FATAL_FAILURE(PinAndKill(window));
 
-    std::vector<std::string> lines = Lines(Text(ReadFileBytes(program.pinnedRecordFile())));
+    std::vector<std::string> lines = RecordLines(ReadFileBytes(program.pinnedRecordFile()));
     const int at = LineNaming(lines, window);
     ASSERT_GE(at, 0);
-    lines[at] = Rewritten(lines[at], {{1, HexHandle(view)}, {2, std::to_string(shell->processId())}});
-    ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), Joined(lines)));
+    lines[at] = RewrittenLine(lines[at],
+                              {{kLineHandle, HexHandle(view)}, {kLineProcessId, std::to_string(shell().processId())}});
+    ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), JoinedRecordLines(lines)));
 
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(program.ExitThroughMenu());
-    EXPECT_EQ(desktop, RealParent(view)) << "the desktop's view stays where the shell put it";
+    EXPECT_EQ(desktop(), RealParent(view)) << "the desktop's view stays where the shell put it";
     EXPECT_EQ(0, GetWindowLongW(view, GWL_STYLE) & WS_CAPTION);
 }
 
-TEST(RecordIdentity, ALineNamingAnotherProgramsWidgetUnderTheHostIsNeverAdopted)
+TEST_F(RecordIdentity, ALineNamingAnotherProgramsWidgetUnderTheHostIsNeverAdopted)
 {
     // The desktop in a process of its own, as Explorer's: making a child
     // under it waits for its thread.
-    ForeignWindowHost shell;
-    HWND desktop = shell.CreateDesktop(L"Progman");
-    ASSERT_NE(nullptr, desktop);
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"固定した窓");
+    ASSERT_NE(nullptr, UseDesktopOfAnotherProcess(L"Progman"));
+    HWND window = host.Create(L"固定した窓");
     ASSERT_NE(nullptr, window);
-    ScenarioProgram program(L"", false);
-    ASSERT_NO_FATAL_FAILURE(PinAndKill(program, window, desktop));
+    ASSERT_NO_FATAL_FAILURE(PinAndKill(window));
     // The same program puts a widget of its own on the desktop.
-    HWND widget = apps.CreateChild(desktop, L"時計", 10, 10, 80, 40);
+    HWND widget = host.CreateChild(desktop(), L"時計", 10, 10, 80, 40);
     ASSERT_NE(nullptr, widget);
     const WindowStyles widgetBefore = StylesOf(widget);
 
-    std::vector<std::string> lines = Lines(Text(ReadFileBytes(program.pinnedRecordFile())));
+    std::vector<std::string> lines = RecordLines(ReadFileBytes(program.pinnedRecordFile()));
     const int at = LineNaming(lines, window);
     ASSERT_GE(at, 0);
-    lines[at] = Rewritten(lines[at], {{1, HexHandle(widget)}});
-    ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), Joined(lines)));
+    lines[at] = RewrittenLine(lines[at], {{kLineHandle, HexHandle(widget)}});
+    ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), JoinedRecordLines(lines)));
 
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(program.ExitThroughMenu());
-    EXPECT_EQ(desktop, RealParent(widget));
+    EXPECT_EQ(desktop(), RealParent(widget));
     EXPECT_EQ(widgetBefore, StylesOf(widget));
 }
 
 // Process ids repeat: the same id with another start is another process.
-TEST(RecordIdentity, ALineWhoseProcessStartedAtAnotherTimeIsNotAdopted)
+TEST_F(RecordIdentity, ALineWhoseProcessStartedAtAnotherTimeIsNotAdopted)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"固定した窓");
+    HWND window = host.Create(L"固定した窓");
     ASSERT_NE(nullptr, window);
-    ScenarioProgram program(L"", false);
-    ASSERT_NO_FATAL_FAILURE(PinAndKill(program, window, desktop.window()));
+    ASSERT_NO_FATAL_FAILURE(PinAndKill(window));
 
-    std::vector<std::string> lines = Lines(Text(ReadFileBytes(program.pinnedRecordFile())));
+    std::vector<std::string> lines = RecordLines(ReadFileBytes(program.pinnedRecordFile()));
     const int at = LineNaming(lines, window);
     ASSERT_GE(at, 0);
-    const size_t field = ProcessStartField(lines[at]);
-    const unsigned long long start = strtoull(Fields(lines[at])[field].c_str(), nullptr, 16);
+    const unsigned long long start = strtoull(RecordFields(lines[at])[kLineProcessStart].c_str(), nullptr, 16);
     ASSERT_NE(0ull, start) << lines[at];
     char earlier[32];
     snprintf(earlier, sizeof earlier, "%llx", start - 10000000ull * 3600);
-    lines[at] = Rewritten(lines[at], {{field, earlier}});
-    ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), Joined(lines)));
+    lines[at] = RewrittenLine(lines[at], {{kLineProcessStart, earlier}});
+    ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), JoinedRecordLines(lines)));
 
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(program.ExitThroughMenu());
-    EXPECT_TRUE(IsPinnedTo(window, desktop.window())) << "not taken for the window that was pinned";
+    EXPECT_TRUE(Pinned(window)) << "not taken for the window that was pinned";
 }
 
-TEST(RecordIdentity, ARecordWrittenBeforeTheLastStartOfWindowsIsDroppedWhole)
+TEST_F(RecordIdentity, ARecordWrittenBeforeTheLastStartOfWindowsIsDroppedWhole)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"固定した窓");
+    HWND window = host.Create(L"固定した窓");
     ASSERT_NE(nullptr, window);
-    ScenarioProgram program(L"", false);
-    ASSERT_NO_FATAL_FAILURE(PinAndKill(program, window, desktop.window()));
+    ASSERT_NO_FATAL_FAILURE(PinAndKill(window));
 
-    std::vector<std::string> lines = Lines(Text(ReadFileBytes(program.pinnedRecordFile())));
+    std::vector<std::string> lines = RecordLines(ReadFileBytes(program.pinnedRecordFile()));
     ASSERT_FALSE(lines.empty());
-    std::vector<std::string> header = Fields(lines[0]);
+    std::vector<std::string> header = RecordFields(lines[0]);
     ASSERT_EQ(3u, header.size()) << lines[0];
     FILETIME now = {};
     GetSystemTimeAsFileTime(&now);
@@ -228,24 +137,21 @@ TEST(RecordIdentity, ARecordWrittenBeforeTheLastStartOfWindowsIsDroppedWhole)
     char before[32];
     snprintf(before, sizeof before, "%llx", boot - 10000000ull * 60);
     lines[0] = header[0] + " " + header[1] + " " + before;
-    ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), Joined(lines)));
+    ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), JoinedRecordLines(lines)));
 
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(program.ExitThroughMenu());
-    EXPECT_TRUE(IsPinnedTo(window, desktop.window()));
+    EXPECT_TRUE(Pinned(window));
 }
 
 // Killed between "made layered" and "re-parented": the window is top-level,
 // layered, without layered attributes (unseen on Windows).
-TEST(RecordIdentity, AWindowLeftLayeredWithoutAttributesIsGivenItsRecordedStylesBackAtStart)
+TEST_F(RecordIdentity, AWindowLeftLayeredWithoutAttributesIsGivenItsRecordedStylesBackAtStart)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"途中で止まった窓");
+    HWND window = host.Create(L"途中で止まった窓");
     ASSERT_NE(nullptr, window);
     const WindowStyles before = StylesOf(window);
-    ScenarioProgram program(L"", false);
-    ASSERT_NO_FATAL_FAILURE(PinAndKill(program, window, desktop.window()));
+    ASSERT_NO_FATAL_FAILURE(PinAndKill(window));
     SetParent(window, nullptr);
     // Taking the style away drops the attributes; giving it back leaves none.
     SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) & ~WS_EX_LAYERED);
@@ -263,18 +169,11 @@ TEST(RecordIdentity, AWindowLeftLayeredWithoutAttributesIsGivenItsRecordedStyles
 
 // Restart Manager and retried shutdowns ask more than once before the end
 // is cancelled.
-TEST(SessionEndAskedTwice, EveryWindowGivenBackSinceTheLastEndIsPinnedAgain)
+TEST_F(SessionEndAskedTwice, EveryWindowGivenBackSinceTheLastEndIsPinnedAgain)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND first = host.Create(L"一つ目の窓");
     HWND second = host.Create(L"二つ目の窓");
-    ASSERT_NE(nullptr, first);
-    ASSERT_NE(nullptr, second);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, first, desktop.window()));
-    ASSERT_TRUE(PinByCandidateCommand(program, second, desktop.window()));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({first, second}));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
 
     EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));
@@ -283,8 +182,8 @@ TEST(SessionEndAskedTwice, EveryWindowGivenBackSinceTheLastEndIsPinnedAgain)
     // The second query finds nothing pinned.
     EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));
     EXPECT_EQ(0, Ask(program.main(), WM_ENDSESSION, FALSE));
-    EXPECT_TRUE(IsPinnedTo(first, desktop.window()));
-    EXPECT_TRUE(IsPinnedTo(second, desktop.window()));
+    EXPECT_TRUE(Pinned(first));
+    EXPECT_TRUE(Pinned(second));
 
     // A cancelled end closes the list: the next cancel pins only what its
     // own queries gave back.
@@ -295,7 +194,7 @@ TEST(SessionEndAskedTwice, EveryWindowGivenBackSinceTheLastEndIsPinnedAgain)
     EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));
     EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));
     EXPECT_EQ(0, Ask(program.main(), WM_ENDSESSION, FALSE));
-    EXPECT_TRUE(IsPinnedTo(pinned, desktop.window()));
+    EXPECT_TRUE(Pinned(pinned));
     EXPECT_TRUE(IsReleased(released)) << "released by the user before the second end";
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(pinned));
@@ -303,17 +202,14 @@ TEST(SessionEndAskedTwice, EveryWindowGivenBackSinceTheLastEndIsPinnedAgain)
 
 // A menu command another program posts is the user's release as much as
 // the chosen item is: no scan pins the window again.
-TEST(ReleasedByTheUser, AReleaseCommandPostedFromOutsideSticks)
+TEST_F(ReleasedByTheUser, AReleaseCommandPostedFromOutsideSticks)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
-    ScenarioProgram program(L"", false);
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\nAUTO_APPLY=1\r\n")));
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, L"_keyword.txt"), std::string("Notes\r\n")));
     ASSERT_TRUE(program.Start());
     HWND window = host.Create(L"Notes - posted");
     ASSERT_NE(nullptr, window);
-    ASSERT_TRUE(WaitUntil([&] { return IsPinnedTo(window, desktop.window()); }, 10000));
+    ASSERT_TRUE(WaitPinned(window));
 
     PostCommand(program.main(), ReleaseCommandId(0));
     ASSERT_TRUE(WaitUntil([&] { return IsReleased(window); }, 10000));
@@ -321,7 +217,7 @@ TEST(ReleasedByTheUser, AReleaseCommandPostedFromOutsideSticks)
     // A window that appears after it is pinned: the scans have run since.
     HWND sentinel = host.Create(L"Notes sentinel", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 900, 700, 100, 80);
     ASSERT_NE(nullptr, sentinel);
-    ASSERT_TRUE(WaitUntil([&] { return IsPinnedTo(sentinel, desktop.window()); }, 10000));
+    ASSERT_TRUE(WaitPinned(sentinel));
     PumpMessagesFor(1000);
     EXPECT_TRUE(IsReleased(window));
     ASSERT_TRUE(program.ExitThroughMenu());
@@ -362,16 +258,13 @@ int RecordFilesIn(const std::wstring& folder)
 // With 多重起動を禁止する off, a second Lowpane started while the first had
 // nothing pinned: each keeps its own record, so a kill of the first loses
 // none of its windows to the other's rewrites.
-TEST(SideBySide, TwoLowpanesOfOneFolderNeverShareARecordAndAThirdTakesBackTheKilledOnesWindows)
+TEST_F(SideBySide, TwoLowpanesOfOneFolderNeverShareARecordAndAThirdTakesBackTheKilledOnesWindows)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND firstWindow = host.Create(L"一つ目が固定した窓");
     HWND secondWindow = host.Create(L"二つ目が固定した窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 450, 120);
     ASSERT_NE(nullptr, firstWindow);
     ASSERT_NE(nullptr, secondWindow);
     const WindowStyles firstBefore = StylesOf(firstWindow);
-    ScenarioProgram program(L"", false);
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\nMULTIPLE_STARTUP=0\r\n")));
     ASSERT_TRUE(program.Start());
     LowpaneProcess second(program.exe());
@@ -379,8 +272,8 @@ TEST(SideBySide, TwoLowpanesOfOneFolderNeverShareARecordAndAThirdTakesBackTheKil
     ASSERT_NE(nullptr, secondMain);
     PumpMessagesFor(500);
 
-    ASSERT_TRUE(PinByCandidateCommand(program, firstWindow, desktop.window()));
-    ASSERT_TRUE(PinWith(secondMain, second.processId(), secondWindow, desktop.window()));
+    ASSERT_TRUE(Pin(firstWindow));
+    ASSERT_TRUE(PinWith(secondMain, second.processId(), secondWindow, desktop()));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     ASSERT_TRUE(OpenAndCancelTrayMenu(secondMain, second.processId()));
     ASSERT_TRUE(program.Kill());
@@ -391,7 +284,7 @@ TEST(SideBySide, TwoLowpanesOfOneFolderNeverShareARecordAndAThirdTakesBackTheKil
     ASSERT_TRUE(third.Close());
     EXPECT_TRUE(IsReleased(firstWindow)) << "the killed one's window was in a record of its own";
     EXPECT_EQ(firstBefore, StylesOf(firstWindow));
-    EXPECT_TRUE(IsPinnedTo(secondWindow, desktop.window())) << "the running one's windows are left to it";
+    EXPECT_TRUE(Pinned(secondWindow)) << "the running one's windows are left to it";
 
     ASSERT_TRUE(second.Close());
     EXPECT_TRUE(IsReleased(secondWindow));
@@ -400,22 +293,19 @@ TEST(SideBySide, TwoLowpanesOfOneFolderNeverShareARecordAndAThirdTakesBackTheKil
 
 // Each rewrite decides again: once the other Lowpane is gone, the shared
 // record is written again, and the own one goes.
-TEST(SideBySide, ALowpaneLeftAloneWritesTheSharedRecordAgainAtItsNextRewrite)
+TEST_F(SideBySide, ALowpaneLeftAloneWritesTheSharedRecordAgainAtItsNextRewrite)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND early = host.Create(L"先に固定した窓");
     HWND late = host.Create(L"後で固定した窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 450, 120);
     ASSERT_NE(nullptr, early);
     ASSERT_NE(nullptr, late);
-    ScenarioProgram program(L"", false);
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\nMULTIPLE_STARTUP=0\r\n")));
     ASSERT_TRUE(program.Start());
     auto other = std::make_unique<LowpaneProcess>(program.exe());
     ASSERT_NE(nullptr, other->WaitForMainWindow());
     PumpMessagesFor(500);
 
-    ASSERT_TRUE(PinByCandidateCommand(program, early, desktop.window()));
+    ASSERT_TRUE(Pin(early));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     const std::wstring own =
         program.folder() + CurrentUserName() + L"_lowpane_pinned_" + std::to_wstring(program.pid()) + L".txt";
@@ -424,9 +314,9 @@ TEST(SideBySide, ALowpaneLeftAloneWritesTheSharedRecordAgainAtItsNextRewrite)
 
     ASSERT_TRUE(other->Close());
     other.reset();
-    ASSERT_TRUE(PinByCandidateCommand(program, late, desktop.window()));
+    ASSERT_TRUE(Pin(late));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
-    const std::string record = Text(ReadFileBytes(program.pinnedRecordFile()));
+    const std::string record = ReadFileBytes(program.pinnedRecordFile());
     EXPECT_NE(std::string::npos, record.find("\nW " + HexHandle(early) + " "));
     EXPECT_NE(std::string::npos, record.find("\nW " + HexHandle(late) + " "));
     EXPECT_FALSE(FileExists(own));
@@ -434,11 +324,8 @@ TEST(SideBySide, ALowpaneLeftAloneWritesTheSharedRecordAgainAtItsNextRewrite)
     EXPECT_EQ(0, RecordFilesIn(program.folder()));
 }
 
-TEST(KeywordFileChanges, OtherWordsOfTheSameSizeGivenTheOldWriteTimeBackAreSeenByTheNextPass)
+TEST_F(KeywordFileChanges, OtherWordsOfTheSameSizeGivenTheOldWriteTimeBackAreSeenByTheNextPass)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
-    ScenarioProgram program(L"", false);
     const std::wstring keywords = program.keywordFile(0, L"_keyword.txt");
     ASSERT_TRUE(WriteFileBytes(keywords, std::string("Notes\r\n")));
     const FILETIME old = AnHourAgo();
@@ -447,7 +334,7 @@ TEST(KeywordFileChanges, OtherWordsOfTheSameSizeGivenTheOldWriteTimeBackAreSeenB
     HWND first = host.Create(L"Notes 1");
     ASSERT_NE(nullptr, first);
     PostTrayClick(program.main(), WM_MBUTTONUP);
-    ASSERT_TRUE(WaitUntil([&] { return IsPinnedTo(first, desktop.window()); }, 10000));
+    ASSERT_TRUE(WaitPinned(first));
 
     ASSERT_TRUE(WriteFileBytes(keywords, std::string("Mates\r\n")));
     ASSERT_TRUE(SetWriteTime(keywords, old));
@@ -456,9 +343,9 @@ TEST(KeywordFileChanges, OtherWordsOfTheSameSizeGivenTheOldWriteTimeBackAreSeenB
     ASSERT_NE(nullptr, mates);
     ASSERT_NE(nullptr, notes);
     PostTrayClick(program.main(), WM_MBUTTONUP);
-    EXPECT_TRUE(WaitUntil([&] { return IsPinnedTo(mates, desktop.window()); }, 10000)) << "the new words";
+    EXPECT_TRUE(WaitPinned(mates)) << "the new words";
     PumpMessagesFor(300);
-    EXPECT_FALSE(IsPinnedTo(notes, desktop.window())) << "not the old ones";
+    EXPECT_FALSE(Pinned(notes)) << "not the old ones";
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
@@ -467,26 +354,23 @@ TEST(KeywordFileChanges, OtherWordsOfTheSameSizeGivenTheOldWriteTimeBackAreSeenB
 // and once it is let go the record is written whole by itself, with no
 // change needed. (The balloon that says so is read in-process,
 // tests/app/record_trouble_test.cpp.)
-TEST(RecordUnwritable, TheLastGoodRecordStaysWhileHeldAndIsWrittenWholeSoonAfter)
+TEST_F(RecordUnwritable, TheLastGoodRecordStaysWhileHeldAndIsWrittenWholeSoonAfter)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND first = host.Create(L"書けた窓");
     HWND second = host.Create(L"書けなかった窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 450, 120);
     HWND third = host.Create(L"また書けた窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 500, 300);
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, second);
     ASSERT_NE(nullptr, third);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, first, desktop.window()));
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(Pin(first));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     ASSERT_TRUE(RecordNames(program, first));
 
     HANDLE held = CreateFileW(program.pinnedRecordFile().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    ASSERT_TRUE(PinByCandidateCommand(program, second, desktop.window()));
+    ASSERT_TRUE(Pin(second));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     EXPECT_TRUE(Responds(program.main()));
     // Longer than a try takes: the tries while it is held change nothing.
@@ -499,7 +383,7 @@ TEST(RecordUnwritable, TheLastGoodRecordStaysWhileHeldAndIsWrittenWholeSoonAfter
         << "written without a change";
     EXPECT_TRUE(RecordNames(program, first));
 
-    ASSERT_TRUE(PinByCandidateCommand(program, third, desktop.window()));
+    ASSERT_TRUE(Pin(third));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     EXPECT_TRUE(RecordNames(program, first));
     EXPECT_TRUE(RecordNames(program, second));
@@ -511,18 +395,15 @@ TEST(RecordUnwritable, TheLastGoodRecordStaysWhileHeldAndIsWrittenWholeSoonAfter
 // The shared record's writer was killed while this Lowpane ran beside it:
 // left alone, this one writes the shared record again, and the killed one's
 // windows keep a record of their own for the next start.
-TEST(SideBySide, TheSharedRecordOfAKilledNeighbourIsKeptForTheNextStart)
+TEST_F(SideBySide, TheSharedRecordOfAKilledNeighbourIsKeptForTheNextStart)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND firstWindow = host.Create(L"殺された方の窓");
     HWND secondWindow = host.Create(L"残った方の窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 450, 120);
     ASSERT_NE(nullptr, firstWindow);
     ASSERT_NE(nullptr, secondWindow);
-    ScenarioProgram program(L"", false);
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\nMULTIPLE_STARTUP=0\r\n")));
     ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(PinByCandidateCommand(program, firstWindow, desktop.window()));
+    ASSERT_TRUE(Pin(firstWindow));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     ASSERT_TRUE(RecordNames(program, firstWindow)) << "alone, it writes the shared record";
 
@@ -531,7 +412,7 @@ TEST(SideBySide, TheSharedRecordOfAKilledNeighbourIsKeptForTheNextStart)
     ASSERT_NE(nullptr, secondMain);
     PumpMessagesFor(500);
     ASSERT_TRUE(program.Kill());
-    ASSERT_TRUE(PinWith(secondMain, second.processId(), secondWindow, desktop.window()));
+    ASSERT_TRUE(PinWith(secondMain, second.processId(), secondWindow, desktop()));
     ASSERT_TRUE(OpenAndCancelTrayMenu(secondMain, second.processId()));
     EXPECT_TRUE(RecordNames(program, secondWindow));
     EXPECT_FALSE(RecordNames(program, firstWindow)) << "the shared record is the survivor's now";
@@ -541,7 +422,7 @@ TEST(SideBySide, TheSharedRecordOfAKilledNeighbourIsKeptForTheNextStart)
     PumpMessagesFor(500);
     ASSERT_TRUE(third.Close());
     EXPECT_TRUE(IsReleased(firstWindow));
-    EXPECT_TRUE(IsPinnedTo(secondWindow, desktop.window()));
+    EXPECT_TRUE(Pinned(secondWindow));
     ASSERT_TRUE(second.Close());
     EXPECT_TRUE(IsReleased(secondWindow));
     EXPECT_EQ(0, RecordFilesIn(program.folder()));

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "support/scenario_test.h"
 #include "support/standins.h"
 
 // On Windows 10 with the virtual-desktop option on: a window a start takes
@@ -26,20 +25,19 @@ int CompanionsOf(const std::wstring& companion, HWND window)
     return count;
 }
 
+class TakeBackWithCompanions : public ScenarioTest {};
+
 }  // namespace
 
-TEST(TakeBackWithCompanions, AWindowTakenBackAfterAKillGetsItsCompanionAgain)
+TEST_F(TakeBackWithCompanions, AWindowTakenBackAfterAKillGetsItsCompanionAgain)
 {
-    FakeDesktopHost desktop(L"Progman", true);
-    ForeignWindowHost host;
     HWND window = host.Create(L"仮想デスクトップで固定した窓");
     ASSERT_NE(nullptr, window);
-    ScenarioProgram program(L"", false);
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(),
                                std::string("[OTHERS]\r\nDOTNET_NOTIFICATION=0\r\n[OPTION]\r\nVIRTUAL_DESKTOP=1\r\n")));
     const std::wstring companion = InstallCompanion(program.folder());
     ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(PinByCandidateCommand(program, window, desktop.window()));
+    ASSERT_TRUE(Pin(window));
     ASSERT_TRUE(WaitForCompanionCount(companion, 1));
     ASSERT_TRUE(program.Kill());
     EndAllCompanions();
@@ -48,7 +46,7 @@ TEST(TakeBackWithCompanions, AWindowTakenBackAfterAKillGetsItsCompanionAgain)
     ASSERT_TRUE(program.Start());
     EXPECT_TRUE(WaitForCompanionCount(companion, 2));
     EXPECT_EQ(2, CompanionsOf(companion, window));
-    EXPECT_TRUE(IsPinnedTo(window, desktop.window()));
+    EXPECT_TRUE(Pinned(window));
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(window));
     EndAllCompanions();

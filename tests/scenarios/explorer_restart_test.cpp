@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "support/scenario_test.h"
 
 // "TaskbarCreated": broadcast by the shell when it starts again, and by
 // any program that likes to (tray-refresh tools).
@@ -33,12 +31,17 @@ bool HasTrayIcon(HWND mainWindow)
     return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+// Each case makes the desktops it needs.
+class ExplorerRestart : public ScenarioTest {
+protected:
+    ExplorerRestart() : ScenarioTest(kNoDesktop) {}
+};
+
 }  // namespace
 
-TEST(ExplorerRestart, ABroadcastWhileTheIconExistsKeepsTheIconAndShowsNoBox)
+TEST_F(ExplorerRestart, ABroadcastWhileTheIconExistsKeepsTheIconAndShowsNoBox)
 {
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
     ASSERT_TRUE(HasTrayIcon(program.main()));
     for (int time = 0; time < 2; ++time) {
         SCOPED_TRACE(time);
@@ -50,21 +53,13 @@ TEST(ExplorerRestart, ABroadcastWhileTheIconExistsKeepsTheIconAndShowsNoBox)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndOneTakenOffItBeforeIsNotPinnedAgain)
+TEST_F(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndOneTakenOffItBeforeIsNotPinnedAgain)
 {
     // The old desktop lives in a process of its own, as Explorer's does.
-    auto shell = std::make_unique<ForeignWindowHost>();
-    HWND oldDesktop = shell->CreateDesktop(L"Progman");
-    ASSERT_NE(nullptr, oldDesktop);
-    ForeignWindowHost apps;
-    HWND doomed = apps.Create(L"閉じられる窓");
-    HWND survivor = apps.Create(L"生き残る窓");
-    ASSERT_NE(nullptr, doomed);
-    ASSERT_NE(nullptr, survivor);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, doomed, oldDesktop));
-    ASSERT_TRUE(PinByCandidateCommand(program, survivor, oldDesktop));
+    ASSERT_NE(nullptr, UseDesktopOfAnotherProcess(L"Progman"));
+    HWND doomed = host.Create(L"閉じられる窓");
+    HWND survivor = host.Create(L"生き残る窓");
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({doomed, survivor}));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     // One window was taken from the desktop before it went, so it survives;
     // taken off by someone else, it is no longer Lowpane's to keep. (How
@@ -75,10 +70,10 @@ TEST(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndOneTakenOffItBeforeI
     ASSERT_TRUE(WaitUntil([&] { return !RecordNames(program, survivor); }, 10000));
 
     // The shell ends: its desktop, and every window under it, go with it.
-    shell->Kill();
+    shell().Kill();
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(doomed); }, 10000));
     ASSERT_TRUE(IsWindow(survivor));
-    FakeDesktopHost newDesktop(L"Progman", true);
+    UseDesktop(L"Progman");
     ASSERT_TRUE(SendTaskbarCreated(program.main()));
 
     EXPECT_TRUE(IsReleased(survivor)) << "a window that left is not pinned again";

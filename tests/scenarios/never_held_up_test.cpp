@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "app/command_ids.h"
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "support/scenario_test.h"
 
 // Programs that stop answering while Lowpane works on their windows: the
 // tray stays answered, the exit ends in time, every window that answers
@@ -52,12 +51,16 @@ bool Answers(HWND window)
     return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result) != 0;
 }
 
-class NeverHeldUp : public testing::Test {
+class NeverHeldUp : public ScenarioTest {
 protected:
+    NeverHeldUp() : ScenarioTest(kNoDesktop) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(host.running());
-        ASSERT_NE(nullptr, desktop);
+        ASSERT_NO_FATAL_FAILURE(ScenarioTest::SetUp());
+        // The desktop in a process of its own, as the shell's is: a program
+        // that stops answering may hold the desktop's thread too, never the test.
+        ASSERT_NE(nullptr, UseDesktopOfAnotherProcess(L"Progman"));
         ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, L"_keyword.txt"), "Notes\r\n"));
     }
 
@@ -71,8 +74,6 @@ protected:
 
     // Pins every window whose title holds "Notes" by a middle click.
     void ApplyKeywords() { PostTrayClick(program.main(), WM_MBUTTONUP); }
-
-    bool WaitPinned(HWND window) { return WaitUntil([&] { return IsPinnedTo(window, desktop); }, 10000); }
 
     // Once the windows' program answers again, the next start in the same
     // folder takes back what the record names, and its exit gives
@@ -94,13 +95,6 @@ protected:
         ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
         ASSERT_TRUE(program.ExitThroughMenu());
     }
-
-    // The desktop in a process of its own, as the shell's is: a program
-    // that stops answering may hold the desktop's thread too, never the test.
-    ForeignWindowHost shell;
-    HWND desktop = shell.CreateDesktop(L"Progman");
-    ForeignWindowHost host;
-    ScenarioProgram program{L"", false};
 };
 
 }  // namespace
@@ -260,9 +254,9 @@ TEST_F(NeverHeldUp, AWindowThatHangsAsItFollowsTheDesktopViewHoldsNeitherTheOthe
     PumpMessagesFor(1500);
     host.Behave(hanging, "hang-on-moved", 60000);
 
-    HWND worker = shell.Create(L"", L"WorkerW", WS_POPUP | WS_VISIBLE, 0, 0, 0, 1280, 1024);
+    HWND worker = shell().Create(L"", L"WorkerW", WS_POPUP | WS_VISIBLE, 0, 0, 0, 1280, 1024);
     ASSERT_NE(nullptr, worker);
-    HWND view = FindWindowExW(desktop, nullptr, L"SHELLDLL_DefView", nullptr);
+    HWND view = FindWindowExW(desktop(), nullptr, L"SHELLDLL_DefView", nullptr);
     ASSERT_NE(nullptr, view);
     SetParent(view, worker);
     EXPECT_TRUE(WaitUntil([&] { return IsPinnedTo(other, worker); }, 5000)) << "the others follow";
@@ -296,7 +290,7 @@ TEST_F(NeverHeldUp, AWindowReleasedWhileItDoesNotAnswerIsGivenBackOnceItAnswers)
     ASSERT_TRUE(program.Choose(KeysForRelease(0)));
     EXPECT_LT(MillisecondsToOpenTheTrayMenu(program), kAnswerWithin);
     PumpMessagesFor(1000);
-    EXPECT_TRUE(IsPinnedTo(hanging, desktop)) << "not touched while it does not answer";
+    EXPECT_TRUE(Pinned(hanging)) << "not touched while it does not answer";
     EXPECT_TRUE(RecordNames(program, hanging));
 
     host.Wake();

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "support/foreign_windows.h"
-#include "support/scenario_support.h"
+#include "support/scenario_test.h"
 #include "support/window_tree.h"
 
 // The real program against a stand-in shell: the FakeDesktopHost of this
@@ -21,19 +20,23 @@ bool SendTaskbarCreated(HWND mainWindow)
                                &ignored) != 0;
 }
 
+// Each case puts up the shell's desktop when it needs it.
+class ShellDesktop : public ScenarioTest {
+protected:
+    ShellDesktop() : ScenarioTest(kNoDesktop) {}
+};
+
 }  // namespace
 
-TEST(ShellDesktop, ALookAlikeOfAnotherProgramTakesNoWindowEvenWhenTaskbarCreatedComes)
+TEST_F(ShellDesktop, ALookAlikeOfAnotherProgramTakesNoWindowEvenWhenTaskbarCreatedComes)
 {
-    FakeDesktopHost shell(L"Progman", true);
-    ASSERT_EQ(shell.window(), GetShellWindow());
-    ForeignWindowHost apps;
-    HWND first = apps.Create(L"最初の窓");
-    HWND second = apps.Create(L"二つ目の窓");
+    UseDesktop(L"Progman");
+    ASSERT_EQ(desktop(), GetShellWindow());
+    HWND first = host.Create(L"最初の窓");
+    HWND second = host.Create(L"二つ目の窓");
     ASSERT_NE(nullptr, second);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
-    ASSERT_TRUE(PinByCandidateCommand(program, first, shell.window()));
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(Pin(first));
 
     // Another program's WorkerW with a desktop view, in front of everything.
     ForeignWindowHost other;
@@ -42,8 +45,8 @@ TEST(ShellDesktop, ALookAlikeOfAnotherProgramTakesNoWindowEvenWhenTaskbarCreated
     SetWindowPos(lookAlike, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ASSERT_TRUE(SendTaskbarCreated(program.main()));
     PumpMessagesFor(1500);
-    EXPECT_TRUE(IsPinnedTo(first, shell.window()));
-    EXPECT_TRUE(PinByCandidateCommand(program, second, shell.window()));
+    EXPECT_TRUE(Pinned(first));
+    EXPECT_TRUE(Pin(second));
 
     // When that program ends, nothing of ours goes with it.
     other.Kill();
@@ -54,15 +57,13 @@ TEST(ShellDesktop, ALookAlikeOfAnotherProgramTakesNoWindowEvenWhenTaskbarCreated
     EXPECT_TRUE(IsReleased(second));
 }
 
-TEST(ShellDesktop, APinByHandWithNoDesktopShowsTheBoxAndTouchesNothing)
+TEST_F(ShellDesktop, APinByHandWithNoDesktopShowsTheBoxAndTouchesNothing)
 {
     ASSERT_EQ(nullptr, GetShellWindow());
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"手で選ぶ窓");
+    HWND window = host.Create(L"手で選ぶ窓");
     ASSERT_NE(nullptr, window);
     const WindowStyles before = StylesOf(window);
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    ASSERT_TRUE(program.Start());
 
     const int index = CandidateIndexOf(window);
     ASSERT_GE(index, 0);
@@ -83,14 +84,12 @@ TEST(ShellDesktop, APinByHandWithNoDesktopShowsTheBoxAndTouchesNothing)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(ShellDesktop, WithApplyAtStartupAndNoDesktopYetTheWindowWaitsUntouchedUntilTheDesktopComes)
+TEST_F(ShellDesktop, WithApplyAtStartupAndNoDesktopYetTheWindowWaitsUntouchedUntilTheDesktopComes)
 {
     ASSERT_EQ(nullptr, GetShellWindow());
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"起動時に待つ窓");
+    HWND window = host.Create(L"起動時に待つ窓");
     ASSERT_NE(nullptr, window);
     const WindowStyles before = StylesOf(window);
-    ScenarioProgram program(L"", false);
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), "[OPTION]\r\nAPPLY_AT_STARTUP=1\r\n"));
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), Utf16LeBytes(L"起動時に待つ\r\n")));
     ASSERT_TRUE(program.Start());
@@ -101,10 +100,10 @@ TEST(ShellDesktop, WithApplyAtStartupAndNoDesktopYetTheWindowWaitsUntouchedUntil
     EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty()) << "a pin the program chose shows no box";
 
     // The shell comes up a few seconds later and says so.
-    FakeDesktopHost shell(L"Progman", true);
-    ASSERT_EQ(shell.window(), GetShellWindow());
+    UseDesktop(L"Progman");
+    ASSERT_EQ(desktop(), GetShellWindow());
     ASSERT_TRUE(SendTaskbarCreated(program.main()));
-    EXPECT_TRUE(WaitUntil([&] { return IsPinnedTo(window, shell.window()); }, 3000));
+    EXPECT_TRUE(WaitPinned(window, 3000));
     EXPECT_TRUE(RecordNames(program, window));
 
     ASSERT_TRUE(program.ExitThroughMenu());
@@ -112,33 +111,29 @@ TEST(ShellDesktop, WithApplyAtStartupAndNoDesktopYetTheWindowWaitsUntouchedUntil
     EXPECT_EQ(before, StylesOf(window));
 }
 
-TEST(ShellDesktop, ADesktopThatAppearsWithoutABroadcastIsFoundByTheHostCheck)
+TEST_F(ShellDesktop, ADesktopThatAppearsWithoutABroadcastIsFoundByTheHostCheck)
 {
     ASSERT_EQ(nullptr, GetShellWindow());
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"後から来る窓");
+    HWND window = host.Create(L"後から来る窓");
     ASSERT_NE(nullptr, window);
-    ScenarioProgram program(L"", false);
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), "[OPTION]\r\nAPPLY_AT_STARTUP=1\r\n"));
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), Utf16LeBytes(L"後から来る\r\n")));
     ASSERT_TRUE(program.Start());
     PumpMessagesFor(1500);
     ASSERT_TRUE(IsReleased(window));
 
-    FakeDesktopHost shell(L"Progman", true);
-    EXPECT_TRUE(WaitUntil([&] { return IsPinnedTo(window, shell.window()); }, 2000));
+    UseDesktop(L"Progman");
+    EXPECT_TRUE(WaitPinned(window, 2000));
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(window));
 }
 
-TEST(ShellDesktop, WhenTheShellMovesTheDesktopViewIntoAWorkerWPinnedWindowsFollowWithinASecond)
+TEST_F(ShellDesktop, WhenTheShellMovesTheDesktopViewIntoAWorkerWPinnedWindowsFollowWithinASecond)
 {
-    FakeDesktopHost shell(L"Progman", true);
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"ついていく窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 150, 120, 320, 210);
+    UseDesktop(L"Progman");
+    HWND window = host.Create(L"ついていく窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 150, 120, 320, 210);
     ASSERT_NE(nullptr, window);
-    ScenarioProgram program;
-    ASSERT_TRUE(PinByCandidateCommand(program, window, shell.window()));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({window}));
     // The attach's posted minimize and restore pass first.
     PumpMessagesFor(1500);
     ASSERT_FALSE(IsIconic(window));
@@ -149,7 +144,7 @@ TEST(ShellDesktop, WhenTheShellMovesTheDesktopViewIntoAWorkerWPinnedWindowsFollo
     HWND worker = MakeWindowOfClass(L"WorkerW", nullptr);
     ASSERT_NE(nullptr, worker);
     SetWindowPos(worker, HWND_TOP, 30, 20, 1280, 1024, SWP_NOACTIVATE);
-    SetParent(FindWindowExW(shell.window(), nullptr, L"SHELLDLL_DefView", nullptr), worker);
+    SetParent(FindWindowExW(desktop(), nullptr, L"SHELLDLL_DefView", nullptr), worker);
 
     // Re-parented first and put back in its place right after, by another
     // process: both within the second.
@@ -162,15 +157,13 @@ TEST(ShellDesktop, WhenTheShellMovesTheDesktopViewIntoAWorkerWPinnedWindowsFollo
     DestroyWindow(worker);
 }
 
-TEST(ShellDesktop, WithTheWallpaperInsideProgmanARaisedWallpaperGoesBackBelowThePinnedWindow)
+TEST_F(ShellDesktop, WithTheWallpaperInsideProgmanARaisedWallpaperGoesBackBelowThePinnedWindow)
 {
-    FakeDesktopHost shell(L"Progman", true);
-    HWND wallpaper = MakeWindowOfClass(L"WorkerW", shell.window());
+    UseDesktop(L"Progman");
+    HWND wallpaper = MakeWindowOfClass(L"WorkerW", desktop());
     ASSERT_NE(nullptr, wallpaper);
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"壁紙の上の窓");
-    ScenarioProgram program;
-    ASSERT_TRUE(PinByCandidateCommand(program, window, shell.window()));
+    HWND window = host.Create(L"壁紙の上の窓");
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({window}));
     // The attach ends with a minimize and a restore posted to the window's
     // program, and a restore raises it: let those pass first.
     PumpMessagesFor(1500);
@@ -179,20 +172,17 @@ TEST(ShellDesktop, WithTheWallpaperInsideProgmanARaisedWallpaperGoesBackBelowThe
     SetWindowPos(wallpaper, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ASSERT_FALSE(IsAbove(window, wallpaper));
     EXPECT_TRUE(WaitUntil([&] { return IsAbove(window, wallpaper); }, 1500));
-    EXPECT_TRUE(IsPinnedTo(window, shell.window()));
+    EXPECT_TRUE(Pinned(window));
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST(ShellDesktop, AWindowTakenOffTheDesktopIsLetGoWithinThreeSecondsAndLeftAloneAtExit)
+TEST_F(ShellDesktop, AWindowTakenOffTheDesktopIsLetGoWithinThreeSecondsAndLeftAloneAtExit)
 {
-    FakeDesktopHost shell(L"Progman", true);
-    ForeignWindowHost apps;
-    HWND leaves = apps.Create(L"離れる窓");
-    HWND stays = apps.Create(L"残る窓");
+    UseDesktop(L"Progman");
+    HWND leaves = host.Create(L"離れる窓");
+    HWND stays = host.Create(L"残る窓");
     const WindowStyles staysBefore = StylesOf(stays);
-    ScenarioProgram program;
-    ASSERT_TRUE(PinByCandidateCommand(program, leaves, shell.window()));
-    ASSERT_TRUE(PinByCandidateCommand(program, stays, shell.window()));
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({leaves, stays}));
     ASSERT_TRUE(RecordNames(program, leaves));
     // The host check waits for the attach: the three seconds count from
     // after it (the pins wait for its last call) and the program's answer.
@@ -223,16 +213,14 @@ static bool ChooseCandidate(ScenarioProgram& program, HWND window)
     return true;
 }
 
-TEST(ShellDesktop, AWindowWhoseProgramTakesItBackAtOnceIsNeitherListedNorRecorded)
+TEST_F(ShellDesktop, AWindowWhoseProgramTakesItBackAtOnceIsNeitherListedNorRecorded)
 {
-    FakeDesktopHost shell(L"Progman", true);
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"すぐ戻る窓", L"LowpaneForeignWindow", kForeignDefaultStyle, WS_EX_TOPMOST);
+    UseDesktop(L"Progman");
+    HWND window = host.Create(L"すぐ戻る窓", L"LowpaneForeignWindow", kForeignDefaultStyle, WS_EX_TOPMOST);
     ASSERT_NE(nullptr, window);
     const WindowStyles before = StylesOf(window);
-    apps.Behave(window, "take-back-when-parented");
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    host.Behave(window, "take-back-when-parented");
+    ASSERT_TRUE(program.Start());
 
     ASSERT_TRUE(ChooseCandidate(program, window));
     PumpMessagesFor(3000);
@@ -244,16 +232,14 @@ TEST(ShellDesktop, AWindowWhoseProgramTakesItBackAtOnceIsNeitherListedNorRecorde
     EXPECT_EQ(before, StylesOf(window));
 }
 
-TEST(ShellDesktop, AWindowDestroyedWhileItIsAttachedIsNeitherListedNorRecorded)
+TEST_F(ShellDesktop, AWindowDestroyedWhileItIsAttachedIsNeitherListedNorRecorded)
 {
-    FakeDesktopHost shell(L"Progman", true);
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"途中で消える窓");
+    UseDesktop(L"Progman");
+    HWND window = host.Create(L"途中で消える窓");
     ASSERT_NE(nullptr, window);
     // Answered the question, then gone once the attach has begun.
-    apps.Behave(window, "destroy-on-layered");
-    ScenarioProgram program;
-    ASSERT_NE(nullptr, program.main());
+    host.Behave(window, "destroy-on-layered");
+    ASSERT_TRUE(program.Start());
 
     ASSERT_TRUE(ChooseCandidate(program, window));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }, 5000));

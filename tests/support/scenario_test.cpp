@@ -17,6 +17,14 @@ void ScenarioTest::UseDesktop(const wchar_t* desktopClass)
     desktop_.reset(new FakeDesktopHost(desktopClass, true));
 }
 
+HWND ScenarioTest::UseDesktopOfAnotherProcess(const wchar_t* desktopClass)
+{
+    desktop_.reset();
+    shell_.reset(new ForeignWindowHost);
+    shellDesktop_ = shell_->CreateDesktop(desktopClass);
+    return shellDesktop_;
+}
+
 void ScenarioTest::StartAndPin(std::initializer_list<HWND> windows)
 {
     for (HWND window : windows) {

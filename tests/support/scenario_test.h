@@ -22,9 +22,16 @@ protected:
     explicit ScenarioTest(const wchar_t* desktopClass = L"Progman", int desktopX = 0, int desktopY = 0);
     void SetUp() override;
 
-    // Puts a stand-in of another class in place of the first (before the start).
+    // Puts a stand-in of another class in place of the first (before the
+    // start), or one where there was none (a shell that comes up late).
     void UseDesktop(const wchar_t* desktopClass);
-    HWND desktop() const { return desktop_ ? desktop_->window() : nullptr; }
+    // Puts the desktop in a process of its own, shell(), in place of the
+    // stand-in of this one, as Explorer's is: a window made under it waits
+    // for that process, not for the test, and it can be ended. Null when it
+    // could not be made.
+    HWND UseDesktopOfAnotherProcess(const wchar_t* desktopClass = L"Progman");
+    ForeignWindowHost& shell() { return *shell_; }
+    HWND desktop() const { return desktop_ ? desktop_->window() : shellDesktop_; }
 
     // Pinned to the stand-in desktop by the candidate's command, or by
     // choosing it in the real menu.
@@ -38,6 +45,8 @@ protected:
 
     // Declared in this order so that the program ends before the windows
     // it may hold go, and those before the desktop they are pinned to.
+    std::unique_ptr<ForeignWindowHost> shell_;
+    HWND shellDesktop_ = nullptr;
     std::unique_ptr<FakeDesktopHost> desktop_;
     ForeignWindowHost host;
     ScenarioProgram program{L"", false};
