@@ -219,12 +219,6 @@ void ForgetForeignJob(ForeignJobId id)
     SweepForgottenJobs();
 }
 
-int RunningForeignJobs()
-{
-    int running = 0;
-    for (const ForeignJob* job : s_jobs) {
-        running += WorkerEnded(job) ? 0 : 1;
-    }
     return running;
 }
 

@@ -53,8 +53,6 @@ void StopForeignJob(ForeignJobId job);
 // The main thread has done with the job: its memory goes once its worker
 // has ended. A job still running goes on by itself.
 void ForgetForeignJob(ForeignJobId job);
-// Jobs whose workers still run.
-int RunningForeignJobs();
 
 // Any thread, touching no job list or other state (the crash give-back):
 // gives the window back on a worker of its own, waiting at most `deadline`.
