@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Lowpane for 64-bit and 32-bit Windows, packs both release archives
-# and runs every test of both builds under Wine. ctest runs the test cases
-# in lanes, each with its own Xvfb display and Wine prefix.
+# Builds Lowpane for 64-bit and 32-bit Windows, packs both release archives,
+# runs every test of both builds under Wine and the headless demo of
+# scripts/run.sh. ctest runs the test cases in lanes, each with its own Xvfb
+# display and Wine prefix; the demo has a lane of its own.
 #   LOWPANE_TEST_LANES  lanes per build (default: from the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,7 +42,13 @@ stop_displays() {
         rm -f "$file"
     done
 }
-trap stop_displays EXIT
+# An early exit waits for the demo, which ends its own display.
+demo=""
+finish() {
+    if [ -n "$demo" ]; then wait "$demo" 2>/dev/null || true; fi
+    stop_displays
+}
+trap finish EXIT
 
 # The template prefixes (several seconds each) are made while the build runs.
 prepare_log=build/prepare-prefixes.log
@@ -61,6 +68,13 @@ echo "test: both builds done after $SECONDS s"
 
 scripts/check-release.sh
 wait "$prepare" || { cat "$prepare_log"; exit 1; }
+
+# The headless demo of scripts/run.sh, in a lane and display of its own,
+# beside the fuzz run and the suites: it mostly waits for Wine, and takes
+# about half a minute. Its output comes whole once the suites are done.
+demo_log=build/demo.log
+scripts/demo.sh build/x64 </dev/null >"$demo_log" 2>&1 &
+demo=$!
 
 # Each suite's output also lands in build/test-<arch>.log. Side by side,
 # each line carries the suite's name and the fuzz run's output comes whole
@@ -105,6 +119,16 @@ else
     fi
 fi
 
+demo_status=0
+wait "$demo" || demo_status=1
+demo=""
+cat "$demo_log"
+echo "test: demo done after $SECONDS s"
+if [ "$demo_status" != 0 ]; then
+    echo "test: the demo failed (see above)"
+    status=1
+fi
+
 # One closing line for both suites, as ctest gives for one.
 passed=0
 failed=0
@@ -120,5 +144,7 @@ for label in x64 x86; do
     passed=$((passed + total - bad))
     failed=$((failed + bad))
 done
-echo "tests: $passed passed, $failed failed"
+demo_result=ok
+if [ "$demo_status" != 0 ]; then demo_result=FAILED; fi
+echo "tests: $passed passed, $failed failed; demo: $demo_result"
 exit "$status"
