@@ -30,9 +30,17 @@ for arch in x64 x86; do
     cmake --preset "$arch" -DLOWPANE_TEST_LANES="$lanes" -DLOWPANE_TEST_PCH="$pch" >/dev/null
 done
 
-# The lanes' displays end with the command; the next run makes new ones.
-stop_displays() {
-    local file pid
+# The lanes' Wine servers and displays end with the command; the next run
+# makes new ones. A server would otherwise linger for its last half minute.
+# Each server takes most of a second to end: all at once.
+stop_lanes() {
+    local prefix file pid stopping=()
+    for prefix in build/x64/wine/prefix-* build/x86/wine/prefix-*; do
+        [ -d "$prefix" ] || continue
+        WINEPREFIX="$(cd "$prefix" && pwd)" wineserver -k </dev/null >/dev/null 2>&1 &
+        stopping+=($!)
+    done
+    for pid in "${stopping[@]}"; do wait "$pid" || true; done
     for file in build/x64/wine/display-*.pid build/x86/wine/display-*.pid; do
         [ -f "$file" ] || continue
         pid="$(cat "$file")"
@@ -46,7 +54,7 @@ stop_displays() {
 demo=""
 finish() {
     if [ -n "$demo" ]; then wait "$demo" 2>/dev/null || true; fi
-    stop_displays
+    stop_lanes
 }
 trap finish EXIT
 
