@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Lowpane for 64-bit and 32-bit Windows, packs both release archives
-# and runs every test of both builds under Wine. ctest runs the test cases
-# in lanes, each with its own Xvfb display and Wine prefix.
+# Builds Lowpane for 64-bit and 32-bit Windows, packs both release archives,
+# runs every test of both builds under Wine and the headless demo of
+# scripts/run.sh. ctest runs the test cases in lanes, each with its own Xvfb
+# display and Wine prefix; the demo has a lane of its own.
 #   LOWPANE_TEST_LANES  lanes per build (default: from the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,9 +30,17 @@ for arch in x64 x86; do
     cmake --preset "$arch" -DLOWPANE_TEST_LANES="$lanes" -DLOWPANE_TEST_PCH="$pch" >/dev/null
 done
 
-# The lanes' displays end with the command; the next run makes new ones.
-stop_displays() {
-    local file pid
+# The lanes' Wine servers and displays end with the command; the next run
+# makes new ones. A server would otherwise linger for its last half minute.
+# Each server takes most of a second to end: all at once.
+stop_lanes() {
+    local prefix file pid stopping=()
+    for prefix in build/x64/wine/prefix-* build/x86/wine/prefix-*; do
+        [ -d "$prefix" ] || continue
+        WINEPREFIX="$(cd "$prefix" && pwd)" wineserver -k </dev/null >/dev/null 2>&1 &
+        stopping+=($!)
+    done
+    for pid in "${stopping[@]}"; do wait "$pid" || true; done
     for file in build/x64/wine/display-*.pid build/x86/wine/display-*.pid; do
         [ -f "$file" ] || continue
         pid="$(cat "$file")"
@@ -41,7 +50,13 @@ stop_displays() {
         rm -f "$file"
     done
 }
-trap stop_displays EXIT
+# An early exit waits for the demo, which ends its own display.
+demo=""
+finish() {
+    if [ -n "$demo" ]; then wait "$demo" 2>/dev/null || true; fi
+    stop_lanes
+}
+trap finish EXIT
 
 # The template prefixes (several seconds each) are made while the build runs.
 prepare_log=build/prepare-prefixes.log
@@ -61,6 +76,13 @@ echo "test: both builds done after $SECONDS s"
 
 scripts/check-release.sh
 wait "$prepare" || { cat "$prepare_log"; exit 1; }
+
+# The headless demo of scripts/run.sh, in a lane and display of its own,
+# beside the fuzz run and the suites: it mostly waits for Wine, and takes
+# about half a minute. Its output comes whole once the suites are done.
+demo_log=build/demo.log
+scripts/demo.sh build/x64 </dev/null >"$demo_log" 2>&1 &
+demo=$!
 
 # Each suite's output also lands in build/test-<arch>.log. Side by side,
 # each line carries the suite's name and the fuzz run's output comes whole
@@ -105,6 +127,16 @@ else
     fi
 fi
 
+demo_status=0
+wait "$demo" || demo_status=1
+demo=""
+cat "$demo_log"
+echo "test: demo done after $SECONDS s"
+if [ "$demo_status" != 0 ]; then
+    echo "test: the demo failed (see above)"
+    status=1
+fi
+
 # One closing line for both suites, as ctest gives for one.
 passed=0
 failed=0
@@ -120,5 +152,7 @@ for label in x64 x86; do
     passed=$((passed + total - bad))
     failed=$((failed + bad))
 done
-echo "tests: $passed passed, $failed failed"
+demo_result=ok
+if [ "$demo_status" != 0 ]; then demo_result=FAILED; fi
+echo "tests: $passed passed, $failed failed; demo: $demo_result"
 exit "$status"

@@ -77,6 +77,7 @@ TEST(AttachToDesktop, TopmostWindowLosesTopmostKeepsItsPlaceAndBecomesALayeredCh
     GetWindowRect(window, &before);
 
     EXPECT_EQ(1, AttachToDesktop(window));
+    ASSERT_TRUE(WaitForHandedOverMinimizeAndRestore(window));
 
     EXPECT_EQ(0, ExStyleOf(window) & WS_EX_TOPMOST);
     EXPECT_NE(0, ExStyleOf(window) & WS_EX_LAYERED);
@@ -193,9 +194,10 @@ TEST(ShowCommands, MinimizeAllMinimizesEveryPinnedWindow)
     HWND second = foreign.Create(L"second");
     ASSERT_EQ(1, RegisterWindow(first));
     ASSERT_EQ(1, RegisterWindow(second));
-    // The attach ends with a minimize and a restore handed to the windows'
-    // program, which may not have had its turn yet.
-    ASSERT_TRUE(WaitUntil([&] { return !IsIconic(first) && !IsIconic(second); }, 5000));
+    ASSERT_TRUE(WaitForHandedOverMinimizeAndRestore(first));
+    ASSERT_TRUE(WaitForHandedOverMinimizeAndRestore(second));
+    ASSERT_FALSE(IsIconic(first));
+    ASSERT_FALSE(IsIconic(second));
 
     MinimizeAll();
 
@@ -216,8 +218,7 @@ TEST_P(Toggle, RestoresAMinimizedWindowAndMinimizesAnyOther)
     ForeignWindowHost foreign;
     HWND window = foreign.Create(L"toggled");
     ASSERT_EQ(1, RegisterWindow(window));
-    // The attachment's own minimize and restore are on their way first.
-    PumpMessagesFor(200);
+    ASSERT_TRUE(WaitForHandedOverMinimizeAndRestore(window));
     ShowWindow(window, GetParam().showBefore);
     ASSERT_EQ(GetParam().showBefore == SW_MINIMIZE, IsIconic(window) != FALSE);
 

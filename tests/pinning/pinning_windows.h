@@ -97,6 +97,17 @@ inline std::vector<HWND> CreateSortedWindows(int count, DWORD style = WS_OVERLAP
     return windows;
 }
 
+// The attach ends by handing the window's program a minimize and a restore
+// without waiting for them. A message sent to the window after them is
+// handled after them, so once it is answered both have been carried out.
+// Meanwhile this thread handles what is sent to it (the window may be
+// under a stand-in desktop of this thread).
+inline bool WaitForHandedOverMinimizeAndRestore(HWND window, DWORD timeoutMilliseconds = 30000)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMilliseconds, &result) != 0;
+}
+
 inline std::vector<HWND> TableHandles()
 {
     std::vector<HWND> handles;

@@ -86,9 +86,8 @@ protected:
         // An own window as well: it counts what it is told.
         ownWindow_ = CreateRecordingWindow(L"pinned own");
         ASSERT_EQ(1, RegisterWindow(ownWindow_));
-        // The attach's minimize and restore are handed to the other program,
-        // which may not have had its turn yet.
-        ASSERT_TRUE(WaitUntil([&] { return !IsIconic(foreignWindow_); }, 5000));
+        ASSERT_TRUE(WaitForHandedOverMinimizeAndRestore(foreignWindow_));
+        ASSERT_FALSE(IsIconic(foreignWindow_));
         ClearLog(ownWindow_);
     }
 

@@ -1,12 +1,13 @@
 // Shows a newcomer what Lowpane does, for a screenshot: puts up a stand-in
-// for the shell's desktop (Wine has none), starts lowpane.exe from its own
-// folder, opens a sample window with a Japanese title, pins it
-// through the real tray menu, then opens the menu again on "登録解除(&T)"
-// so the window's label is on screen. It writes "menu-open.flag" beside
-// itself and waits (up to a minute) for "shot-done.flag"; then it closes
-// the menu, ends Lowpane with its exit command and checks that the window
-// was given back. Exit code 0 when every step worked; "demo-result.txt"
-// beside it says "ok" or which step failed.
+// for the shell's desktop (Wine has none), starts lowpane.exe in a scratch
+// folder, has another program (window_host.exe) open a sample window with
+// a Japanese title, pins it through the real tray menu, then opens the
+// menu again on "登録解除(&T)" so the window's label is on screen. It
+// writes "menu-open.flag" beside itself and waits (up to a minute) for
+// "shot-done.flag"; then it closes the menu, ends Lowpane through the
+// menu's exit item and checks that the window was given back. Exit code 0
+// when every step worked; "demo-result.txt" beside it says "ok" or which
+// step failed.
 #include <windows.h>
 
 #include <stdio.h>
@@ -15,219 +16,48 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/command_ids.h"
-#include "pinning/candidates.h"
-#include "system/settings.h"
+#include "support/foreign_windows.h"
+#include "support/scenario_support.h"
+#include "support/test_support.h"
 
 namespace {
 
 const wchar_t kSampleTitle[] = L"議事録 - メモ帳";
 const wchar_t kSampleClass[] = L"LowpaneDemoWindow";
+const wchar_t kSampleText[] = L"2026年12月 定例会議\r\n\r\n・議題 1: 来期の計画\r\n・議題 2: デスクトップの整理\r\n\r\n"
+                              L"この窓は Lowpane でデスクトップに固定されています。";
+// Where the tray menu opens: it opens at the cursor.
+const POINT kMenuPlace = {520, 120};
 
-std::wstring OwnFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1);
-}
-
-void Pump(DWORD milliseconds)
-{
-    const DWORD start = GetTickCount();
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(10);
-    } while (GetTickCount() - start < milliseconds);
-}
-
-// Pumps this thread's messages while waiting: the sample window is ours,
-// and pinning it sends it messages.
-template <typename Condition>
-bool WaitFor(Condition condition, DWORD timeout)
-{
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeout) {
-            return false;
-        }
-        Pump(50);
-    }
-    return true;
-}
-
-LRESULT CALLBACK SampleProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_PAINT) {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        RECT area;
-        GetClientRect(window, &area);
-        InflateRect(&area, -16, -16);
-        const wchar_t text[] = L"2026年12月 定例会議\r\n\r\n・議題 1: 来期の計画\r\n・議題 2: デスクトップの整理\r\n\r\n"
-                               L"この窓は Lowpane でデスクトップに固定されています。";
-        SetBkMode(dc, TRANSPARENT);
-        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-        DrawTextW(dc, text, -1, &area, DT_LEFT | DT_WORDBREAK);
-        SelectObject(dc, old);
-        EndPaint(window, &paint);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK DesktopProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// Wine has no shell desktop: a stand-in "Progman" with its
-// "SHELLDLL_DefView" child, the desktop's size, at the bottom.
-HWND CreateDesktopStandIn()
+// The stand-in desktop takes a class already registered under its name:
+// ours paint a wallpaper colour, so the screenshot shows where the desktop is.
+void RegisterWallpaperClasses()
 {
     WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DesktopProc;
+    windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hbrBackground = CreateSolidBrush(RGB(58, 110, 165));
-    windowClass.lpszClassName = L"Progman";
-    RegisterClassW(&windowClass);
-    windowClass.lpszClassName = L"SHELLDLL_DefView";
-    RegisterClassW(&windowClass);
-    RECT work;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    HWND host = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"Progman", L"Program Manager", WS_POPUP | WS_VISIBLE,
-                                work.left, work.top, work.right - work.left, work.bottom - work.top, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-    CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, work.right - work.left,
-                    work.bottom - work.top, host, nullptr, GetModuleHandleW(nullptr), nullptr);
-    SetWindowPos(host, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    return host;
+    for (const wchar_t* name : {L"Progman", L"SHELLDLL_DefView"}) {
+        windowClass.lpszClassName = name;
+        RegisterClassW(&windowClass);
+    }
 }
 
-HWND CreateSampleWindow()
+std::wstring Beside(const wchar_t* name)
 {
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = SampleProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = kSampleClass;
-    RegisterClassW(&windowClass);
-    return CreateWindowExW(0, kSampleClass, kSampleTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 440, 260,
-                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return BinaryFolder() + name;
 }
 
-HWND VisibleMenu()
+bool Exists(const std::wstring& path)
 {
-    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); window;
-         window = FindWindowExW(nullptr, window, L"#32768", nullptr)) {
-        if (IsWindowVisible(window)) {
-            return window;
-        }
-    }
-    return nullptr;
-}
-
-void PostKey(HWND window, UINT key)
-{
-    PostMessageW(window, WM_KEYDOWN, key, 1);
-    PostMessageW(window, WM_KEYUP, key, 0xC0000001);
-    Pump(150);
-}
-
-// Opens the tray menu at `x`, `y` and types the keys into it.
-bool OpenMenuAndType(HWND lowpane, int x, int y, const std::vector<UINT>& keys)
-{
-    // The menu opens at the cursor.
-    SetCursorPos(x, y);
-    PostMessageW(lowpane, WM_APP, 1, WM_RBUTTONUP);
-    HWND menu = nullptr;
-    if (!WaitFor([&] { return (menu = VisibleMenu()) != nullptr; }, 20000)) {
-        return false;
-    }
-    Pump(200);
-    // The menu loop reads the keys from its thread's queue, submenus included.
-    for (UINT key : keys) {
-        PostKey(menu, key);
-    }
-    return true;
-}
-
-// Whether Lowpane offers the window: to Lowpane this demo's windows are
-// another program's, and Lowpane's own are never offered.
-bool OfferedByLowpane(HWND window, DWORD lowpaneProcess)
-{
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (processId == lowpaneProcess) {
-        return false;
-    }
-    if (processId != GetCurrentProcessId()) {
-        CandidateWindow candidate;
-        return ReadCandidate(window, System().Settings.NO_TITLE != 0, &candidate);
-    }
-    wchar_t className[kWindowTextCapacity] = {};
-    GetClassNameW(window, className, kWindowTextCapacity);
-    // The same test as for any other window, with the own-process rule left out.
-    return IsWindowVisible(window) && !IsShellWindowClass(className);
-}
-
-struct OfferSearch {
-    HWND window;
-    DWORD lowpaneProcess;
-    int offered;
-    int index;
-};
-
-BOOL CALLBACK CountOffered(HWND window, LPARAM context)
-{
-    OfferSearch* search = reinterpret_cast<OfferSearch*>(context);
-    if (search->offered >= kMaxCandidates) {
-        return FALSE;
-    }
-    if (!OfferedByLowpane(window, search->lowpaneProcess)) {
-        return TRUE;
-    }
-    if (window == search->window) {
-        search->index = search->offered;
-    }
-    search->offered += 1;
-    return TRUE;
-}
-
-int CandidateIndexOf(HWND window, DWORD lowpaneProcess)
-{
-    // Windows that come with Lowpane's start (its tray) settle first.
-    int index = -1;
-    for (int round = 0; round < 10; ++round) {
-        Pump(250);
-        OfferSearch search = {window, lowpaneProcess, 0, -1};
-        EnumWindows(CountOffered, reinterpret_cast<LPARAM>(&search));
-        if (search.index >= 0 && search.index == index) {
-            break;
-        }
-        index = search.index;
-    }
-    return index;
-}
-
-HWND g_desktop = nullptr;
-
-bool IsPinned(HWND window)
-{
-    return GetAncestor(window, GA_PARENT) == g_desktop;
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The outcome for the script, which cannot see this program's exit code
 // through the Wine desktop that runs it.
 int Report(const char* outcome)
 {
-    if (FILE* file = _wfopen((OwnFolder() + L"demo-result.txt").c_str(), L"w")) {
+    if (FILE* file = _wfopen(Beside(L"demo-result.txt").c_str(), L"w")) {
         fprintf(file, "%s\n", outcome);
         fclose(file);
     }
@@ -240,77 +70,97 @@ int Fail(const char* step)
     return Report(step);
 }
 
+// Lowpane and the window host are started from here and so belong to
+// this job: should the demo crash, they end with it instead of keeping the
+// Wine desktop, and the script that waits for it, open. The handle stays
+// open until the process ends.
+void EndHelpersWithThisProcess()
+{
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job) {
+        return;
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+        !AssignProcessToJobObject(job, GetCurrentProcess())) {
+        CloseHandle(job);
+    }
+}
+
+int RunDemo()
+{
+    EndHelpersWithThisProcess();
+    RegisterWallpaperClasses();
+    FakeDesktopHost desktop(L"Progman", true);
+    if (!desktop.window() || GetShellWindow() != desktop.window()) {
+        return Fail("the stand-in desktop is not the shell's");
+    }
+    // Below every window, as the real desktop is.
+    SetWindowPos(desktop.window(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    ForeignWindowHost notes;
+    HWND sample = notes.Create(kSampleTitle, kSampleClass, kForeignDefaultStyle, 0, 40, 40, 440, 260);
+    if (!sample) {
+        return Fail("no sample window");
+    }
+    // Its contents, drawn by its own program.
+    notes.CreateChild(sample, kSampleText, 16, 16, 400, 190, L"STATIC");
+    PumpMessagesFor(300);
+
+    ScenarioProgram lowpane;
+    if (!lowpane.main()) {
+        return Fail("no Lowpane main window");
+    }
+    if (!MoveCursorTo(kMenuPlace)) {
+        return Fail("the mouse did not move");
+    }
+
+    // Pinned through "ウィンドウ登録(&W)".
+    if (!PinThroughMenu(lowpane, sample, desktop.window())) {
+        return Fail("pinning through the menu did not work");
+    }
+    // Its contents again, now drawn inside the desktop.
+    RedrawWindow(sample, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    PumpMessagesFor(500);
+
+    // The menu again, open on "登録解除(&T)", the second item, with the sample's label.
+    HWND menu = lowpane.OpenMenu();
+    if (!menu) {
+        return Fail("the menu did not open again");
+    }
+    for (UINT key : {VK_DOWN, VK_DOWN, VK_RIGHT}) {
+        PostKey(menu, key);
+    }
+    PumpMessagesFor(800);
+    if (FILE* flag = _wfopen(Beside(L"menu-open.flag").c_str(), L"w")) {
+        fclose(flag);
+    }
+    WaitUntil([] { return Exists(Beside(L"shot-done.flag")); }, 60000);
+
+    // Submenu first, then the menu itself.
+    for (int i = 0; i < 4 && VisibleMenuOf(lowpane.pid()); ++i) {
+        PostKey(VisibleMenuOf(lowpane.pid()), VK_ESCAPE);
+        PumpMessagesFor(150);
+    }
+    if (!WaitUntil([&] { return VisibleMenuOf(lowpane.pid()) == nullptr; }, 5000)) {
+        return Fail("the menu did not close");
+    }
+    if (!lowpane.ExitThroughMenu()) {
+        return Fail("Lowpane did not end through its menu");
+    }
+    if (!IsReleased(sample)) {
+        return Fail("the sample window was not given back");
+    }
+    return Report("ok");
+}
+
 }  // namespace
 
 int wmain()
 {
-    const std::wstring folder = OwnFolder();
-    DeleteFileW((folder + L"menu-open.flag").c_str());
-    DeleteFileW((folder + L"shot-done.flag").c_str());
-    DeleteFileW((folder + L"demo-result.txt").c_str());
-
-    g_desktop = CreateDesktopStandIn();
-    HWND sample = CreateSampleWindow();
-    if (!sample) {
-        return Fail("no sample window");
-    }
-    Pump(300);
-
-    std::wstring exe = folder + L"lowpane.exe";
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                        &info)) {
-        return Fail("lowpane.exe did not start");
-    }
-    CloseHandle(info.hThread);
-
-    HWND lowpane = nullptr;
-    if (!WaitFor([&] { return (lowpane = FindWindowW(L"LOWPANE_MAIN", nullptr)) != nullptr; }, 30000)) {
-        return Fail("no Lowpane main window");
-    }
-
-    // Pin the sample through "ウィンドウ登録(&W)".
-    const int index = CandidateIndexOf(sample, info.dwProcessId);
-    if (index < 0) {
-        return Fail("the sample window is not offered");
-    }
-    std::vector<UINT> keys = {VK_DOWN, VK_RIGHT};
-    keys.insert(keys.end(), static_cast<size_t>(index), VK_DOWN);
-    keys.push_back(VK_RETURN);
-    if (!OpenMenuAndType(lowpane, 520, 120, keys) || !WaitFor([&] { return IsPinned(sample); }, 20000)) {
-        return Fail("pinning through the menu did not work");
-    }
-    // Its contents again, now drawn inside the desktop.
-    RedrawWindow(sample, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-    Pump(500);
-
-    // The menu again, open on "登録解除(&T)" with the sample's label.
-    if (!OpenMenuAndType(lowpane, 520, 120, {VK_DOWN, VK_DOWN, VK_RIGHT})) {
-        return Fail("the menu did not open again");
-    }
-    Pump(800);
-    if (FILE* flag = _wfopen((folder + L"menu-open.flag").c_str(), L"w")) {
-        fclose(flag);
-    }
-    WaitFor([&] { return GetFileAttributesW((folder + L"shot-done.flag").c_str()) != INVALID_FILE_ATTRIBUTES; },
-            60000);
-
-    for (int i = 0; i < 4 && VisibleMenu(); ++i) {
-        PostKey(VisibleMenu(), VK_ESCAPE);
-    }
-    WaitFor([] { return VisibleMenu() == nullptr; }, 5000);
-    PostMessageW(lowpane, WM_COMMAND, kCmdExit, 0);
-    const bool ended = WaitFor([&] { return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }, 30000);
-    CloseHandle(info.hProcess);
-    if (!ended) {
-        return Fail("Lowpane did not end");
-    }
-    if (IsPinned(sample)) {
-        return Fail("the sample window was not given back");
-    }
-    DestroyWindow(sample);
-    return Report("ok");
+    DeleteFileW(Beside(L"menu-open.flag").c_str());
+    DeleteFileW(Beside(L"shot-done.flag").c_str());
+    DeleteFileW(Beside(L"demo-result.txt").c_str());
+    return RunDemo();
 }
