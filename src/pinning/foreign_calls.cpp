@@ -219,9 +219,6 @@ void ForgetForeignJob(ForeignJobId id)
     SweepForgottenJobs();
 }
 
-    return running;
-}
-
 void ResetForeignJobs()
 {
     for (ForeignJob* job : s_jobs) {
