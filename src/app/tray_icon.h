@@ -27,8 +27,7 @@ void TellClosedWithDesktop(const ClosedWithDesktop& closed);
 void FormatClosedWithDesktop(const ClosedWithDesktop& closed, wchar_t* text, int capacity);
 
 // Tells in a balloon, once per run, that the record of the pinned windows
-// at `path` cannot be written (pinning/ reports it through
-// OnRecordUnwritable).
+// at `path` cannot be written (the pinning room's notice of it).
 void TellRecordUnwritable(const wchar_t* path);
 // A warning balloon of the icon.
 void ShowTrayBalloon(const wchar_t* title, const wchar_t* text);
