@@ -1,9 +1,14 @@
 // What the benchmarks share: one clock, one way to write a keyword file,
 // and the wildcard rule walked as it is defined, the slow answer that the
-// matcher is timed (and tested) against.
+// matcher is timed (and tested) against. The clock, the wildcard walk and
+// the report line also build natively (scripts/bench-native.sh).
 #pragma once
 
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include <chrono>
+#endif
 
 #include <stdio.h>
 
@@ -12,6 +17,7 @@
 // Milliseconds since an arbitrary start, at the performance counter's resolution.
 inline double NowMilliseconds()
 {
+#ifdef _WIN32
     static const LARGE_INTEGER frequency = [] {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
@@ -20,7 +26,13 @@ inline double NowMilliseconds()
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+#else
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration<double, std::milli>(since).count();
+#endif
 }
+
+#ifdef _WIN32
 
 // `text` as UTF-16LE with its byte-order mark, the encoding keyword files are saved in.
 inline bool WriteUtf16File(const std::wstring& path, const std::wstring& text)
@@ -39,6 +51,8 @@ inline bool WriteUtf16File(const std::wstring& path, const std::wstring& text)
     CloseHandle(file);
     return ok && written == bytes.size();
 }
+
+#endif
 
 // The backtracking definition, word for word: `*` any run, `?` any one
 // character, everything else itself. 1 when the whole text matches.
@@ -76,6 +90,7 @@ inline void ReportTiming(const char* what, int whatWidth, int operations, int op
            totalMilliseconds, operations ? totalMilliseconds / operations : 0.0);
 }
 
+#ifdef _WIN32
 // mingw's headers do not declare it; user32 exports it.
 extern "C" __declspec(dllimport) BOOL WINAPI SetShellWindow(HWND window);
 
@@ -87,3 +102,4 @@ inline void BecomeTheShell(HWND host)
         SetShellWindow(host);
     }
 }
+#endif

@@ -6,6 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/native
 mkdir -p "$out"
-clang++ -std=c++17 -O3 -DNDEBUG -Isrc bench/regex_bounds_bench.cpp src/regex/*.cpp src/keywords/regex_keywords.cpp \
+clang++ -std=c++17 -O3 -DNDEBUG -Isrc -I. bench/regex_bounds_bench.cpp src/regex/*.cpp src/keywords/regex_keywords.cpp \
     -o "$out/regex_bounds_bench"
 "$out/regex_bounds_bench"

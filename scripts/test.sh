@@ -75,6 +75,10 @@ cmake --build --preset x86
 echo "test: both builds done after $SECONDS s"
 
 scripts/check-release.sh
+# The engine's figures built natively, as the README's bench-native command
+# gives them: a few seconds, and the command cannot break unseen.
+scripts/bench-native.sh
+echo "test: native benchmark done after $SECONDS s"
 wait "$prepare" || { cat "$prepare_log"; exit 1; }
 
 # The headless demo of scripts/run.sh, in a lane and display of its own,
