@@ -8,7 +8,6 @@
 #include "app/main_window_ids.h"
 #include "app/tray_icon.h"
 #include "keywords/apply_keywords.h"
-#include "pinning/desktop_restart.h"
 #include "pinning/pinning_notices.h"
 
 namespace {
@@ -43,20 +42,10 @@ void Merge(NotPinnedReport& report, const PinningNotice& notice)
         return;
     }
     if (report.count == 0) {
-        wcsncpy_s(report.firstTitle, notice.titles[0], _TRUNCATE);
+        wcsncpy_s(report.firstTitle, notice.title, _TRUNCATE);
     }
-    report.count += notice.count;
+    report.count += 1;
     report.byHand = notice.byHand ? 1 : 0;
-}
-
-void TellClosed(const PinningNotice& notice)
-{
-    ClosedWithDesktop closed = {};
-    closed.count = notice.count;
-    for (int i = 0; i < kClosedTitlesShown && i < kNoticeTitles; ++i) {
-        wcsncpy_s(closed.titles[i], notice.titles[i], _TRUNCATE);
-    }
-    TellClosedWithDesktop(closed);
 }
 
 }  // namespace
@@ -110,7 +99,7 @@ void ShowPinningNotices(HWND owner)
             TellRecordUnwritable(notice.path);
             break;
         case PinningProblem::ClosedWithDesktop:
-            TellClosed(notice);
+            TellClosedWithDesktop(notice.closed);
             break;
         }
     }

@@ -1,10 +1,7 @@
 #include "pinning/desktop_restart.h"
 
-#include <wchar.h>
-
 #include "pinning/desktop_attach.h"
 #include "pinning/pinned_record.h"
-#include "pinning/pinning_notices.h"
 #include "pinning/registered_windows.h"
 
 namespace {
@@ -22,21 +19,6 @@ void CountClosed(const RegisteredWindow& entry, void* context)
     ++closed->count;
 }
 
-void TellClosed(const ClosedWithDesktop& closed)
-{
-    if (closed.count <= 0) {
-        return;
-    }
-    PinningNotice notice = {};
-    notice.problem = PinningProblem::ClosedWithDesktop;
-    notice.count = closed.count;
-    static_assert(kClosedTitlesShown <= kNoticeTitles, "the notice holds every title shown");
-    for (int i = 0; i < kClosedTitlesShown && i < closed.count; ++i) {
-        wcsncpy_s(notice.titles[i], closed.titles[i], _TRUNCATE);
-    }
-    SendNotice(notice);
-}
-
 }  // namespace
 
 ClosedWithDesktop TakeStockAfterDesktopRestart()
@@ -44,7 +26,9 @@ ClosedWithDesktop TakeStockAfterDesktopRestart()
     ClosedWithDesktop closed = {};
     ForEachPinned(CountClosed, &closed);
     PruneClosedWindows(nullptr, nullptr);
-    TellClosed(closed);
+    if (closed.count > 0) {
+        NoticeClosedWithDesktop(closed);
+    }
 
     HWND host = FindDesktopHost();
     if (!host) {

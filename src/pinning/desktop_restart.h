@@ -4,15 +4,8 @@
 
 #include <windows.h>
 
+#include "pinning/pinning_notices.h"
 #include "pinning/pinning_state.h"
-
-constexpr int kClosedTitlesShown = 3;
-
-// The pinned windows that went with the old desktop.
-struct ClosedWithDesktop {
-    int count;
-    wchar_t titles[kClosedTitlesShown][kWindowTextCapacity];  // the first few, as recorded
-};
 
 // Drops the entries whose window is gone (closing their companions), tells
 // of them (a notice) and attaches again those that still exist but are no

@@ -27,6 +27,7 @@ struct ForeignJob {
     // Between the threads.
     volatile LONG stop;      // set by the main thread: an attach stops before its next step
     volatile LONG finished;  // set by the worker once the calls are over
+    HANDLE done;             // signalled with it, before the report: the wait ends then
     // The main thread's own.
     HANDLE thread;  // null when the job ran on the main thread
     bool forgotten;
@@ -61,6 +62,9 @@ void Execute(ForeignJob* job)
         break;
     }
     InterlockedExchange(&job->finished, 1);
+    if (job->done) {
+        SetEvent(job->done);
+    }
 }
 
 DWORD WINAPI RunJob(LPVOID context)
@@ -94,6 +98,9 @@ void SweepForgottenJobs()
         if (job->forgotten && WorkerEnded(job)) {
             if (job->thread) {
                 CloseHandle(job->thread);
+            }
+            if (job->done) {
+                CloseHandle(job->done);
             }
             delete job;
         } else {
@@ -149,13 +156,13 @@ ForeignJobId StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry,
     job->id = s_lastId;
     job->kind = kind;
     job->entry = entry;
-    job->entry.job = 0;
     job->host = host;
     job->receiver = s_receiver;
     job->message = s_message;
     // A window of this thread has no other program to wait for.
     const bool ours = GetWindowThreadProcessId(entry.handle, nullptr) == GetCurrentThreadId();
-    if (!g_foreignJobsInline && !ours) {
+    job->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!g_foreignJobsInline && !ours && job->done) {
         job->thread = CreateThread(nullptr, kWorkerStack, RunJob, job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (job->thread) {
             return job->id;
@@ -193,8 +200,8 @@ bool WaitForForeignJob(ForeignJobId id, DWORD deadline)
         }
         // Sent messages only, as SendMessage itself would handle while it
         // waits: a program that is waiting for Lowpane gets its answer.
-        HANDLE thread = job->thread;
-        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &thread, deadline - spent, QS_SENDMESSAGE, 0);
+        HANDLE done = job->done;
+        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &done, deadline - spent, QS_SENDMESSAGE, 0);
         if (woken == WAIT_OBJECT_0 + 1) {
             MSG message;
             PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
@@ -233,16 +240,12 @@ void ResetForeignJobs()
 
 namespace {
 
-struct LoneDetach {
-    RegisteredWindow entry;
-};
-
 DWORD WINAPI RunLoneDetach(LPVOID context)
 {
-    LoneDetach* detach = static_cast<LoneDetach*>(context);
-    DetachFromDesktop(detach->entry);
-    // The worker owns its block: a caller that stopped waiting is gone.
-    HeapFree(GetProcessHeap(), 0, detach);
+    RegisteredWindow* entry = static_cast<RegisteredWindow*>(context);
+    DetachFromDesktop(*entry);
+    // The worker owns its copy: a caller that stopped waiting is gone.
+    HeapFree(GetProcessHeap(), 0, entry);
     return 0;
 }
 
@@ -250,14 +253,14 @@ DWORD WINAPI RunLoneDetach(LPVOID context)
 
 bool RunDetachWithin(const RegisteredWindow& entry, DWORD deadline)
 {
-    LoneDetach* detach = static_cast<LoneDetach*>(HeapAlloc(GetProcessHeap(), 0, sizeof(LoneDetach)));
-    if (!detach) {
+    RegisteredWindow* copy = static_cast<RegisteredWindow*>(HeapAlloc(GetProcessHeap(), 0, sizeof(RegisteredWindow)));
+    if (!copy) {
         return false;
     }
-    detach->entry = entry;
-    HANDLE thread = CreateThread(nullptr, kWorkerStack, RunLoneDetach, detach, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    *copy = entry;
+    HANDLE thread = CreateThread(nullptr, kWorkerStack, RunLoneDetach, copy, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread) {
-        HeapFree(GetProcessHeap(), 0, detach);
+        HeapFree(GetProcessHeap(), 0, copy);
         return false;
     }
     const bool finished = WaitForSingleObject(thread, deadline) == WAIT_OBJECT_0;

@@ -24,9 +24,8 @@ void NoticeNotPinned(const wchar_t* title, bool byHand)
 {
     PinningNotice notice = {};
     notice.problem = PinningProblem::NotPinned;
-    notice.count = 1;
     notice.byHand = byHand;
-    wcsncpy_s(notice.titles[0], title, _TRUNCATE);
+    wcsncpy_s(notice.title, title, _TRUNCATE);
     SendNotice(notice);
 }
 
@@ -34,7 +33,6 @@ void NoticeNoDesktop()
 {
     PinningNotice notice = {};
     notice.problem = PinningProblem::NoDesktop;
-    notice.byHand = true;
     SendNotice(notice);
 }
 
@@ -43,5 +41,13 @@ void NoticeRecordUnwritable(const wchar_t* path)
     PinningNotice notice = {};
     notice.problem = PinningProblem::RecordUnwritable;
     wcsncpy_s(notice.path, path, _TRUNCATE);
+    SendNotice(notice);
+}
+
+void NoticeClosedWithDesktop(const ClosedWithDesktop& closed)
+{
+    PinningNotice notice = {};
+    notice.problem = PinningProblem::ClosedWithDesktop;
+    notice.closed = closed;
     SendNotice(notice);
 }

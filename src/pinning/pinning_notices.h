@@ -13,14 +13,21 @@ enum class PinningProblem {
     ClosedWithDesktop,  // pinned windows went with the shell's old desktop
 };
 
-constexpr int kNoticeTitles = 3;
+constexpr int kClosedTitlesShown = 3;
 
+// The pinned windows that went with the old desktop.
+struct ClosedWithDesktop {
+    int count;
+    wchar_t titles[kClosedTitlesShown][kWindowTextCapacity];  // the first few, as recorded
+};
+
+// One problem; each notice of a pin that was not made names one window.
 struct PinningNotice {
     PinningProblem problem;
-    int count;    // windows not pinned, or closed with the desktop
-    bool byHand;  // NotPinned: the window was chosen by the user
-    wchar_t titles[kNoticeTitles][kWindowTextCapacity];  // the first few, as pinned
-    wchar_t path[kPathCapacity];                         // RecordUnwritable: the record's file
+    bool byHand;                         // NotPinned: the window was chosen by the user
+    wchar_t title[kWindowTextCapacity];  // NotPinned: its title when it was pinned
+    wchar_t path[kPathCapacity];         // RecordUnwritable: the record's file
+    ClosedWithDesktop closed;            // ClosedWithDesktop
 };
 
 typedef void (*PinningNoticeSink)(const PinningNotice& notice);
@@ -31,4 +38,5 @@ void SetPinningNoticeSink(PinningNoticeSink sink);
 void NoticeNotPinned(const wchar_t* title, bool byHand);
 void NoticeNoDesktop();
 void NoticeRecordUnwritable(const wchar_t* path);
+void NoticeClosedWithDesktop(const ClosedWithDesktop& closed);
 void SendNotice(const PinningNotice& notice);

@@ -90,7 +90,6 @@ bool MakeRoomForOneMore(RegisteredWindowTable& table)
     }
     table.entries = static_cast<RegisteredWindow*>(grown);
     table.capacity = newCapacity;
-    TableChanged();
     return true;
 }
 
@@ -210,6 +209,7 @@ void WriteHeldRecord()
     }
 }
 
+// Whatever is held: the record must name a window before it changes.
 void WriteTableToRecord()
 {
     s_state.recordWritePending = 0;
@@ -217,12 +217,6 @@ void WriteTableToRecord()
     if (PinnedRecordUnwritable()) {
         s_state.recordRetriedAt = GetTickCount();
     }
-}
-
-// Whatever is held: the record must name a window before it changes.
-void WriteRecordNow()
-{
-    WriteTableToRecord();
 }
 
 // A window that is gone has nothing to give back.
@@ -515,7 +509,7 @@ int RegisterWindows(const HWND* windows, int count, PinBy by)
     }
     // On disk, all of them, before any window changes, so a crash from here
     // on leaves them to the next start.
-    WriteRecordNow();
+    WriteTableToRecord();
     int pinned = 0;
     HoldRecord();
     // The host check of the timer must not take them for windows that left.

@@ -64,15 +64,21 @@ bool IsLayered(HWND window)
     return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
 }
 
+// The shell's stand-in desktop, another program's window and the receiver.
+class JobHandOver : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(nullptr, window); }
+
+    FakeDesktopHost shell{L"Progman", true};
+    ForeignWindowHost apps;
+    HWND window = apps.Create(L"他のプログラムの窓");
+    Receiver receiver;
+};
+
 }  // namespace
 
-TEST(JobHandOver, AnAttachLateForItsDeadlineIsFinishedWhenItsWorkerReportsItsEnd)
+TEST_F(JobHandOver, AnAttachLateForItsDeadlineIsFinishedWhenItsWorkerReportsItsEnd)
 {
-    FakeDesktopHost shell(L"Progman", true);
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"遅れて固定される窓");
-    ASSERT_NE(nullptr, window);
-    Receiver receiver;
     // Stops answering in the attach, past its deadline, then answers again.
     apps.Behave(window, "hang-on-layered", 1500);
 
@@ -89,13 +95,8 @@ TEST(JobHandOver, AnAttachLateForItsDeadlineIsFinishedWhenItsWorkerReportsItsEnd
     EXPECT_TRUE(WaitUntil([&] { return RealParent(window) == GetDesktopWindow() && !IsLayered(window); }, 10000));
 }
 
-TEST(JobHandOver, AReportOfAJobFinishedInTimeChangesNothing)
+TEST_F(JobHandOver, AReportOfAJobFinishedInTimeChangesNothing)
 {
-    FakeDesktopHost shell(L"Progman", true);
-    ForeignWindowHost apps;
-    HWND window = apps.Create(L"間に合う窓");
-    ASSERT_NE(nullptr, window);
-    Receiver receiver;
     ASSERT_EQ(1, RegisterWindow(window));
     EXPECT_FALSE(IsWindowBusy(window));
     RegisteredWindow before = {};

@@ -31,11 +31,8 @@ protected:
     // killed: the record names it.
     void PinAndKill(HWND window)
     {
-        ASSERT_TRUE(program.Start());
-        ASSERT_TRUE(Pin(window));
-        ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
-        ASSERT_TRUE(program.Kill());
-        ASSERT_TRUE(Pinned(window));
+        ASSERT_NO_FATAL_FAILURE(StartAndPin({window}));
+        ASSERT_NO_FATAL_FAILURE(KillLeavingPinned({window}));
     }
 };
 

@@ -42,13 +42,8 @@ void PinnedRecord::PinTwoAndKill(PinnedPair* pair)
     pair->lowBefore = StylesOf(first);
     pair->highBefore = StylesOf(second);
     ASSERT_NO_FATAL_FAILURE(StartAndPin({first, second}));
-    // The menu opens only once the pinning command has run to its end.
-    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
-    ASSERT_TRUE(FileExists(program.pinnedRecordFile()));
-    ASSERT_TRUE(program.Kill());
-    // Nothing gave them back: they are still children of the desktop, layered.
-    ASSERT_TRUE(Pinned(first));
-    ASSERT_TRUE(Pinned(second));
+    ASSERT_NO_FATAL_FAILURE(KillLeavingPinned({first, second}));
+    // Still layered too.
     ASSERT_NE(0, GetWindowLongW(first, GWL_EXSTYLE) & WS_EX_LAYERED);
 }
 

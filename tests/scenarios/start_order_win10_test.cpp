@@ -64,9 +64,7 @@ TEST_F(StartOrder, AReleaseOfEveryWindowSentBeforeTheTakeBackGivesBackTheRecorde
     PressDialogButton(box, IDCANCEL);
     ASSERT_TRUE(WaitUntil([&] { return VisibleDialogsOf(program.pid()).empty(); }, 10000));
     ASSERT_TRUE(Pin(window));
-    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
-    ASSERT_TRUE(program.Kill());
-    ASSERT_TRUE(Pinned(window));
+    ASSERT_NO_FATAL_FAILURE(KillLeavingPinned({window}));
 
     box = StartToTheNotice();
     ASSERT_NE(nullptr, box);

@@ -36,6 +36,18 @@ void ScenarioTest::StartAndPin(std::initializer_list<HWND> windows)
     }
 }
 
+void ScenarioTest::KillLeavingPinned(std::initializer_list<HWND> windows)
+{
+    // The menu opens only once the pinning command has run to its end.
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    ASSERT_TRUE(FileExists(program.pinnedRecordFile()));
+    ASSERT_TRUE(program.Kill());
+    // Nothing gave them back: they are still children of the desktop.
+    for (HWND window : windows) {
+        ASSERT_TRUE(Pinned(window));
+    }
+}
+
 bool ScenarioTest::WaitPinned(HWND window, DWORD timeoutMilliseconds)
 {
     return WaitUntil([&] { return Pinned(window); }, timeoutMilliseconds);

@@ -42,6 +42,10 @@ protected:
     // Starts the program and pins each window by its command; use it under
     // ASSERT_NO_FATAL_FAILURE.
     void StartAndPin(std::initializer_list<HWND> windows);
+    // Kills the running program once its pinning has run to its end; the
+    // windows stay pinned and the record names them. Use it under
+    // ASSERT_NO_FATAL_FAILURE.
+    void KillLeavingPinned(std::initializer_list<HWND> windows);
 
     // Declared in this order so that the program ends before the windows
     // it may hold go, and those before the desktop they are pinned to.
