@@ -52,6 +52,7 @@ struct AppState {
     bool RecordTroubleTold;  // the balloon about an unwritable record, once per run
 
     bool Destroying;  // the main window is on its way out
+    DWORD ExitBeganAt;  // GetTickCount() of the exit's close or destroy; 0 before
 
     bool PinHotkeyHeld;
     HWND PinHotkeyWindow;  // the window the key was registered for

@@ -53,6 +53,7 @@ static LRESULT OnClose(HWND window)
     }
     MarkProgramClosing();
     g_app.Destroying = true;
+    g_app.ExitBeganAt = GetTickCount();
     DestroyWindow(window);
     return 0;
 }
@@ -63,6 +64,9 @@ static LRESULT OnDestroy()
 {
     MarkProgramClosing();
     g_app.Destroying = true;
+    if (g_app.ExitBeganAt == 0) {
+        g_app.ExitBeganAt = GetTickCount();
+    }
     StopAutoApply();
     StopPinHotkey();
     KillTimer(g_app.TrayClicks.mainWindow, kDesktopCheckTimer);

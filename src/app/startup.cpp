@@ -1,16 +1,47 @@
 #include "app/startup.h"
 
+#include <shellapi.h>
+#include <wchar.h>
+
 #include "app/app_state.h"
 #include "app/app_texts.h"
 #include "app/main_window.h"
 #include "app/start_steps.h"
+#include "pinning/finish_giving_back.h"
+#include "pinning/pinned_record.h"
 #include "pinning/registered_windows.h"
 #include "system/settings.h"
 #include "system/windows_version.h"
 
-// What the end may still wait for calls on other programs' windows, within
-// the 3 s an exit may take.
-constexpr DWORD kSettleAtExit = 700;
+// Until when, counted from the exit's start, the end may still wait for
+// calls on other programs' windows: the process ends within 3 s, the
+// finisher's start and the process's own end included.
+constexpr DWORD kSettledBy = 2000;
+
+// The finisher's command line: the switch and the ending process's id.
+static bool IsFinisherRun(DWORD* endingProcessId)
+{
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments) {
+        return false;
+    }
+    bool finisher = false;
+    if (count == 3 && lstrcmpW(arguments[1], LOWPANE_FINISH_SWITCH) == 0) {
+        wchar_t* end = nullptr;
+        const unsigned long value = wcstoul(arguments[2], &end, 10);
+        finisher = end && *end == L'\0' && end != arguments[2] && value != 0;
+        *endingProcessId = static_cast<DWORD>(value);
+    }
+    LocalFree(arguments);
+    return finisher;
+}
+
+static DWORD SettleBudget()
+{
+    const DWORD spent = g_app.ExitBeganAt != 0 ? GetTickCount() - g_app.ExitBeganAt : 0;
+    return spent < kSettledBy ? kSettledBy - spent : 0;
+}
 
 bool AcquireInstanceMutex(HANDLE* mutex)
 {
@@ -41,6 +72,16 @@ static int RefuseStart(HANDLE mutex, const wchar_t* text)
 
 int RunLowpane(HINSTANCE instance)
 {
+    DWORD endingProcessId = 0;
+    if (IsFinisherRun(&endingProcessId)) {
+        // No instance mutex, no window, no settings written: only the
+        // folder and the user, to find the record.
+        if (!LoadSettings()) {
+            return 1;
+        }
+        HandPinningItsSetUp();
+        return FinishGivingBack(endingProcessId);
+    }
     HANDLE mutex = nullptr;
     const bool anotherInstance = AcquireInstanceMutex(&mutex);
     SetWindows10OrLater(GetWindowsMajorVersion() >= 10 ? 1 : 0);
@@ -71,8 +112,13 @@ int RunLowpane(HINSTANCE instance)
     }
 
     // A call that waited for an answer of the closing window may end now.
-    SettleBusyWindows(kSettleAtExit);
+    SettleBusyWindows(SettleBudget());
     WritePinnedRecord();
+    // What could not be given back is finished once its program answers,
+    // after this process has ended.
+    if (PinnedWindowCount() > 0 && PinnedRecordPath()[0] != L'\0') {
+        StartFinisher();
+    }
     // Nothing walks the table any more. It holds only the windows that
     // could not be given back.
     FreeRegisteredWindowTable();

@@ -1,5 +1,6 @@
 #include "pinning/crash_give_back.h"
 
+#include "pinning/finish_giving_back.h"
 #include "pinning/foreign_calls.h"
 #include "pinning/window_answers.h"
 #include "pinning/window_identity.h"
@@ -40,10 +41,19 @@ volatile LONG s_crashing = 0;
 HANDLE s_crashBegan = nullptr;
 HANDLE s_givenBack = nullptr;
 
+// What the give-back could not finish is left to the finisher, which
+// waits for this process to end and takes the record over.
+void GiveBackAndHandOver()
+{
+    if (GiveBackSnapshotWindows(kCrashAnswerTimeout, kCrashGiveBackTime) > 0) {
+        StartFinisher();
+    }
+}
+
 DWORD WINAPI WatchForCrash(LPVOID)
 {
     WaitForSingleObject(s_crashBegan, INFINITE);
-    GiveBackSnapshotWindows(kCrashAnswerTimeout, kCrashGiveBackTime);
+    GiveBackAndHandOver();
     SetEvent(s_givenBack);
     return 0;
 }
@@ -103,31 +113,39 @@ void ResetCrashSnapshot()
     PublishCrashSnapshot(nullptr, 0);
 }
 
-void GiveBackSnapshotWindows(UINT answerTimeout, DWORD deadline)
+int GiveBackSnapshotWindows(UINT answerTimeout, DWORD deadline)
 {
     const DWORD start = GetTickCount();
     const Snapshot* snapshot = static_cast<const Snapshot*>(
         InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&s_snapshot), nullptr, nullptr));
     if (!snapshot) {
-        return;
+        return 0;
     }
+    int left = 0;
     for (int index = 0; index < snapshot->count; ++index) {
         const DWORD spent = GetTickCount() - start;
         if (spent >= deadline) {
-            return;
+            return left + snapshot->count - index;
         }
-        const DWORD left = deadline - spent;
+        const DWORD timeLeft = deadline - spent;
         const RegisteredWindow entry = EntryOf(snapshot->windows[index]);
         // A busy or hung window would hold the ending process; the record keeps it.
-        if (snapshot->windows[index].busy || !StillBelongsTo(entry) ||
-            !WindowAnswersWithin(entry.handle, answerTimeout < left ? answerTimeout : left)) {
+        if (!StillBelongsTo(entry)) {
+            continue;
+        }
+        if (snapshot->windows[index].busy ||
+            !WindowAnswersWithin(entry.handle, answerTimeout < timeLeft ? answerTimeout : timeLeft)) {
+            ++left;
             continue;
         }
         // Each on a worker: one that stops answering half-way leaves the
         // others their turn.
         const DWORD used = GetTickCount() - start;
-        RunDetachWithin(entry, used < deadline ? deadline - used : 0);
+        if (!RunDetachWithin(entry, used < deadline ? deadline - used : 0)) {
+            ++left;
+        }
     }
+    return left;
 }
 
 LONG WINAPI GiveBackPinnedWindowsOnCrash(EXCEPTION_POINTERS* exception)
@@ -143,7 +161,7 @@ LONG WINAPI GiveBackPinnedWindowsOnCrash(EXCEPTION_POINTERS* exception)
         SetEvent(s_crashBegan);
         WaitForSingleObject(s_givenBack, kCrashDeadline);
     } else {
-        GiveBackSnapshotWindows(kCrashAnswerTimeout, kCrashGiveBackTime);
+        GiveBackAndHandOver();
     }
     // Ends the process here: a crash dialog would keep it, and the windows
     // that did not answer, waiting for nobody. The record keeps those.

@@ -1,5 +1,6 @@
 // What an unhandled exception does: gives back the pinned windows that
-// answer; the record covers the rest.
+// answer; the record covers the rest, and the finisher
+// (finish_giving_back.h) gives them back once they answer.
 //
 // The give-back runs on a watcher thread of its own (or on the crashed
 // thread), while the main thread may be anywhere. It never reads the
@@ -23,8 +24,9 @@ LONG WINAPI GiveBackPinnedWindowsOnCrash(EXCEPTION_POINTERS* exception);
 
 // The give-back itself, from any thread: within `deadline` milliseconds in
 // all, each window of the snapshot that is not busy, still belongs to its
-// process and answers within `answerTimeout` is given back.
-void GiveBackSnapshotWindows(UINT answerTimeout, DWORD deadline);
+// process and answers within `answerTimeout` is given back. The number of
+// windows of its process that are left (busy, not answering, not finished).
+int GiveBackSnapshotWindows(UINT answerTimeout, DWORD deadline);
 
 // Set once a crash has begun: the record stays as it was, nothing else
 // moves.

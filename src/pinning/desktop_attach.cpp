@@ -200,6 +200,11 @@ int AttachToDesktop(HWND window, AttachGoOnProc goOn, void* context)
     }
     // Read afresh: the window may have changed it since registration.
     SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+    // At once, before anything else may wait for its program: a layered
+    // window with no attributes is not drawn, and one cut short here (its
+    // program stops answering at the next step, Lowpane ends) must stay
+    // visible. Setting them sends nothing to the window's thread.
+    SetLayeredWindowAttributes(window, 0, 0, 0);
     if (!GoOn(goOn, window, context)) {
         return 1;
     }
@@ -214,7 +219,8 @@ int AttachToDesktop(HWND window, AttachGoOnProc goOn, void* context)
         }
     }
     KeepAboveWallpaper(window, host);
-    // Layered with neither a colour key nor an alpha: nothing becomes transparent.
+    // Again under its new parent (neither a colour key nor an alpha:
+    // nothing becomes transparent).
     SetLayeredWindowAttributes(window, 0, 0, 0);
     // Minimized and restored, so it is drawn afresh in its new place; posted,
     // so a program that stops answering on the way cannot hold Lowpane up.
@@ -226,8 +232,13 @@ int AttachToDesktop(HWND window, AttachGoOnProc goOn, void* context)
 void DetachFromDesktop(const RegisteredWindow& entry)
 {
     HWND window = entry.handle;
-    SetParent(window, nullptr);
+    // The layered style goes first, while it is still a child: a give-back
+    // cut short after any step leaves a window that is drawn (never a
+    // top-level layered one without attributes), and one whose program
+    // applies a style change of an attach cut short just before this
+    // undoes it at once, before it paints.
     SetWindowLongW(window, GWL_EXSTYLE, entry.savedExStyle);
+    SetParent(window, nullptr);
     // The show state the window is in now stays until the placement below changes it.
     const LONG stateNow = GetWindowLongW(window, GWL_STYLE) & kShowStateStyles;
     SetWindowLongW(window, GWL_STYLE, (entry.savedStyle & ~kShowStateStyles) | stateNow);

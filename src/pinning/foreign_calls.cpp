@@ -12,6 +12,9 @@ namespace {
 // The calls need little stack; hundreds of hung windows must not reserve
 // the program's large default for each worker.
 constexpr SIZE_T kWorkerStack = 256 * 1024;
+// Each worker holds a thread of the program for as long as its window's
+// program does not answer; the rest wait their turn.
+constexpr LONG kMaxWorkers = kMaxForeignWorkers;
 // How long a worker tries to post its end to a queue that is full.
 constexpr int kReportTries = 100;
 constexpr DWORD kReportRetryDelay = 50;
@@ -22,6 +25,7 @@ struct ForeignJob {
     ForeignJobKind kind;
     RegisteredWindow entry;  // the window, and for a detach what it gets back
     HWND host;               // where a move or a raise puts it
+    DWORD windowThread;      // the thread that carries the calls out
     HWND receiver;           // told by a posted message when the job is over
     UINT message;
     // Between the threads.
@@ -29,7 +33,9 @@ struct ForeignJob {
     volatile LONG finished;  // set by the worker once the calls are over
     HANDLE done;             // signalled with it, before the report: the wait ends then
     // The main thread's own.
-    HANDLE thread;  // null when the job ran on the main thread
+    HANDLE thread;  // null when the job ran on the main thread, or has not started
+    bool waiting;   // queued: no worker yet, nothing done to the window
+    bool ranNothing;  // ended while queued: the window was never touched
     bool forgotten;
 };
 
@@ -39,6 +45,8 @@ std::vector<ForeignJob*> s_jobs;
 HWND s_receiver = nullptr;
 UINT s_message = 0;
 ForeignJobId s_lastId = 0;
+// Workers alive; each one lowers it as its very last step.
+volatile LONG s_liveWorkers = 0;
 
 bool GoOnUnlessStopped(HWND, void* context)
 {
@@ -82,7 +90,13 @@ DWORD WINAPI RunJob(LPVOID context)
         }
         Sleep(kReportRetryDelay);
     }
+    InterlockedDecrement(&s_liveWorkers);
     return 0;
+}
+
+bool IsDone(const ForeignJob* job)
+{
+    return InterlockedCompareExchange(const_cast<volatile LONG*>(&job->finished), 0, 0) != 0;
 }
 
 bool WorkerEnded(const ForeignJob* job)
@@ -110,6 +124,79 @@ void SweepForgottenJobs()
     s_jobs.resize(kept);
 }
 
+// A call on this thread's windows is under way: the thread carries out one
+// call at a time, and one that has not finished speaks for its other windows.
+bool ThreadRunsAJob(DWORD thread)
+{
+    for (const ForeignJob* job : s_jobs) {
+        if (job->windowThread == thread && !job->waiting && !IsDone(job)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Ends a queued job without a call: the window was never touched.
+void EndUnstarted(ForeignJob* job)
+{
+    job->waiting = false;
+    job->ranNothing = true;
+    InterlockedExchange(&job->finished, 1);
+    if (job->done) {
+        SetEvent(job->done);
+    }
+    // Told as a worker would, so that the entry is finished by the report.
+    if (!job->forgotten && job->receiver) {
+        PostMessageW(job->receiver, job->message, job->id, reinterpret_cast<LPARAM>(job->entry.handle));
+    }
+}
+
+bool StartWorker(ForeignJob* job)
+{
+    InterlockedIncrement(&s_liveWorkers);
+    job->thread = CreateThread(nullptr, kWorkerStack, RunJob, job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!job->thread) {
+        InterlockedDecrement(&s_liveWorkers);
+        return false;
+    }
+    job->waiting = false;
+    return true;
+}
+
+// In the order they came: each job whose window's thread has no call
+// running, while there is room for a worker.
+void StartWaitingJobs()
+{
+    for (size_t index = 0; index < s_jobs.size(); ++index) {
+        ForeignJob* job = s_jobs[index];
+        if (!job->waiting) {
+            continue;
+        }
+        if (job->forgotten) {
+            // Its window left the table: nothing is to be done to it any more.
+            EndUnstarted(job);
+            continue;
+        }
+        if (InterlockedCompareExchange(&s_liveWorkers, 0, 0) >= kMaxWorkers) {
+            return;
+        }
+        if (ThreadRunsAJob(job->windowThread)) {
+            continue;
+        }
+        if (!StartWorker(job) && InterlockedCompareExchange(&s_liveWorkers, 0, 0) == 0) {
+            // No thread to be had at all: the old way, waiting as long as it takes.
+            job->waiting = false;
+            Execute(job);
+        }
+    }
+}
+
+void SweepAndStart()
+{
+    SweepForgottenJobs();
+    StartWaitingJobs();
+}
+
 ForeignJob* Find(ForeignJobId id)
 {
     if (id == 0) {
@@ -123,10 +210,6 @@ ForeignJob* Find(ForeignJobId id)
     return nullptr;
 }
 
-bool IsDone(const ForeignJob* job)
-{
-    return InterlockedCompareExchange(const_cast<volatile LONG*>(&job->finished), 0, 0) != 0;
-}
 
 }  // namespace
 
@@ -138,7 +221,7 @@ void ReportForeignJobsTo(HWND receiver, UINT message)
 
 ForeignJobId StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry, HWND host)
 {
-    SweepForgottenJobs();
+    SweepAndStart();
     ForeignJob* job = new (std::nothrow) ForeignJob();
     if (!job) {
         return 0;
@@ -157,20 +240,48 @@ ForeignJobId StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry,
     job->kind = kind;
     job->entry = entry;
     job->host = host;
+    job->windowThread = GetWindowThreadProcessId(entry.handle, nullptr);
     job->receiver = s_receiver;
     job->message = s_message;
     // A window of this thread has no other program to wait for.
-    const bool ours = GetWindowThreadProcessId(entry.handle, nullptr) == GetCurrentThreadId();
+    const bool ours = job->windowThread == GetCurrentThreadId();
     job->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!g_foreignJobsInline && !ours && job->done) {
-        job->thread = CreateThread(nullptr, kWorkerStack, RunJob, job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-        if (job->thread) {
-            return job->id;
-        }
+        job->waiting = true;
+        StartWaitingJobs();
+        return job->id;
     }
-    // No thread to be had: the old way, waiting as long as it takes.
     Execute(job);
     return job->id;
+}
+
+bool ForeignThreadBusy(DWORD thread)
+{
+    if (thread == 0) {
+        return false;
+    }
+    for (const ForeignJob* job : s_jobs) {
+        if (job->windowThread == thread && !IsDone(job)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int ForeignWorkersRunning()
+{
+    return static_cast<int>(InterlockedCompareExchange(&s_liveWorkers, 0, 0));
+}
+
+bool ForeignJobRanNothing(ForeignJobId id)
+{
+    const ForeignJob* job = Find(id);
+    return job && job->ranNothing;
+}
+
+void StartWaitingForeignJobs()
+{
+    SweepAndStart();
 }
 
 bool ForeignJobDone(ForeignJobId id)
@@ -189,13 +300,17 @@ bool WaitForForeignJob(ForeignJobId id, DWORD deadline)
 {
     const DWORD start = GetTickCount();
     for (;;) {
+        StartWaitingJobs();
         // Looked up afresh each time: what the wait lets in may forget it.
         ForeignJob* job = Find(id);
         if (!job || IsDone(job)) {
             return true;
         }
         const DWORD spent = GetTickCount() - start;
-        if (spent >= deadline || !job->thread) {
+        // Still queued, behind a call on the same thread that has not
+        // finished or behind busy workers: nothing is gained by waiting here;
+        // it is finished once its worker reports.
+        if (spent >= deadline || job->waiting || !job->thread) {
             return IsDone(job);
         }
         // Sent messages only, as SendMessage itself would handle while it
@@ -215,6 +330,11 @@ void StopForeignJob(ForeignJobId id)
 {
     if (ForeignJob* job = Find(id)) {
         InterlockedExchange(&job->stop, 1);
+        // Not begun: an attach, a move or a raise has nothing to stop. A
+        // give-back still goes on once its turn comes.
+        if (job->waiting && job->kind != ForeignJobKind::Detach) {
+            EndUnstarted(job);
+        }
     }
 }
 
@@ -223,7 +343,7 @@ void ForgetForeignJob(ForeignJobId id)
     if (ForeignJob* job = Find(id)) {
         job->forgotten = true;
     }
-    SweepForgottenJobs();
+    SweepAndStart();
 }
 
 void ResetForeignJobs()

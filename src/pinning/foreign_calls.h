@@ -2,7 +2,8 @@
 // following the desktop host and giving back. SetWindowPos, SetWindowLongW,
 // SetParent, SetWindowPlacement and ShowWindow on a window of another
 // thread are carried out by that thread while the caller waits, with no
-// time-out. Each runs here as a job on a worker thread of its own.
+// time-out. Each runs here as a job on a worker thread (a bounded number
+// of them at once).
 //
 // Who runs what:
 // - The main thread starts, waits for, stops and forgets jobs; every
@@ -38,17 +39,36 @@ enum class ForeignJobKind {
 // a job end).
 void ReportForeignJobsTo(HWND receiver, UINT message);
 
-// Starts the job on a worker thread (or, when no thread can be had, runs
-// it here and now); 0 when not even the job's memory could be had.
+// At most this many workers run at once.
+constexpr int kMaxForeignWorkers = 16;
+
+// Starts the job on a worker thread (or, when no thread can be had at all,
+// runs it here and now); 0 when not even the job's memory could be had.
+// A job waits in a queue, untouched, while its window's thread carries out
+// another job (a thread makes one call at a time, and one that did not
+// finish its last speaks for its other windows) or while every worker is
+// taken; it starts once that is over (StartWaitingForeignJobs).
 ForeignJobId StartForeignJob(ForeignJobKind kind, const RegisteredWindow& entry, HWND host = nullptr);
+// Starts what waits and has its turn now; forgetting a job does it too.
+void StartWaitingForeignJobs();
+// A job on one of the thread's windows has not finished (it runs or waits):
+// the thread has not answered, and its windows are passed over.
+bool ForeignThreadBusy(DWORD thread);
+// The workers alive now.
+int ForeignWorkersRunning();
+// The job ended before it began (stopped, or its window left, while it
+// waited): nothing was done to the window.
+bool ForeignJobRanNothing(ForeignJobId job);
 // Waits at most `deadline` milliseconds for the job, handling the messages
 // sent to this thread meanwhile (as the calls themselves would), but no
-// posted message. True when it has finished.
+// posted message; not at all for a job still queued. True when it has
+// finished.
 bool WaitForForeignJob(ForeignJobId job, DWORD deadline);
 bool ForeignJobDone(ForeignJobId job);
 // An unknown (forgotten) job counts as a detach that is done.
 ForeignJobKind ForeignJobKindOf(ForeignJobId job);
-// Asks an attach to stop before its next step.
+// Asks an attach, a move or a raise to stop before its next step; one that
+// waits in the queue ends at once, untouched.
 void StopForeignJob(ForeignJobId job);
 // The main thread has done with the job: its memory goes once its worker
 // has ended. A job still running goes on by itself.

@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include "pinning/desktop_attach.h"
+#include "pinning/finish_giving_back.h"
 #include "pinning/pinned_record_line.h"
 #include "pinning/pinning_notices.h"
 #include "pinning/pinning_texts.h"
@@ -127,6 +128,10 @@ bool IsAnotherRunningLowpane(DWORD processId)
 {
     if (processId == 0 || processId == GetCurrentProcessId()) {
         return false;
+    }
+    // One that finishes the windows an exit left has no window of its own.
+    if (FinisherRuns(processId)) {
+        return true;
     }
     HWND window = nullptr;
     while ((window = FindWindowExW(nullptr, window, LOWPANE_MAIN_WINDOW_CLASS, nullptr)) != nullptr) {
@@ -313,8 +318,8 @@ void CollectStillPinned(const Record& record, RecordedWindows* found)
         RegisteredWindow entry = line.entry;
         if (IsStillPinned(&entry)) {
             found->windows.push_back(entry);
-        } else if (IsStillTheRecordedWindow(&entry) && WasCutShortWhileAttaching(entry)) {
-            found->cutShort.push_back(entry);
+        } else if (IsStillTheRecordedWindow(&entry)) {
+            (WasCutShortWhileAttaching(entry) ? found->cutShort : found->untouched).push_back(entry);
         }
     }
 }

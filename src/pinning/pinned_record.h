@@ -39,6 +39,9 @@ struct RecordedWindows {
     // Recorded windows left top-level but still layered against their
     // recorded styles (a kill, or a give-back that could not end).
     std::vector<RegisteredWindow> cutShort;
+    // Recorded windows with no trace of Lowpane on them (the finisher's
+    // concern: a call cut short may still be carried out).
+    std::vector<RegisteredWindow> untouched;
     std::vector<std::wstring> takenRecords;  // records of Lowpanes that are gone
 };
 

@@ -8,6 +8,7 @@
 #include "pinning/crash_give_back.h"
 #include "pinning/desktop_attach.h"
 #include "pinning/desktop_wait.h"
+#include "pinning/finish_giving_back.h"
 #include "pinning/foreign_calls.h"
 #include "pinning/integrity.h"
 #include "pinning/pinned_record.h"
@@ -28,9 +29,11 @@ RegisteredTableGrowProc g_growRegisteredTable = GrowOnProcessHeap;
 
 namespace {
 
-// What releasing every window (the exit among others) may spend waiting for
-// programs, questions and calls together: the exit ends within 3 s.
-constexpr DWORD kReleaseAllWaitBudget = 2000;
+// What releasing every window (the exit and the end of the session among
+// others) and a pass of pins may spend waiting for programs, questions and
+// calls together; what is left is finished as busy windows are.
+constexpr DWORD kReleaseAllWaitBudget = kCommandWaitBudget;
+constexpr DWORD kPinPassWaitBudget = kCommandWaitBudget;
 
 // The show commands only ask: the tray stays answered.
 constexpr DWORD kShowWalkWaitBudget = 300;
@@ -170,7 +173,8 @@ int NextRegisteredIndex(HWND after)
 
 bool MayBePinned(HWND window)
 {
-    return !ProgramIsClosing() && IsVisibleTopLevelWindow(window) && FindRegisteredIndex(window) < 0;
+    return !ProgramIsClosing() && IsVisibleTopLevelWindow(window) && FindRegisteredIndex(window) < 0 &&
+           !BeingFinishedElsewhere(window);
 }
 
 // Read before anything changes the window: these are what release puts back.
@@ -295,8 +299,8 @@ void RunJobOn(HWND window, ForeignJobKind kind, const RegisteredWindow& entry, W
         FinishJobOf(window);
         return;
     }
+    // Its thread counts as not answering while the job runs (ForeignThreadBusy).
     Lose(budget, started);
-    NoteHung(budget, GetWindowThreadProcessId(window, nullptr));
 }
 
 void GiveBack(const RegisteredWindow& entry, WaitBudget* budget)
@@ -314,8 +318,14 @@ void FinishJobOf(HWND window)
     const ForeignJobId job = pinned->job;
     pinned->job = 0;
     const ForeignJobKind kind = ForeignJobKindOf(job);
+    const bool ranNothing = ForeignJobRanNothing(job);
     ForgetForeignJob(job);
     TableChanged();
+    if (ranNothing && kind == ForeignJobKind::Attach) {
+        // Stopped before it began: the window was never changed.
+        Forget(window);
+        return;
+    }
     if (kind == ForeignJobKind::Detach) {
         RemoveEntriesOf(Table(), window);
         WritePinnedRecord();
@@ -328,6 +338,11 @@ void FinishJobOf(HWND window)
         const RegisteredWindow entry = *pinned;
         if (!IsWindow(window)) {
             Forget(window);
+        } else if (ProgramIsClosing()) {
+            // Its thread has just answered the last call; the end waits for
+            // nothing more than it has left (SettleBusyWindows).
+            WaitBudget spent = StartBudget(0);
+            GiveBack(entry, &spent);
         } else if (WindowAnswers(window)) {
             GiveBack(entry, nullptr);
         }
@@ -385,9 +400,24 @@ void ReleaseOne(const RegisteredWindow& entry, ReleaseCause cause, WaitBudget* b
     GiveBack(entry, budget);
 }
 
+// Every idle window's program is asked at once, so that each thread that
+// does not answer costs the command one deadline in all, not one each.
+void AskIdleWindowsTogether(WaitBudget* budget)
+{
+    std::vector<HWND> idle;
+    const RegisteredWindowTable& table = Table();
+    for (int index = 0; index < table.count; ++index) {
+        if (!table.entries[index].job) {
+            idle.push_back(table.entries[index].handle);
+        }
+    }
+    AskTogether(budget, idle.data(), static_cast<int>(idle.size()));
+}
+
 void ReleaseEvery(ReleaseCause cause)
 {
     WaitBudget budget = StartBudget(kReleaseAllWaitBudget);
+    AskIdleWindowsTogether(&budget);
     // Written once at the end: a window given back and still named by the
     // record is no longer under the host, so no start takes it again.
     HoldRecord();
@@ -425,6 +455,7 @@ void ShowAll(bool restore)
     ShowWalk walk;
     walk.restore = restore;
     walk.budget = StartBudget(kShowWalkWaitBudget);
+    AskIdleWindowsTogether(&walk.budget);
     ForEachPinned(ShowOne, &walk);
 }
 
@@ -442,9 +473,9 @@ void SyncCompanionOf(const RegisteredWindow& entry, void* on)
 namespace {
 
 // Into the table, not yet changed; false when it may not be pinned.
-bool TakeIntoTable(HWND window, PinBy by, RegisteredWindow* entry)
+bool TakeIntoTable(HWND window, PinBy by, RegisteredWindow* entry, WaitBudget* budget)
 {
-    if (!MayBePinned(window) || !WindowAnswers(window)) {
+    if (!MayBePinned(window) || !Answers(budget, window)) {
         return false;
     }
     // The question above let messages in: look again.
@@ -478,13 +509,13 @@ bool TakeIntoTable(HWND window, PinBy by, RegisteredWindow* entry)
 
 // Once the record names it. Listed even when it is late or no parent was
 // found: it may be under the desktop host by the time it has finished.
-int AttachTaken(const RegisteredWindow& entry)
+int AttachTaken(const RegisteredWindow& entry, WaitBudget* budget)
 {
     // Taking the others in let messages in: it may be released already.
     if (ProgramIsClosing() || !IsRegisteredWindow(entry.handle)) {
         return 0;
     }
-    RunJobOn(entry.handle, ForeignJobKind::Attach, entry, nullptr);
+    RunJobOn(entry.handle, ForeignJobKind::Attach, entry, budget);
     return IsRegisteredWindow(entry.handle) ? 1 : 0;
 }
 
@@ -497,10 +528,12 @@ int RegisterWindow(HWND window, PinBy by)
 
 int RegisterWindows(const HWND* windows, int count, PinBy by)
 {
+    WaitBudget budget = StartBudget(kPinPassWaitBudget);
+    AskTogether(&budget, windows, count);
     std::vector<RegisteredWindow> taken;
     for (int i = 0; i < count; ++i) {
         RegisteredWindow entry;
-        if (TakeIntoTable(windows[i], by, &entry)) {
+        if (TakeIntoTable(windows[i], by, &entry, &budget)) {
             taken.push_back(entry);
         }
     }
@@ -515,7 +548,7 @@ int RegisterWindows(const HWND* windows, int count, PinBy by)
     // The host check of the timer must not take them for windows that left.
     ++s_state.attaching;
     for (const RegisteredWindow& entry : taken) {
-        pinned += AttachTaken(entry);
+        pinned += AttachTaken(entry, &budget);
     }
     --s_state.attaching;
     // Once more only when some of them went back meanwhile.
@@ -746,7 +779,8 @@ void RetryOneWantedRelease()
     const RegisteredWindow entry = table.entries[wanted];
     if (!IsWindow(entry.handle) || !StillBelongsTo(entry)) {
         Forget(entry.handle);
-    } else if (!IsHungAppWindow(entry.handle) && WindowAnswersWithin(entry.handle, kReleaseRetryQuestion)) {
+    } else if (!WindowKnownNotToAnswer(entry.handle) &&
+               !IsHungAppWindow(entry.handle) && WindowAnswersWithin(entry.handle, kReleaseRetryQuestion)) {
         GiveBack(entry, nullptr);
     }
 }
@@ -799,7 +833,10 @@ bool AnyWindowBusy()
 void SettleBusyWindows(DWORD budget)
 {
     const DWORD start = GetTickCount();
+    // Written once by the caller at the end, not once per window that comes back.
+    HoldRecord();
     while (AnyWindowBusy() && GetTickCount() - start < budget) {
+        StartWaitingForeignJobs();
         FinishUnreportedJobs();
         if (AnyWindowBusy()) {
             // Handles what is sent meanwhile: a call may wait for an answer of ours.
@@ -808,6 +845,7 @@ void SettleBusyWindows(DWORD budget)
             PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
     }
+    s_state.recordWritesHeld -= 1;
 }
 
 void WritePinnedRecord()
@@ -910,4 +948,5 @@ void ResetRegisteredWindows()
     ResetDesktopWait();
     ForgetReleasedByUser();
     ResetCrashSnapshot();
+    ResetWindowAnswers();
 }

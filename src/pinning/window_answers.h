@@ -8,30 +8,47 @@
 // How long one window is given to answer.
 constexpr DWORD kAnswerTimeout = 500;
 
-// One window, asked now. A window that is gone does not answer.
+// One window, asked now, unless its thread is known not to answer (a
+// question or a call on one of its windows has not come back). A window
+// that is gone does not answer.
 bool WindowAnswers(HWND window);
-// The same with a time-out of its own.
+// Asked now with a time-out of its own, whatever is known of its thread.
 bool WindowAnswersWithin(HWND window, DWORD timeout);
 
-// A walk over many windows asks each program's thread at most once: one
-// that did not answer speaks for its other windows.
-constexpr int kMaxHungThreads = 64;
+// A thread that did not answer stays noted as not answering, across
+// commands, until it answers the question it was left with (sent with a
+// callback, so nothing waits for it); meanwhile its windows are passed over.
+bool ThreadKnownNotToAnswer(DWORD thread);
+// The same for a window's thread (and a gone window); a note kept long is
+// given a fresh question through this window.
+bool WindowKnownNotToAnswer(HWND window);
+// Threads noted at most (beyond that, the oldest note goes).
+constexpr int kMaxNotedThreads = 1024;
 
-// What a walk over many windows may lose waiting for programs that did not
-// answer in time. Once it is spent, each further window gets only a moment.
+// What one command as a whole may lose waiting for programs that do not
+// answer; once it is spent, a window not known to answer is passed over
+// and a call is started without being waited for.
 struct WaitBudget {
     DWORD total;
     DWORD lost;
-    DWORD hungThreads[kMaxHungThreads];  // threads that did not answer: their other windows are passed over
-    int hungCount;
+    unsigned round;  // the questions of this command
 };
+
+// What a command waits for other programs at most.
+constexpr DWORD kCommandWaitBudget = 1000;
 
 WaitBudget StartBudget(DWORD total);
 // What a step that would wait `most` may wait now (no budget: `most`).
 DWORD Allowed(const WaitBudget* budget, DWORD most);
 // The time since `since` was lost waiting.
 void Lose(WaitBudget* budget, DWORD since);
-void NoteHung(WaitBudget* budget, DWORD thread);
+// Asks the threads of all these windows at once, each once, waiting at most
+// what the budget allows for all their answers together; what answered
+// then counts as answering for the rest of the command.
+void AskTogether(WaitBudget* budget, const HWND* windows, int count);
 // The window answers within what the budget allows; a thread known not to
-// answer is not asked again.
+// answer is not asked again, one that answered in this command not either.
 bool Answers(WaitBudget* budget, HWND window);
+
+// Forgets every note (tests).
+void ResetWindowAnswers();
