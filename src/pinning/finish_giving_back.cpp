@@ -166,6 +166,9 @@ int FinishGivingBack(DWORD endingProcessId)
                 idle.push_back(window.entry.handle);
             }
         }
+        if (HWND active = GetForegroundWindow()) {
+            idle.push_back(active);
+        }
         WaitBudget budget = StartBudget(kLookEvery);
         AskTogether(&budget, idle.data(), static_cast<int>(idle.size()));
         for (size_t index = 0; index < left.size();) {
@@ -186,8 +189,11 @@ int FinishGivingBack(DWORD endingProcessId)
             // One whose program does not answer gets its give-back queued at
             // its thread all the same: carried out the moment it answers,
             // right after any call of the ended Lowpane that it still holds.
-            if (!window.job &&
-                (Answers(&budget, handle) || ForeignWorkersRunning() < kWorkersForHungWindows)) {
+            // One that answers waits, pinned and drawn, while its give-back
+            // would wait for an active window that does not.
+            const bool answers = !window.job && Answers(&budget, handle);
+            if (!window.job && (answers ? !ActiveWindowHoldsGiveBack(&budget, handle)
+                                        : ForeignWorkersRunning() < kWorkersForHungWindows)) {
                 window.job = StartForeignJob(ForeignJobKind::Detach, window.entry);
             }
             ++index;

@@ -389,8 +389,9 @@ void ReleaseOne(const RegisteredWindow& entry, ReleaseCause cause, WaitBudget* b
         return;
     }
     // A window that did not answer stays. One the user let go is given
-    // back once its program answers again (RetryWantedReleases).
-    if (!Answers(budget, entry.handle)) {
+    // back once its program answers again (RetryWantedReleases); so is one
+    // whose give-back would wait for a window that does not answer.
+    if (!Answers(budget, entry.handle) || ActiveWindowHoldsGiveBack(budget, entry.handle)) {
         RegisteredWindow* pinned = EntryOf(entry.handle);
         if (pinned && cause == ReleaseCause::ByUser) {
             pinned->releaseWanted = true;
@@ -410,6 +411,10 @@ void AskIdleWindowsTogether(WaitBudget* budget)
         if (!table.entries[index].job) {
             idle.push_back(table.entries[index].handle);
         }
+    }
+    // The give-backs may wait for the active window (ActiveWindowHoldsGiveBack).
+    if (HWND active = GetForegroundWindow()) {
+        idle.push_back(active);
     }
     AskTogether(budget, idle.data(), static_cast<int>(idle.size()));
 }
@@ -781,7 +786,10 @@ void RetryOneWantedRelease()
         Forget(entry.handle);
     } else if (!WindowKnownNotToAnswer(entry.handle) &&
                !IsHungAppWindow(entry.handle) && WindowAnswersWithin(entry.handle, kReleaseRetryQuestion)) {
-        GiveBack(entry, nullptr);
+        WaitBudget brief = StartBudget(kReleaseRetryQuestion);
+        if (!ActiveWindowHoldsGiveBack(&brief, entry.handle)) {
+            GiveBack(entry, nullptr);
+        }
     }
 }
 

@@ -240,3 +240,17 @@ void ResetWindowAnswers()
 {
     s_notes.clear();
 }
+
+bool ActiveWindowHoldsGiveBack(WaitBudget* budget, HWND window)
+{
+    HWND active = GetForegroundWindow();
+    if (!active || active == window || !IsWindowVisible(window)) {
+        return false;
+    }
+    const DWORD thread = GetWindowThreadProcessId(active, nullptr);
+    // Its own thread, or this one, is not waited for.
+    if (thread == GetCurrentThreadId() || thread == GetWindowThreadProcessId(window, nullptr)) {
+        return false;
+    }
+    return IsHungAppWindow(active) || !Answers(budget, active);
+}

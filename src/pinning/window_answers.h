@@ -50,5 +50,12 @@ void AskTogether(WaitBudget* budget, const HWND* windows, int count);
 // answer is not asked again, one that answered in this command not either.
 bool Answers(WaitBudget* budget, HWND window);
 
+// Giving a visible window back waits for the active window's thread: Wine's
+// SetParent shows a window that becomes top-level again with activation,
+// which sends WM_NCACTIVATE to the window active before it. While that one
+// does not answer, the window would be left top-level and hidden half-way:
+// true then, and the window stays pinned until it does.
+bool ActiveWindowHoldsGiveBack(WaitBudget* budget, HWND window);
+
 // Forgets every note (tests).
 void ResetWindowAnswers();

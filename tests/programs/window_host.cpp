@@ -29,6 +29,11 @@
 //                               it makes itself top-level again at once
 //     destroy-on-layered        the next change to a layered extended style
 //                               destroys it
+//     hang-thread-on-layered    hang-on-layered, for the first of any window
+//                               of the same thread
+//     hang-thread-on-moved      hang-on-moved, for the first of any window of
+//                               the same thread (its first attach: Lowpane's
+//                               first call moves it out of the topmost band)
 //   A program that stops answering does so for the milliseconds given, or
 //   until the event named by WakeEventName() is set.
 //   pid                         -> process id
@@ -68,6 +73,7 @@ struct WindowBehaviour {
     HWND window;
     Behaviour behaviour;
     DWORD milliseconds;
+    DWORD thread;  // nonzero: acts for the first window of that thread instead
 };
 std::vector<WindowBehaviour> g_behaviours;
 // Windows of several threads look their behaviours up here.
@@ -105,7 +111,10 @@ bool TakeBehaviour(HWND window, Behaviour behaviour, DWORD* milliseconds)
     EnterCriticalSection(&g_behavioursLock);
     bool found = false;
     for (size_t i = 0; i < g_behaviours.size(); ++i) {
-        if (g_behaviours[i].window == window && g_behaviours[i].behaviour == behaviour) {
+        const bool ofThisWindow =
+            g_behaviours[i].thread != 0 ? GetWindowThreadProcessId(window, nullptr) == g_behaviours[i].thread
+                                        : g_behaviours[i].window == window;
+        if (ofThisWindow && g_behaviours[i].behaviour == behaviour) {
             *milliseconds = g_behaviours[i].milliseconds;
             g_behaviours.erase(g_behaviours.begin() + static_cast<long>(i));
             found = true;
@@ -311,20 +320,26 @@ std::string Run(const std::string& line)
             PostMessageW(window, kHangNow, milliseconds, 0);
             return "1";
         }
-        Behaviour behaviour = what == "hang-when-minimized"            ? kHangWhenMinimized
-                              : what == "close-lowpane-when-minimized" ? kCloseLowpaneWhenMinimized
-                              : what == "close-lowpane-on-layered"     ? kCloseLowpaneOnLayered
-                              : what == "hang-on-layered"              ? kHangOnLayered
-                              : what == "hang-on-unlayered"            ? kHangOnUnlayered
-                              : what == "take-back-when-parented"      ? kTakeBackWhenParented
-                              : what == "destroy-on-layered"           ? kDestroyOnLayered
-                              : what == "hang-on-moved"                ? kHangOnMoved
+        std::string kind = what;
+        DWORD thread = 0;
+        if (what == "hang-thread-on-layered" || what == "hang-thread-on-moved") {
+            kind = what == "hang-thread-on-layered" ? "hang-on-layered" : "hang-on-moved";
+            thread = GetWindowThreadProcessId(window, nullptr);
+        }
+        Behaviour behaviour = kind == "hang-when-minimized"            ? kHangWhenMinimized
+                              : kind == "close-lowpane-when-minimized" ? kCloseLowpaneWhenMinimized
+                              : kind == "close-lowpane-on-layered"     ? kCloseLowpaneOnLayered
+                              : kind == "hang-on-layered"              ? kHangOnLayered
+                              : kind == "hang-on-unlayered"            ? kHangOnUnlayered
+                              : kind == "take-back-when-parented"      ? kTakeBackWhenParented
+                              : kind == "destroy-on-layered"           ? kDestroyOnLayered
+                              : kind == "hang-on-moved"                ? kHangOnMoved
                                                                        : kNone;
         if (behaviour == kNone) {
             return "?";
         }
         EnterCriticalSection(&g_behavioursLock);
-        g_behaviours.push_back(WindowBehaviour{window, behaviour, milliseconds});
+        g_behaviours.push_back(WindowBehaviour{window, behaviour, milliseconds, thread});
         LeaveCriticalSection(&g_behavioursLock);
         return "1";
     }

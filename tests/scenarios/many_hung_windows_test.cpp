@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_ids.h"
+#include "support/processes.h"
+#include "support/scenario_test.h"
+
+// Many windows whose programs stop answering at the first attach: the tray
+// stays answered, Lowpane holds a bounded number of threads, the exit ends
+// in time, and what the exit could not give back is given back whole, with
+// no new start, once its program answers again.
+namespace {
+
+constexpr DWORD kMenuWithin = 2000;  // a whole pass of pins costs one second of waiting at most
+constexpr DWORD kExitWithin = 3000;
+// Lowpane's own threads beside its workers: main, crash watcher, and what
+// the platform starts for it.
+constexpr int kWorkersAtMost = 16;
+constexpr int kThreadsOfItsOwnAtMost = 8;
+constexpr DWORD kGivenBackWithin = 20000;
+
+int ThreadsOf(DWORD processId)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    int count = 0;
+    THREADENTRY32 thread = {};
+    thread.dwSize = sizeof thread;
+    for (BOOL more = Thread32First(snapshot, &thread); more; more = Thread32Next(snapshot, &thread)) {
+        if (thread.th32OwnerProcessID == processId) {
+            ++count;
+        }
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+bool IsLayered(HWND window)
+{
+    return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+}
+
+// Top-level, visible and with its own styles again: nothing of Lowpane left on it.
+bool IsGivenBackWhole(HWND window, const WindowStyles& before)
+{
+    return IsReleased(window) && IsWindowVisible(window) && StylesOf(window) == before;
+}
+
+bool Answers(HWND window)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result) != 0;
+}
+
+struct HungCase {
+    const char* name;
+    int windows;
+    bool ownThreads;            // each window on a thread of its own, else all on one
+    const char* behaviour;      // where the thread stops answering
+};
+
+void PrintTo(const HungCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ManyHungWindows : public ScenarioTest, public ::testing::WithParamInterface<HungCase> {
+protected:
+    ManyHungWindows() : ScenarioTest(kNoDesktop) {}
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ScenarioTest::SetUp());
+        ASSERT_NE(nullptr, UseDesktopOfAnotherProcess(L"Progman"));
+        ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, L"_keyword.txt"), "Notes\r\n"));
+    }
+
+    void TearDown() override
+    {
+        host.Wake();
+        if (program.main() && IsWindow(program.main())) {
+            EXPECT_TRUE(program.ExitThroughMenu());
+        }
+        // A finisher that outlived its case must not meet the next one.
+        EndProcessesNamed(L"lowpane.exe");
+    }
+
+    void ApplyKeywords() { PostTrayClick(program.main(), WM_MBUTTONUP); }
+
+    DWORD MillisecondsToExit()
+    {
+        const DWORD start = GetTickCount();
+        PostCommand(program.main(), kCmdExit);
+        EXPECT_EQ(0, program.WaitForEnd(30000));
+        return GetTickCount() - start;
+    }
+
+    // Once the program answers again, with Lowpane ended: each window comes
+    // back whole, and the finisher ends once none is left.
+    void ExpectEachGivenBackAfterTheExit(const std::vector<HWND>& windows, const std::vector<WindowStyles>& before)
+    {
+        host.Wake();
+        ASSERT_TRUE(WaitUntil([&] { return Answers(windows.front()); }, 5000));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (size_t i = 0; i < windows.size(); ++i) {
+                    if (!IsGivenBackWhole(windows[i], before[i])) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            kGivenBackWithin));
+        int left = 0;
+        for (size_t i = 0; i < windows.size(); ++i) {
+            if (!IsGivenBackWhole(windows[i], before[i])) {
+                ++left;
+                ADD_FAILURE() << "window " << i << ": top-level " << IsReleased(windows[i]) << ", visible "
+                              << IsWindowVisible(windows[i]) << ", layered " << IsLayered(windows[i]);
+            }
+        }
+        EXPECT_EQ(0, left);
+        EXPECT_TRUE(WaitUntil([] { return !ProcessNamedRuns(L"lowpane.exe"); }, 10000))
+            << "the finisher ends once every window is back";
+    }
+};
+
+}  // namespace
+
+TEST_P(ManyHungWindows, TheMenuOpensInTimeTheWorkersAreBoundedAndTheExitLeavesNoWindowBehind)
+{
+    const HungCase& c = GetParam();
+    std::vector<HWND> windows;
+    std::vector<WindowStyles> before;
+    for (int i = 0; i < c.windows; ++i) {
+        const std::wstring title = L"Notes " + std::to_wstring(i);
+        const int x = 20 + (i % 10) * 60;
+        const int y = 20 + (i / 10) * 60;
+        HWND window = c.ownThreads ? host.CreateOnOwnThread(title, x, y, 200, 120)
+                                   : host.Create(title, L"LowpaneForeignWindow", kForeignDefaultStyle, 0, x, y, 200, 120);
+        ASSERT_NE(nullptr, window);
+        windows.push_back(window);
+        before.push_back(StylesOf(window));
+    }
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    const int threadsBefore = ThreadsOf(program.pid());
+    // Each thread answers the pass's questions, then stops at its first attach.
+    for (HWND window : windows) {
+        host.Behave(window, c.behaviour, 60000);
+        if (!c.ownThreads) {
+            break;
+        }
+    }
+
+    const DWORD start = GetTickCount();
+    ApplyKeywords();
+    EXPECT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    EXPECT_LT(GetTickCount() - start, kMenuWithin) << "the tray menu after the pass";
+    EXPECT_TRUE(WaitUntil([&] { return RecordNames(program, windows.front()); }, 5000));
+    EXPECT_LE(ThreadsOf(program.pid()), threadsBefore + kWorkersAtMost + kThreadsOfItsOwnAtMost);
+
+    const DWORD releaseStart = GetTickCount();
+    PostCommand(program.main(), kCmdUnregisterAll);
+    EXPECT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    EXPECT_LT(GetTickCount() - releaseStart, kMenuWithin) << "the tray menu after release all";
+    EXPECT_LE(ThreadsOf(program.pid()), threadsBefore + kWorkersAtMost + kThreadsOfItsOwnAtMost);
+
+    EXPECT_LT(MillisecondsToExit(), kExitWithin);
+    ASSERT_NO_FATAL_FAILURE(ExpectEachGivenBackAfterTheExit(windows, before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManyHungWindows,
+    ::testing::Values(HungCase{"FiftyWindowsOfOneThreadStoppingAtTheFirstAttach", 50, false, "hang-thread-on-layered"},
+                      HungCase{"TwentyWindowsEachOnAThreadOfItsOwn", 20, true, "hang-on-layered"}),
+    [](const ::testing::TestParamInfo<HungCase>& info) { return std::string(info.param.name); });
+
+// A window that answers beside a hung thread of the same program: it is
+// given back at the exit or, where the platform makes it wait for the hung
+// thread, stays pinned and visible until the finisher can give it back
+// whole. Neither is ever left top-level and layered, or hidden.
+TEST_F(ManyHungWindows, AnAnsweringWindowBesideAHungThreadOfItsProgramIsNeverLeftHidden)
+{
+    HWND hung = host.CreateOnOwnThread(L"Notes - stops when given back", 100, 100);
+    HWND answering = host.Create(L"Notes - answers", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 500, 100);
+    ASSERT_NE(nullptr, hung);
+    ASSERT_NE(nullptr, answering);
+    const std::vector<HWND> windows = {hung, answering};
+    const std::vector<WindowStyles> before = {StylesOf(hung), StylesOf(answering)};
+    ASSERT_TRUE(program.Start());
+    ApplyKeywords();
+    ASSERT_TRUE(WaitPinned(hung));
+    ASSERT_TRUE(WaitPinned(answering));
+    ASSERT_TRUE(WaitUntil([&] { return IsAttachOver(hung) && IsAttachOver(answering); }, 20000));
+    PumpMessagesFor(1500);
+    host.Behave(hung, "hang-on-unlayered", 60000);
+
+    EXPECT_LT(MillisecondsToExit(), kExitWithin);
+    // Until the hung thread answers: each window is pinned, or given back whole.
+    const DWORD watchUntil = GetTickCount() + 1500;
+    while (GetTickCount() < watchUntil) {
+        for (size_t i = 0; i < windows.size(); ++i) {
+            const bool pinnedAndDrawn = Pinned(windows[i]) && IsWindowVisible(windows[i]);
+            EXPECT_TRUE(pinnedAndDrawn || IsGivenBackWhole(windows[i], before[i]))
+                << "window " << i << " top-level " << IsReleased(windows[i]) << " layered " << IsLayered(windows[i]);
+        }
+        PumpMessagesFor(100);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEachGivenBackAfterTheExit(windows, before));
+}
