@@ -159,6 +159,9 @@ void Lose(WaitBudget* budget, DWORD since)
 
 void AskTogether(WaitBudget* budget, const HWND* windows, int count)
 {
+    if (count < 2) {
+        return;
+    }
     std::vector<DWORD> asked;
     for (int i = 0; i < count; ++i) {
         if (WindowKnownNotToAnswer(windows[i])) {

@@ -34,8 +34,9 @@ struct WaitBudget {
     unsigned round;  // the questions of this command
 };
 
-// What a command waits for other programs at most.
-constexpr DWORD kCommandWaitBudget = 1000;
+// What a command waits for other programs at most: with its own work on
+// top, the tray answers within 1 s of any command.
+constexpr DWORD kCommandWaitBudget = 750;
 
 WaitBudget StartBudget(DWORD total);
 // What a step that would wait `most` may wait now (no budget: `most`).
@@ -44,7 +45,8 @@ DWORD Allowed(const WaitBudget* budget, DWORD most);
 void Lose(WaitBudget* budget, DWORD since);
 // Asks the threads of all these windows at once, each once, waiting at most
 // what the budget allows for all their answers together; what answered
-// then counts as answering for the rest of the command.
+// then counts as answering for the rest of the command. A lone window is
+// left to Answers, one plain question being quicker than a callback.
 void AskTogether(WaitBudget* budget, const HWND* windows, int count);
 // The window answers within what the budget allows; a thread known not to
 // answer is not asked again, one that answered in this command not either.
