@@ -238,7 +238,11 @@ void DetachFromDesktop(const RegisteredWindow& entry)
     // applies a style change of an attach cut short just before this
     // undoes it at once, before it paints.
     SetWindowLongW(window, GWL_EXSTYLE, entry.savedExStyle);
-    SetParent(window, nullptr);
+    // One that is top-level already (an attach cut short) is not hidden and
+    // shown again by a parent change it does not need.
+    if (GetAncestor(window, GA_PARENT) != GetDesktopWindow()) {
+        SetParent(window, nullptr);
+    }
     // The show state the window is in now stays until the placement below changes it.
     const LONG stateNow = GetWindowLongW(window, GWL_STYLE) & kShowStateStyles;
     SetWindowLongW(window, GWL_STYLE, (entry.savedStyle & ~kShowStateStyles) | stateNow);

@@ -57,10 +57,12 @@ void WaitForTheEndOf(DWORD processId)
 // The record's windows, taken over. One that looks untouched is kept only
 // while its program does not answer: a call cut short by the end may still
 // be carried out once it does.
-std::vector<LeftWindow> TakeOver()
+std::vector<LeftWindow> TakeOver(DWORD endingProcessId)
 {
     const HANDLE lock = LockRecordsOfThisFolder();
-    const RecordedWindows found = FindRecordedWindows();
+    // Only the ended process's: the records of other Lowpanes that are gone
+    // are the next start's.
+    const RecordedWindows found = FindRecordedWindows(endingProcessId);
     std::vector<LeftWindow> left;
     for (const RegisteredWindow& entry : found.windows) {
         left.push_back(LeftWindow{entry, 0});
@@ -156,7 +158,7 @@ int FinishGivingBack(DWORD endingProcessId)
     }
     WaitForTheEndOf(endingProcessId);
     FindPinnedRecordPath();
-    std::vector<LeftWindow> left = TakeOver();
+    std::vector<LeftWindow> left = TakeOver(endingProcessId);
     const DWORD start = GetTickCount();
     while (!left.empty() && GetTickCount() - start < kFinishFor) {
         bool changed = false;

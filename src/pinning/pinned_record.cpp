@@ -438,14 +438,15 @@ void WritePinnedRecordLines(const RegisteredWindow* entries, int count)
     }
 }
 
-RecordedWindows FindRecordedWindows()
+RecordedWindows FindRecordedWindows(DWORD onlyWriter)
 {
     RecordedWindows found;
     if (s_record.path[0] == L'\0') {
         return found;
     }
     const Record shared = ReadRecordAt(s_record.path);
-    if (IsAnotherRunningLowpane(shared.writerProcessId)) {
+    if (IsAnotherRunningLowpane(shared.writerProcessId) ||
+        (onlyWriter != 0 && shared.writerProcessId != onlyWriter)) {
         // That Lowpane keeps its windows and its record; this one keeps its
         // own beside it.
         if (!FormatRecordPath(s_record.path, GetCurrentProcessId())) {
@@ -471,7 +472,8 @@ RecordedWindows FindRecordedWindows()
                 continue;
             }
             const Record other = ReadRecordAt(path.c_str());
-            if (other.writerProcessId == 0 || IsAnotherRunningLowpane(other.writerProcessId)) {
+            if (other.writerProcessId == 0 || IsAnotherRunningLowpane(other.writerProcessId) ||
+                (onlyWriter != 0 && other.writerProcessId != onlyWriter)) {
                 continue;
             }
             CollectStillPinned(other, &found);

@@ -53,7 +53,9 @@ struct RecordedWindows {
 // left to it and this Lowpane keeps its own record,
 // <user>_lowpane_pinned_<pid>.txt; such records of Lowpanes that are gone
 // are read too.
-RecordedWindows FindRecordedWindows();
+// With `onlyWriter`, only the record that process wrote (the finisher's
+// take-over of one ended Lowpane).
+RecordedWindows FindRecordedWindows(DWORD onlyWriter = 0);
 // Removes the records whose windows are now in this one's (or that named
 // nothing still pinned).
 void ForgetTakenRecords(const RecordedWindows& found, bool nothingPinned);

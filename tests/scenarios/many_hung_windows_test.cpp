@@ -107,6 +107,13 @@ protected:
     // back whole, and the finisher ends once none is left.
     void ExpectEachGivenBackAfterTheExit(const std::vector<HWND>& windows, const std::vector<WindowStyles>& before)
     {
+        ExpectEachGivenBackAfterTheExitWhile(windows, before, true);
+    }
+
+    // `alone`: no other Lowpane runs, so the finisher's end can be seen.
+    void ExpectEachGivenBackAfterTheExitWhile(const std::vector<HWND>& windows, const std::vector<WindowStyles>& before,
+                                              bool alone)
+    {
         host.Wake();
         ASSERT_TRUE(WaitUntil([&] { return Answers(windows.front()); }, 5000));
         EXPECT_TRUE(WaitUntil(
@@ -128,8 +135,10 @@ protected:
             }
         }
         EXPECT_EQ(0, left);
-        EXPECT_TRUE(WaitUntil([] { return !ProcessNamedRuns(L"lowpane.exe"); }, 10000))
-            << "the finisher ends once every window is back";
+        if (alone) {
+            EXPECT_TRUE(WaitUntil([] { return !ProcessNamedRuns(L"lowpane.exe"); }, 10000))
+                << "the finisher ends once every window is back";
+        }
     }
 };
 
@@ -216,4 +225,34 @@ TEST_F(ManyHungWindows, AnAnsweringWindowBesideAHungThreadOfItsProgramIsNeverLef
         PumpMessagesFor(100);
     }
     ASSERT_NO_FATAL_FAILURE(ExpectEachGivenBackAfterTheExit(windows, before));
+}
+
+// A crash while an attach is stuck: the crash give-back cannot finish that
+// window, the finisher does once its program answers. A start meanwhile is
+// not refused and leaves the window to the finisher.
+TEST_F(ManyHungWindows, AfterACrashTheFinisherGivesBackWhatTheCrashCouldNotAndAStartMeanwhileLeavesItAlone)
+{
+    HWND hung = host.CreateOnOwnThread(L"Notes - stops when layered", 100, 100);
+    ASSERT_NE(nullptr, hung);
+    const std::vector<WindowStyles> before = {StylesOf(hung)};
+    ASSERT_TRUE(program.Start());
+    host.Behave(hung, "hang-on-layered", 60000);
+    ApplyKeywords();
+    ASSERT_TRUE(WaitUntil([&] { return RecordNames(program, hung); }, 5000));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+
+    // A thread that starts at an address holding no code.
+    HANDLE thread = CreateRemoteThread(program.process().handle(), nullptr, 0,
+                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr,
+                                       0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    CloseHandle(thread);
+    EXPECT_EQ(static_cast<int>(EXCEPTION_ACCESS_VIOLATION), program.WaitForEnd(20000));
+
+    ASSERT_TRUE(program.Start()) << "a start while the finisher runs";
+    EXPECT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    ASSERT_NO_FATAL_FAILURE(ExpectEachGivenBackAfterTheExitWhile(std::vector<HWND>{hung}, before, false));
+    EXPECT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    PumpMessagesFor(1000);
+    EXPECT_TRUE(IsGivenBackWhole(hung, before[0])) << "the start leaves it as the finisher gave it back";
 }
