@@ -47,9 +47,15 @@ bool MovedWithTheHost(HWND parent)
            (lstrcmpW(className, L"Progman") == 0 || lstrcmpW(className, L"WorkerW") == 0);
 }
 
+struct FollowWalk {
+    HWND host;
+    WaitBudget budget;  // a tick waits for other programs as a command does, at most
+};
+
 void FollowOne(const RegisteredWindow& entry, void* context)
 {
-    HWND host = static_cast<HWND>(context);
+    FollowWalk* walk = static_cast<FollowWalk*>(context);
+    HWND host = walk->host;
     HWND window = entry.handle;
     // Gone with an old desktop: the restart's stock-taking tells of it. A
     // busy window is looked at once its call has ended.
@@ -60,8 +66,8 @@ void FollowOne(const RegisteredWindow& entry, void* context)
     if (parent == host) {
         // Asked only when there is something to do: a hung window must not
         // cost every tick a time-out.
-        if (IsBehindWallpaper(window, host) && WindowAnswers(window)) {
-            RaisePinnedWindow(window, host);
+        if (IsBehindWallpaper(window, host) && Answers(&walk->budget, window)) {
+            RaisePinnedWindow(window, host, &walk->budget);
         }
         return;
     }
@@ -69,8 +75,8 @@ void FollowOne(const RegisteredWindow& entry, void* context)
         LetGoOfPinnedWindow(window);
         return;
     }
-    if (WindowAnswers(window)) {
-        MovePinnedWindow(window, host);
+    if (Answers(&walk->budget, window)) {
+        MovePinnedWindow(window, host, &walk->budget);
     }
 }
 
@@ -81,7 +87,8 @@ void FollowDesktopHost(HWND host)
     if (!host || ProgramIsClosing() || CrashGiveBackRunning() || RegistrationUnderWay()) {
         return;
     }
-    ForEachPinned(FollowOne, host);
+    FollowWalk walk = {host, StartBudget(kCommandWaitBudget)};
+    ForEachPinned(FollowOne, &walk);
     NoteDesktopHost(host);
 }
 

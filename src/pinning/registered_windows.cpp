@@ -699,19 +699,19 @@ bool RegistrationUnderWay()
     return s_state.attaching != 0;
 }
 
-void MovePinnedWindow(HWND window, HWND host)
+void MovePinnedWindow(HWND window, HWND host, WaitBudget* budget)
 {
     RegisteredWindow entry = {};
     if (FindPinnedWindow(window, &entry) && !entry.job) {
-        RunJobOn(window, ForeignJobKind::Move, entry, nullptr, host);
+        RunJobOn(window, ForeignJobKind::Move, entry, budget, host);
     }
 }
 
-void RaisePinnedWindow(HWND window, HWND host)
+void RaisePinnedWindow(HWND window, HWND host, WaitBudget* budget)
 {
     RegisteredWindow entry = {};
     if (FindPinnedWindow(window, &entry) && !entry.job) {
-        RunJobOn(window, ForeignJobKind::Raise, entry, nullptr, host);
+        RunJobOn(window, ForeignJobKind::Raise, entry, budget, host);
     }
 }
 
@@ -727,13 +727,9 @@ void PinWindowsWaitingForDesktop()
     // Each registration lets messages in and may put a window back on the
     // list: take the list first.
     const std::vector<HWND> waiting = TakeWindowsWaitingForDesktop();
-    for (HWND window : waiting) {
-        if (ProgramIsClosing()) {
-            return;
-        }
-        if (IsWindow(window)) {
-            RegisterWindow(window, PinBy::Program);
-        }
+    // One pass, so that hung programs cost it one deadline in all.
+    if (!ProgramIsClosing() && !waiting.empty()) {
+        RegisterWindows(waiting.data(), static_cast<int>(waiting.size()), PinBy::Program);
     }
 }
 
@@ -747,14 +743,16 @@ void AttachPinnedWindowsTo(HWND host)
     for (int index = 0; index < table.count; ++index) {
         survivors.push_back(table.entries[index].handle);
     }
+    WaitBudget budget = StartBudget(kCommandWaitBudget);
+    AskTogether(&budget, survivors.data(), static_cast<int>(survivors.size()));
     for (HWND window : survivors) {
         if (ProgramIsClosing() || !IsRegisteredWindow(window) || !IsWindow(window) ||
             GetAncestor(window, GA_PARENT) == host) {
             continue;
         }
         RegisteredWindow entry = {};
-        if (FindPinnedWindow(window, &entry) && !entry.job && WindowAnswers(window)) {
-            RunJobOn(window, ForeignJobKind::Attach, entry, nullptr);
+        if (FindPinnedWindow(window, &entry) && !entry.job && Answers(&budget, window)) {
+            RunJobOn(window, ForeignJobKind::Attach, entry, &budget);
         }
     }
 }

@@ -9,6 +9,8 @@
 
 #include "pinning/pinning_state.h"
 
+struct WaitBudget;  // window_answers.h
+
 // Who asked for a pin. With no desktop host, one by hand is refused and
 // noted for app/ to tell; one by the program waits, untouched, for the host.
 enum class PinBy { Program, Hand };
@@ -107,8 +109,9 @@ void NoteDesktopHost(HWND host);
 bool RegistrationUnderWay();
 // The pinned window goes under `host`, keeping its place on the screen, or
 // is put back above the host's wallpaper: a call on the window, as above.
-void MovePinnedWindow(HWND window, HWND host);
-void RaisePinnedWindow(HWND window, HWND host);
+// With a budget, the wait counts against it (window_answers.h).
+void MovePinnedWindow(HWND window, HWND host, WaitBudget* budget = nullptr);
+void RaisePinnedWindow(HWND window, HWND host, WaitBudget* budget = nullptr);
 // Its own program took it off the desktop: it leaves the table and the
 // record, untouched, and is never pinned again by itself.
 void LetGoOfPinnedWindow(HWND window);
