@@ -276,6 +276,8 @@ int wmain()
     const Case cases[] = {{1, false, "1 window"},
                           {50, false, "50 windows, one thread"},
                           {200, false, "200 windows, one thread"},
+                          {5, true, "5 windows, a thread each"},
+                          {20, true, "20 windows, a thread each"},
                           {50, true, "50 windows, a thread each"},
                           {200, true, "200 windows, a thread each"}};
     printf("\nwindows whose threads stop answering at the first attach (targets: menu within 1000 ms, exit within "

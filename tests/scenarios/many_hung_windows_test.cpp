@@ -19,6 +19,7 @@ namespace {
 
 constexpr DWORD kMenuWithin = 2000;  // a whole pass of pins costs one second of waiting at most
 constexpr DWORD kExitWithin = 3000;
+constexpr DWORD kQueryAnsweredWithin = 2000;
 // Lowpane's own threads beside its workers: main, crash watcher, and what
 // the platform starts for it.
 constexpr int kWorkersAtMost = 16;
@@ -182,6 +183,14 @@ TEST_P(ManyHungWindows, TheMenuOpensInTimeTheWorkersAreBoundedAndTheExitLeavesNo
     EXPECT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     EXPECT_LT(GetTickCount() - releaseStart, kMenuWithin) << "the tray menu after release all";
     EXPECT_LE(ThreadsOf(program.pid()), threadsBefore + kWorkersAtMost + kThreadsOfItsOwnAtMost);
+
+    // The session's end asks, then is cancelled: the query is answered in time.
+    const DWORD queryStart = GetTickCount();
+    DWORD_PTR answer = 0;
+    EXPECT_NE(0, SendMessageTimeoutW(program.main(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30000, &answer));
+    EXPECT_LT(GetTickCount() - queryStart, kQueryAnsweredWithin);
+    EXPECT_EQ(static_cast<DWORD_PTR>(TRUE), answer);
+    PostMessageW(program.main(), WM_ENDSESSION, FALSE, 0);
 
     EXPECT_LT(MillisecondsToExit(), kExitWithin);
     ASSERT_NO_FATAL_FAILURE(ExpectEachGivenBackAfterTheExit(windows, before));
