@@ -20,6 +20,7 @@
 #include "pinning/foreign_calls.h"
 #include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
+#include "pinning/shell_watch.h"
 #include "resources/resource_ids.h"
 #include "system/settings.h"
 
@@ -41,6 +42,7 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
     }
     SetTimer(window, kDesktopCheckTimer, kDesktopCheckInterval, nullptr);
     StartWatchingDesktop(window, kDesktopChangedMessage);
+    StartShellWatch(window, kShellAnswerMessage);
     PostMessageW(window, kStartUpMessage, iconAdded ? 1 : 0, 0);
     return 0;
 }
@@ -67,6 +69,7 @@ static LRESULT OnDestroy()
     StopPinHotkey();
     KillTimer(g_app.TrayClicks.mainWindow, kDesktopCheckTimer);
     StopWatchingDesktop();
+    StopShellWatch();
     UnregisterAll();
     // Holds what could not be given back, or nothing at all.
     WritePinnedRecord();
@@ -82,8 +85,9 @@ static LRESULT OnTaskbarCreated(HWND window)
         return 0;
     }
     // When Explorer really restarted, the windows under its desktop are
-    // gone: the stock-taking tells of them.
-    TakeStockAfterDesktopRestart();
+    // gone: the stock-taking tells of them. The same shell (a display
+    // change) moves no window.
+    TakeStockIfShellChanged();
     return 0;
 }
 
@@ -94,6 +98,7 @@ static void OnDesktopCheck()
     if (PinningMustWait()) {
         return;
     }
+    WatchShell();
     CheckDesktopHost();
 }
 
@@ -211,6 +216,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case kPinningNoticeMessage:
         ShowPinningNotices(window);
+        return 0;
+    case kShellAnswerMessage:
+        OnShellAnswer(wParam, lParam);
         return 0;
     case kForeignJobDoneMessage:
         FinishForeignJob(static_cast<ForeignJobId>(wParam), reinterpret_cast<HWND>(lParam));

@@ -22,6 +22,9 @@ constexpr UINT kDesktopChangedMessage = WM_APP + 3;
 constexpr UINT kPinningNoticeMessage = WM_APP + 4;
 // Posted by a worker as its last step: wParam the job's id, lParam its window.
 constexpr UINT kForeignJobDoneMessage = WM_APP + 5;
+// Posted by the shell watcher after each question to the desktop host:
+// wParam 1 when it answered, lParam the host.
+constexpr UINT kShellAnswerMessage = WM_APP + 11;
 
 // The main window's timers; the keyword room's two of automatic pinning
 // run on this window too.

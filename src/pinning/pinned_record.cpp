@@ -311,6 +311,14 @@ void CollectStillPinned(const Record& record, RecordedWindows* found)
     }
     for (const RecordLine& line : record.lines) {
         RegisteredWindow entry = line.entry;
+        if (entry.place != PinnedPlace::UnderHost) {
+            // Top-level while Lowpane held it: given back in full, never
+            // looked for under the host.
+            if (IsStillTheRecordedWindow(&entry) && GetAncestor(entry.handle, GA_PARENT) == GetDesktopWindow()) {
+                found->cutShort.push_back(entry);
+            }
+            continue;
+        }
         if (IsStillPinned(&entry)) {
             found->windows.push_back(entry);
         } else if (IsStillTheRecordedWindow(&entry) && WasCutShortWhileAttaching(entry)) {

@@ -37,7 +37,8 @@ void WritePinnedRecordLines(const RegisteredWindow* entries, int count);
 struct RecordedWindows {
     std::vector<RegisteredWindow> windows;
     // Recorded windows left top-level but still layered against their
-    // recorded styles (a kill, or a give-back that could not end).
+    // recorded styles (a kill, or a give-back that could not end), and those
+    // recorded as top-level for a while (waiting for the shell).
     std::vector<RegisteredWindow> cutShort;
     std::vector<std::wstring> takenRecords;  // records of Lowpanes that are gone
 };

@@ -13,6 +13,7 @@
 #include "pinning/pinned_record.h"
 #include "pinning/pinning_notices.h"
 #include "pinning/released_by_user.h"
+#include "pinning/shell_watch.h"
 #include "pinning/window_answers.h"
 #include "pinning/window_identity.h"
 
@@ -261,6 +262,13 @@ void CheckAttached(HWND window)
     }
     s_state.desktopHost = GetAncestor(window, GA_PARENT);
     LaunchCompanion(window);
+    // Back under a host after waiting for the shell: the record says so.
+    RegisteredWindow* pinned = EntryOf(window);
+    if (pinned && pinned->place != PinnedPlace::UnderHost) {
+        pinned->place = PinnedPlace::UnderHost;
+        TableChanged();
+        WritePinnedRecord();
+    }
 }
 
 // Runs the call on a worker and keeps it with the entry while it runs, so
@@ -335,6 +343,10 @@ void FinishJobOf(HWND window)
     }
     if (kind == ForeignJobKind::Attach) {
         CheckAttached(window);
+    } else if (kind == ForeignJobKind::LiftForShell && GetAncestor(window, GA_PARENT) == GetDesktopWindow()) {
+        pinned->place = PinnedPlace::WaitingForShell;
+        TableChanged();
+        WritePinnedRecord();
     }
 }
 
@@ -444,7 +456,9 @@ namespace {
 // Into the table, not yet changed; false when it may not be pinned.
 bool TakeIntoTable(HWND window, PinBy by, RegisteredWindow* entry)
 {
-    if (!MayBePinned(window) || !WindowAnswers(window)) {
+    // Not while the shell stops answering or keeps restarting: a window
+    // under its desktop would go with it. The user's own choice goes on.
+    if (!MayBePinned(window) || (by == PinBy::Program && !ShellTakesNewPins()) || !WindowAnswers(window)) {
         return false;
     }
     // The question above let messages in: look again.
@@ -677,6 +691,22 @@ void RaisePinnedWindow(HWND window, HWND host)
     }
 }
 
+void LiftPinnedWindowForShell(HWND window, WaitBudget* budget)
+{
+    RegisteredWindow entry = {};
+    if (FindPinnedWindow(window, &entry) && !entry.job && entry.place == PinnedPlace::UnderHost) {
+        RunJobOn(window, ForeignJobKind::LiftForShell, entry, budget);
+    }
+}
+
+void PutBackAfterShellWait(HWND window, WaitBudget* budget)
+{
+    RegisteredWindow entry = {};
+    if (FindPinnedWindow(window, &entry) && !entry.job && entry.place == PinnedPlace::WaitingForShell) {
+        RunJobOn(window, ForeignJobKind::Attach, entry, budget);
+    }
+}
+
 void LetGoOfPinnedWindow(HWND window)
 {
     // Its program has it now: nothing of it is given back at exit.
@@ -715,7 +745,9 @@ void AttachPinnedWindowsTo(HWND host)
             continue;
         }
         RegisteredWindow entry = {};
-        if (FindPinnedWindow(window, &entry) && !entry.job && WindowAnswers(window)) {
+        // A window the user lifted stays where it is.
+        if (FindPinnedWindow(window, &entry) && !entry.job && entry.place != PinnedPlace::Lifted &&
+            WindowAnswers(window)) {
             RunJobOn(window, ForeignJobKind::Attach, entry, nullptr);
         }
     }
