@@ -191,13 +191,14 @@ bool ParseRecordLine(const std::string& line, RecordLine* parsed)
     entry.savedExStyle = static_cast<LONG>(static_cast<DWORD>(exStyle));
     entry.savedStyle = static_cast<LONG>(static_cast<DWORD>(style));
     place.length = sizeof(WINDOWPLACEMENT);
-    // A line written before places were recorded reads as under the host.
+    // A line written before places were recorded reads as under the host,
+    // its flags as they were, whatever high bits they had.
     const unsigned long long recordedPlace = flags >> kPlaceFlagShift;
-    if (recordedPlace > static_cast<unsigned>(PinnedPlace::Lifted)) {
-        return false;
+    if (recordedPlace <= static_cast<unsigned>(PinnedPlace::Lifted)) {
+        entry.place = static_cast<PinnedPlace>(recordedPlace);
+        flags &= (1u << kPlaceFlagShift) - 1;
     }
-    entry.place = static_cast<PinnedPlace>(recordedPlace);
-    place.flags = static_cast<UINT>(flags & ((1u << kPlaceFlagShift) - 1));
+    place.flags = static_cast<UINT>(flags);
     place.showCmd = static_cast<UINT>(showCmd);
     parsed->entry = entry;
     parsed->title = title;
