@@ -456,9 +456,19 @@ namespace {
 // Into the table, not yet changed; false when it may not be pinned.
 bool TakeIntoTable(HWND window, PinBy by, RegisteredWindow* entry)
 {
+    if (!MayBePinned(window)) {
+        return false;
+    }
     // Not while the shell stops answering or keeps restarting: a window
-    // under its desktop would go with it. The user's own choice goes on.
-    if (!MayBePinned(window) || (by == PinBy::Program && !ShellTakesNewPins()) || !WindowAnswers(window)) {
+    // under its desktop would go with it. While windows wait for the shell,
+    // the pin waits with them; the user's own choice goes on.
+    if (by == PinBy::Program && !ShellTakesNewPins()) {
+        if (AnyWindowWaitsForShell()) {
+            WaitForDesktop(window);
+        }
+        return false;
+    }
+    if (!WindowAnswers(window)) {
         return false;
     }
     // The question above let messages in: look again.

@@ -18,6 +18,8 @@ namespace {
 // What lifting or putting back every window may wait for their programs
 // on the main thread; a window left over is taken at the next outcome.
 constexpr DWORD kShellMovesWaitBudget = 1000;
+// How long the stop waits for the watcher to end.
+constexpr DWORD kStopWait = 50;
 
 // The watcher's input: fixed at its start but for the host to ask, which
 // the main thread replaces. A watcher that does not end when told keeps
@@ -274,7 +276,8 @@ void StopShellWatch()
         return;
     }
     SetEvent(s_watch.input->stop);
-    if (WaitForSingleObject(s_watch.thread, kShellQuestionTimeout + 200) == WAIT_OBJECT_0) {
+    // Not a whole question: the exit must not wait for a hung shell.
+    if (WaitForSingleObject(s_watch.thread, kStopWait) == WAIT_OBJECT_0) {
         CloseHandle(s_watch.input->stop);
         delete s_watch.input;
     }

@@ -33,7 +33,8 @@ extern DWORD g_shellCalmTime;
 // when the host answered, 0 when it did not, and the host in lParam. The
 // shell seen now is the one the program started with.
 void StartShellWatch(HWND receiver, UINT message);
-// Stops the watcher, waiting for it no longer than one question.
+// Stops the watcher, waiting for it only a moment (it may be asking a hung
+// host).
 void StopShellWatch();
 
 // Main thread: one outcome from the watcher.

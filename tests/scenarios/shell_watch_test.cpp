@@ -221,7 +221,7 @@ TEST_F(ShellWatch, AShellRestartingThreeTimesWithinAMinuteGetsEveryWindowGivenBa
 namespace {
 
 // How the program ends while its windows wait for the shell.
-enum class Ending { Exit, Crash };
+enum class Ending { Exit, Crash, KillAndStartAgain };
 
 struct EndingCase {
     const char* name;
@@ -231,6 +231,7 @@ struct EndingCase {
 const EndingCase kEndings[] = {
     {"TheExit", Ending::Exit},
     {"ACrash", Ending::Crash},
+    {"AKillAndTheNextStart", Ending::KillAndStartAgain},
 };
 
 class ShellWatchEnding : public ShellWatch, public testing::WithParamInterface<EndingCase> {};
@@ -243,6 +244,17 @@ TEST_P(ShellWatchEnding, GivesTheWaitingWindowsBackAsAtAnyOtherTime)
     ASSERT_TRUE(HangShellUntilLifted(20000));
     if (GetParam().ending == Ending::Exit) {
         ASSERT_TRUE(program.ExitThroughMenu());
+    } else if (GetParam().ending == Ending::KillAndStartAgain) {
+        // The record says they wait for the shell: the next start gives
+        // them back rather than looking for them under its host.
+        ASSERT_TRUE(RecordNames(program, first_));
+        ASSERT_TRUE(program.Kill());
+        ASSERT_TRUE(IsLayered(first_));
+        ASSERT_TRUE(program.Start());
+        EXPECT_TRUE(WaitUntil([&] { return ownFirst_ == StylesOf(first_) && ownSecond_ == StylesOf(second_); },
+                              5000));
+        EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+        EXPECT_TRUE(program.ExitThroughMenu());
     } else {
         // An access violation that nothing in Lowpane handles.
         HANDLE thread = CreateRemoteThread(program.process().handle(), nullptr, 0,
