@@ -16,14 +16,16 @@ DWORD g_shellCalmTime = kShellCalmTime;
 namespace {
 
 // What lifting or putting back every window may wait for their programs
-// on the main thread; a window left over is taken at the next outcome.
-constexpr DWORD kShellMovesWaitBudget = 1000;
+// on the main thread. Small, so that the calls on many windows run side
+// by side (each job then finishes when its worker reports); a window left
+// over is taken at the next outcome.
+constexpr DWORD kShellMovesWaitBudget = 300;
 // How long the stop waits for the watcher to end.
 constexpr DWORD kStopWait = 50;
 
 // The watcher's input: fixed at its start but for the host to ask, which
-// the main thread replaces. A watcher that does not end when told keeps
-// its block, so it never reads freed memory.
+// the main thread replaces. Once told to stop, the watcher owns it and
+// frees it as it ends: it may still be waiting for a hung host then.
 struct WatcherInput {
     HWND receiver;
     UINT message;
@@ -81,6 +83,8 @@ DWORD WINAPI WatchShellThread(LPVOID context)
         const DWORD spent = GetTickCount() - began;
         const DWORD pause = spent < kShellQuestionInterval ? kShellQuestionInterval - spent : 0;
         if (WaitForSingleObject(input->stop, pause) != WAIT_TIMEOUT) {
+            CloseHandle(input->stop);
+            delete input;
             return 0;
         }
     }
@@ -144,6 +148,13 @@ bool InCrashLoop()
 void CountWaiting(const RegisteredWindow& entry, void* context)
 {
     if (entry.place == PinnedPlace::WaitingForShell) {
+        ++*static_cast<int*>(context);
+    }
+}
+
+void CountExisting(const RegisteredWindow& entry, void* context)
+{
+    if (IsWindow(entry.handle)) {
         ++*static_cast<int*>(context);
     }
 }
@@ -214,7 +225,9 @@ void PutBackAll()
 // leaves them alone), out of the table and the record.
 void EndCrashLoop()
 {
-    const int givenBack = PinnedWindowCount();
+    // Those gone with a desktop have nothing to give back.
+    int givenBack = 0;
+    ForEachPinned(CountExisting, &givenBack);
     s_watch.loopHeld = true;
     s_watch.changeCount = 0;
     s_watch.liftedFrom = nullptr;
@@ -230,8 +243,11 @@ void ShellChanged()
         EndCrashLoop();
         return;
     }
-    // Gone with the old desktop are told of; those that waited go under
-    // the new one, as do those the record names.
+    // Those that waited go under the new desktop first, side by side; then
+    // those gone with the old one are told of, and the record's are taken.
+    if (s_watch.liftedFrom && FindDesktopHost()) {
+        PutBackAll();
+    }
     TakeStockAfterDesktopRestart();
 }
 
@@ -275,13 +291,10 @@ void StopShellWatch()
     if (!s_watch.input) {
         return;
     }
+    // The last touch of the input: the watcher frees it from here on.
     SetEvent(s_watch.input->stop);
-    // Not a whole question: the exit must not wait for a hung shell.
-    if (WaitForSingleObject(s_watch.thread, kStopWait) == WAIT_OBJECT_0) {
-        CloseHandle(s_watch.input->stop);
-        delete s_watch.input;
-    }
-    // Else it is still waiting for the host: its block is left to it.
+    // A moment, not a whole question: the exit must not wait for a hung shell.
+    WaitForSingleObject(s_watch.thread, kStopWait);
     CloseHandle(s_watch.thread);
     s_watch.input = nullptr;
     s_watch.thread = nullptr;
