@@ -109,10 +109,15 @@ protected:
 
 TEST_F(ShellWatch, AShellThatHangsAndIsKilledTakesNoWindowAlongAndTheNextShellGetsThemWithinASecond)
 {
+    // An ordinary window, never pinned: the waiting ones stay behind it.
+    HWND ordinary = host.Create(L"ふつうの窓", L"LowpaneForeignWindow", kForeignDefaultStyle, 0, 700, 500, 200, 150);
+    ASSERT_NE(nullptr, ordinary);
     ASSERT_NO_FATAL_FAILURE(StartAndPinBoth());
     const DWORD hungAt = GetTickCount();
     ASSERT_TRUE(HangShellUntilLifted(3000)) << "top-level while the shell is silent";
     EXPECT_TRUE(IsLayered(first_)) << "still drawn as it was, layered";
+    EXPECT_EQ(0, GetWindowLongW(first_, GWL_STYLE) & WS_CHILD);
+    EXPECT_TRUE(IsAbove(ordinary, first_) && IsAbove(ordinary, second_)) << "at the bottom of the z-order";
     PumpMessagesFor(GetTickCount() - hungAt < 3000 ? 3000 - (GetTickCount() - hungAt) : 0);
 
     // Its end destroys whatever is still under its desktop.
