@@ -299,7 +299,10 @@ RecordedTraces TracesOf(const RegisteredWindow& entry)
         }
         return cutShort ? RecordedTraces::CutShort : RecordedTraces::None;
     }
-    if (parent == GetDesktopWindow() && cutShort) {
+    // Top-level again with Lowpane's attributes: a give-back whose program
+    // stopped answering after the window left the host.
+    const bool givenBackHalfWay = layered == LayeredTrace::Pinned && (entry.savedExStyle & WS_EX_LAYERED) == 0;
+    if (parent == GetDesktopWindow() && (cutShort || givenBackHalfWay)) {
         return RecordedTraces::CutShort;
     }
     return RecordedTraces::None;

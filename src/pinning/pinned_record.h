@@ -54,7 +54,9 @@ struct RecordedWindows {
     std::vector<RegisteredWindow> windows;
     // Recorded windows an attach left layered with no layered attributes
     // against their recorded styles (a kill on the way), top-level or under
-    // the desktop host: unseen on Windows, so they are given back.
+    // the desktop host, unseen on Windows; and windows left top-level but
+    // still layered by a give-back whose program stopped answering. They
+    // are given back.
     std::vector<RegisteredWindow> cutShort;
     std::vector<std::wstring> takenRecords;  // records of Lowpanes that are gone
 };

@@ -216,8 +216,9 @@ void Arrange(HWND window, HWND parent, Layering layering)
 }  // namespace
 
 // A line is only text: the window it names must carry what Lowpane leaves
-// on a window it pins (under the host, layered with its attributes), or on
-// one whose attach was cut short (layered with no attributes).
+// on a window it pins (under the host, layered with its attributes), on one
+// whose attach was cut short (layered with no attributes), or on one whose
+// give-back was (top-level, still with its attributes).
 TEST_F(TakingBack, ALineTakesOnlyAWindowThatCarriesLowpanesTraces)
 {
     struct Case {
@@ -233,7 +234,7 @@ TEST_F(TakingBack, ALineTakesOnlyAWindowThatCarriesLowpanesTraces)
         {"under the host, layered with no attributes", true, Layering::NoAttributes, Outcome::GivenBack},
         {"top-level, layered with no attributes", false, Layering::NoAttributes, Outcome::GivenBack},
         {"top-level, not layered", false, Layering::None, Outcome::LeftAlone},
-        {"top-level with Lowpane's attributes", false, Layering::Lowpanes, Outcome::LeftAlone},
+        {"top-level with Lowpane's attributes", false, Layering::Lowpanes, Outcome::GivenBack},
         {"top-level, half transparent", false, Layering::HalfTransparent, Outcome::LeftAlone},
     };
     for (const Case& c : cases) {
