@@ -117,7 +117,9 @@ TEST_F(ShellWatch, AShellThatHangsAndIsKilledTakesNoWindowAlongAndTheNextShellGe
     ASSERT_TRUE(HangShellUntilLifted(3000)) << "top-level while the shell is silent";
     EXPECT_TRUE(IsLayered(first_)) << "still drawn as it was, layered";
     EXPECT_EQ(0, GetWindowLongW(first_, GWL_STYLE) & WS_CHILD);
-    EXPECT_TRUE(IsAbove(ordinary, first_) && IsAbove(ordinary, second_)) << "at the bottom of the z-order";
+    // Made top-level first, put at the bottom by the same call's next step.
+    EXPECT_TRUE(WaitUntil([&] { return IsAbove(ordinary, first_) && IsAbove(ordinary, second_); }, 500))
+        << "at the bottom of the z-order";
     PumpMessagesFor(GetTickCount() - hungAt < 3000 ? 3000 - (GetTickCount() - hungAt) : 0);
 
     // Its end destroys whatever is still under its desktop.
