@@ -114,6 +114,8 @@ int RunLowpane(HINSTANCE instance)
     // A call that waited for an answer of the closing window may end now.
     SettleBusyWindows(SettleBudget());
     WritePinnedRecord();
+    // The finisher reads what this last rewrite leaves.
+    WaitForPinnedRecordWriter(kRecordWriterExitWait);
     // What could not be given back is finished once its program answers,
     // after this process has ended.
     if (PinnedWindowCount() > 0 && PinnedRecordPath()[0] != L'\0') {

@@ -212,6 +212,8 @@ int FinishGivingBack(DWORD endingProcessId)
     for (const LeftWindow& window : left) {
         LetGo(window.entry.handle);
     }
+    // A reader that holds the record keeps the last good one.
+    WaitForPinnedRecordWriter(kRecordWriterExitWait);
     CloseHandle(running);
     return 0;
 }
