@@ -252,17 +252,17 @@ int AttachToDesktop(HWND window, AttachGoOnProc goOn, void* context)
 void DetachFromDesktop(const RegisteredWindow& entry)
 {
     HWND window = entry.handle;
-    // The layered style goes first, while it is still a child: a give-back
-    // cut short after any step leaves a window that is drawn (never a
-    // top-level layered one without attributes), and one whose program
-    // applies a style change of an attach cut short just before this
-    // undoes it at once, before it paints.
-    SetWindowLongW(window, GWL_EXSTYLE, entry.savedExStyle);
-    // One that is top-level already (an attach cut short) is not hidden and
-    // shown again by a parent change it does not need.
+    // One that is top-level already (an attach cut short) gets no parent
+    // change it does not need: Wine's hides and shows it again with
+    // activation. So a give-back queued at a thread that does not answer
+    // undoes a layered style of a cut-short attach right after it is made,
+    // before the window paints. Cut short after the parent change, a window
+    // is top-level with Lowpane's layered attributes: drawn, and a trace
+    // the record knows.
     if (GetAncestor(window, GA_PARENT) != GetDesktopWindow()) {
         SetParent(window, nullptr);
     }
+    SetWindowLongW(window, GWL_EXSTYLE, entry.savedExStyle);
     // The show state the window is in now stays until the placement below changes it.
     const LONG stateNow = GetWindowLongW(window, GWL_STYLE) & kShowStateStyles;
     SetWindowLongW(window, GWL_STYLE, (entry.savedStyle & ~kShowStateStyles) | stateNow);

@@ -124,6 +124,17 @@ bool BeingFinishedElsewhere(HWND window)
 
 bool StartFinisher()
 {
+    // The claim is made here, before this process ends: a mutex named after
+    // it, a handle of which goes to the finisher, so that from now until the
+    // finisher ends a start counts this record's writer as running.
+    wchar_t name[64];
+    if (!FormatMutexName(name, ARRAYSIZE(name), GetCurrentProcessId())) {
+        return false;
+    }
+    HANDLE claim = CreateMutexW(nullptr, FALSE, name);
+    if (!claim) {
+        return false;
+    }
     wchar_t program[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameW(nullptr, program, ARRAYSIZE(program));
     if (length == 0 || length >= ARRAYSIZE(program)) {
@@ -138,11 +149,18 @@ bool StartFinisher()
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessW(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    if (!CreateProcessW(program, commandLine, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &started)) {
+        CloseHandle(claim);
         return false;
     }
+    // Never closed by the finisher: it lives as long as that process.
+    HANDLE given = nullptr;
+    DuplicateHandle(GetCurrentProcess(), claim, started.hProcess, &given, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    ResumeThread(started.hThread);
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
+    // This process's own handle goes with it.
     return true;
 }
 

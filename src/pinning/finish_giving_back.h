@@ -4,13 +4,15 @@
 // to answer, gives the window back whole, and ends when none is left or
 // after kFinishFor, leaving their lines for the next start.
 //
-// The hand-over: the ending Lowpane has written the record; the finisher
-// waits for that process to end, takes the record's windows over under the
-// records' lock into a record of its own (its process id as the writer), and
-// holds a named mutex of its process id while it runs, so that a start
-// meanwhile leaves those windows and that record alone (FinisherRuns). Each
-// window it finishes carries a property naming it, so no start pins it anew
-// meanwhile (BeingFinishedElsewhere).
+// The hand-over: the ending Lowpane has written the record and makes a
+// named mutex of its own process id, a handle of which it gives the
+// finisher, so that its record counts as a running Lowpane's from before it
+// ends until the finisher ends (FinisherRuns). The finisher waits for that
+// process to end, takes the record's windows over under the records' lock
+// into a record of its own (its process id as the writer, with a mutex of
+// that id too) and gives them back. Each window it finishes carries a
+// property naming it, so no start pins it anew meanwhile
+// (BeingFinishedElsewhere).
 #pragma once
 
 #include <windows.h>

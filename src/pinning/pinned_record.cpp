@@ -675,8 +675,8 @@ RecordedWindows FindRecordedWindows(DWORD onlyWriter)
         return found;
     }
     const Record shared = ReadRecordAt(s_record.path);
-    if (IsAnotherRunningLowpane(shared.writerProcessId) ||
-        (onlyWriter != 0 && shared.writerProcessId != onlyWriter)) {
+    // The finisher's own claim makes the ended writer count as running.
+    if (onlyWriter != 0 ? shared.writerProcessId != onlyWriter : IsAnotherRunningLowpane(shared.writerProcessId)) {
         // That Lowpane keeps its windows and its record; this one keeps its
         // own beside it.
         if (!FormatRecordPath(s_record.path, GetCurrentProcessId())) {
@@ -702,8 +702,9 @@ RecordedWindows FindRecordedWindows(DWORD onlyWriter)
                 continue;
             }
             const Record other = ReadRecordAt(path.c_str());
-            if (other.writerProcessId == 0 || IsAnotherRunningLowpane(other.writerProcessId) ||
-                (onlyWriter != 0 && other.writerProcessId != onlyWriter)) {
+            if (other.writerProcessId == 0 ||
+                (onlyWriter != 0 ? other.writerProcessId != onlyWriter
+                                 : IsAnotherRunningLowpane(other.writerProcessId))) {
                 continue;
             }
             CollectStillPinned(other, &found);

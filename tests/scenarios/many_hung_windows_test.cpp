@@ -55,6 +55,15 @@ bool IsGivenBackWhole(HWND window, const WindowStyles& before)
     return IsReleased(window) && IsWindowVisible(window) && StylesOf(window) == before;
 }
 
+// Layered windows whose attributes were never set are not drawn.
+bool HasLayeredAttributes(HWND window)
+{
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    return GetLayeredWindowAttributes(window, &key, &alpha, &flags) != FALSE;
+}
+
 bool Answers(HWND window)
 {
     DWORD_PTR result = 0;
@@ -223,11 +232,14 @@ TEST_F(ManyHungWindows, AnAnsweringWindowBesideAHungThreadOfItsProgramIsNeverLef
     host.Behave(hung, "hang-on-unlayered", 60000);
 
     EXPECT_LT(MillisecondsToExit(), kExitWithin);
-    // Until the hung thread answers: each window is pinned, or given back whole.
+    // Until the hung thread answers: each window is drawn, pinned or
+    // top-level (layered only with the attributes that draw it), or given
+    // back whole.
     const DWORD watchUntil = GetTickCount() + 1500;
     while (GetTickCount() < watchUntil) {
         for (size_t i = 0; i < windows.size(); ++i) {
-            const bool pinnedAndDrawn = Pinned(windows[i]) && IsWindowVisible(windows[i]);
+            const bool drawn = IsWindowVisible(windows[i]) && (!IsLayered(windows[i]) || HasLayeredAttributes(windows[i]));
+            const bool pinnedAndDrawn = drawn && (Pinned(windows[i]) || (windows[i] == hung && IsReleased(hung)));
             EXPECT_TRUE(pinnedAndDrawn || IsGivenBackWhole(windows[i], before[i]))
                 << "window " << i << " top-level " << IsReleased(windows[i]) << " layered " << IsLayered(windows[i]);
         }
