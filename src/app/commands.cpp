@@ -3,6 +3,7 @@
 #include "app/about_dialog.h"
 #include "app/app_state.h"
 #include "app/command_ids.h"
+#include "app/main_window_ids.h"
 #include "app/pin_hotkey.h"
 #include "app/start_steps.h"
 #include "app/tray_menu.h"
@@ -12,6 +13,7 @@
 #include "pinning/candidates.h"
 #include "pinning/registered_windows.h"
 #include "resources/resource_ids.h"
+#include "system/dotnet_probe.h"
 #include "system/settings.h"
 #include "system/startup_shortcut.h"
 
@@ -80,6 +82,9 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
         ToggleSetting(&AppSettings::VIRTUAL_DESKTOP);
         HandPinningItsSetUp();
         SyncCompanions();
+        if (System().Settings.VIRTUAL_DESKTOP != 0) {
+            StartDotNetCheck(mainWindow, kDotNetCheckedMessage);
+        }
         break;
     case kCmdToggleMultipleStartup:
         ToggleSetting(&AppSettings::MULTIPLE_STARTUP);

@@ -21,6 +21,7 @@
 #include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
 #include "resources/resource_ids.h"
+#include "system/dotnet_probe.h"
 #include "system/settings.h"
 
 // Creation only: nothing here shows a box or waits for another program.
@@ -214,6 +215,11 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case kForeignJobDoneMessage:
         FinishForeignJob(static_cast<ForeignJobId>(wParam), reinterpret_cast<HWND>(lParam));
+        return 0;
+    case kDotNetCheckedMessage:
+        if (!ProgramIsClosing()) {
+            FinishDotNetCheck(window, wParam != 0);
+        }
         return 0;
     case WM_TIMER:
         OnTimer(window, wParam);

@@ -22,6 +22,9 @@ constexpr UINT kDesktopChangedMessage = WM_APP + 3;
 constexpr UINT kPinningNoticeMessage = WM_APP + 4;
 // Posted by a worker as its last step: wParam the job's id, lParam its window.
 constexpr UINT kForeignJobDoneMessage = WM_APP + 5;
+// Posted by the .NET probe started when virtual-desktop support was
+// switched on: wParam 1 when the runtime was found.
+constexpr UINT kDotNetCheckedMessage = WM_APP + 12;
 
 // The main window's timers; the keyword room's two of automatic pinning
 // run on this window too.

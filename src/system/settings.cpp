@@ -4,6 +4,7 @@
 #include <wchar.h>
 #include <windows.h>
 
+#include "system/dotnet_probe.h"
 #include "system/program_names.h"
 #include "system/system_state.h"
 #include "system/system_texts.h"
@@ -27,6 +28,7 @@ void ResetSystemState()
 {
     s_system = SystemState{};
     ForgetProgramPaths();
+    ForgetDotNetCheck();
 }
 
 void SetSetting(int AppSettings::*key, int value)

@@ -14,7 +14,9 @@ class Windows10 : public ScenarioTest {};
 
 TEST_F(Windows10, FirstStartAsksAboutDotNetAndNoSilencesItForGood)
 {
-    // The box comes while the main window is being created.
+    // With the option the notice names on, the box comes while the main
+    // window is being created.
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\nVIRTUAL_DESKTOP=1\r\n")));
     program.Start();
     HWND box = program.process().WaitForDialog(30000);
     ASSERT_NE(nullptr, box);
