@@ -22,6 +22,10 @@
 #define LOWPANE_TEXT_CLOSED_TITLE_LINE L"\n・%ls"
 #define LOWPANE_TEXT_CLOSED_MORE L"\nほか %d 個"
 #define LOWPANE_TEXT_CLOSED_UNTITLED L"（タイトルなし）"
+// The balloon when the shell kept restarting and every pinned window was given back; %d is their number.
+#define LOWPANE_TEXT_SHELL_CRASH_LOOP_TITLE L"Lowpane"
+#define LOWPANE_TEXT_SHELL_CRASH_LOOP \
+    L"エクスプローラーが繰り返し再起動しているため、固定していた %d 個のウィンドウを元に戻しました。"
 
 // The balloon when the record of the pinned windows cannot be written; %ls is its path.
 #define LOWPANE_TEXT_RECORD_UNWRITABLE_TITLE L"Lowpane"

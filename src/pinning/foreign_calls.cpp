@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pinning/desktop_attach.h"
+#include "pinning/shell_lift.h"
 
 bool g_foreignJobsInline = false;
 
@@ -59,6 +60,9 @@ void Execute(ForeignJob* job)
         break;
     case ForeignJobKind::Raise:
         KeepAboveWallpaper(job->entry.handle, job->host);
+        break;
+    case ForeignJobKind::LiftForShell:
+        LiftOffHost(job->entry.handle);
         break;
     }
     InterlockedExchange(&job->finished, 1);

@@ -129,7 +129,7 @@ std::string FormatRecordLine(const RegisteredWindow& entry, const std::wstring& 
     AppendFormat(line, " %llx", static_cast<DWORD>(entry.savedExStyle));
     AppendFormat(line, " %llx", static_cast<DWORD>(entry.savedStyle));
     const WINDOWPLACEMENT& place = entry.placement;
-    AppendFormat(line, " %llu", place.flags);
+    AppendFormat(line, " %llu", place.flags | (static_cast<unsigned>(entry.place) << kPlaceFlagShift));
     AppendFormat(line, " %llu", place.showCmd);
     AppendSigned(line, place.ptMinPosition.x);
     AppendSigned(line, place.ptMinPosition.y);
@@ -191,6 +191,13 @@ bool ParseRecordLine(const std::string& line, RecordLine* parsed)
     entry.savedExStyle = static_cast<LONG>(static_cast<DWORD>(exStyle));
     entry.savedStyle = static_cast<LONG>(static_cast<DWORD>(style));
     place.length = sizeof(WINDOWPLACEMENT);
+    // A line written before places were recorded reads as under the host,
+    // its flags as they were, whatever high bits they had.
+    const unsigned long long recordedPlace = flags >> kPlaceFlagShift;
+    if (recordedPlace <= static_cast<unsigned>(PinnedPlace::Lifted)) {
+        entry.place = static_cast<PinnedPlace>(recordedPlace);
+        flags &= (1u << kPlaceFlagShift) - 1;
+    }
     place.flags = static_cast<UINT>(flags);
     place.showCmd = static_cast<UINT>(showCmd);
     parsed->entry = entry;

@@ -19,6 +19,10 @@
 
 #include "pinning/pinning_state.h"
 
+// The flags field holds the placement's flags (low bits only) and, above
+// them, the window's PinnedPlace.
+constexpr unsigned kPlaceFlagShift = 16;
+
 // A recorded window, and the title it had when its line was written.
 struct RecordLine {
     RegisteredWindow entry;
@@ -31,7 +35,8 @@ struct RecordLine {
 std::string FormatRecordLine(const RegisteredWindow& entry, const std::wstring& title);
 
 // True for a whole, unchanged line of this format that names a window and
-// its class; `parsed` then holds them (thread, job and flags zero) and is
+// its class; `parsed` then holds them (thread, job and flags zero, the place
+// split off the placement's flags) and is
 // left as it was otherwise.
 bool ParseRecordLine(const std::string& line, RecordLine* parsed);
 

@@ -7,10 +7,12 @@
 #include "pinning/pinning_notices.h"
 #include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
+#include "pinning/shell_watch.h"
 
 void ResetPinningRoom()
 {
     StopWatchingDesktop();
+    ResetShellWatch();
     ResetRegisteredWindows();
     ResetCandidates();
     ResetCompanions();

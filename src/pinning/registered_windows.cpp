@@ -13,6 +13,7 @@
 #include "pinning/pinned_record.h"
 #include "pinning/pinning_notices.h"
 #include "pinning/released_by_user.h"
+#include "pinning/shell_watch.h"
 #include "pinning/window_answers.h"
 #include "pinning/window_identity.h"
 
@@ -214,7 +215,7 @@ void WriteTableToRecord()
 {
     s_state.recordWritePending = 0;
     WritePinnedRecordLines(Table().entries, Table().count);
-    if (PinnedRecordUnwritable()) {
+    if (PinnedRecordUnwritable() || PinnedRecordWriteUnderWay()) {
         s_state.recordRetriedAt = GetTickCount();
     }
 }
@@ -261,6 +262,13 @@ void CheckAttached(HWND window)
     }
     s_state.desktopHost = GetAncestor(window, GA_PARENT);
     LaunchCompanion(window);
+    // Back under a host after waiting for the shell: the record says so.
+    RegisteredWindow* pinned = EntryOf(window);
+    if (pinned && pinned->place != PinnedPlace::UnderHost) {
+        pinned->place = PinnedPlace::UnderHost;
+        TableChanged();
+        WritePinnedRecord();
+    }
 }
 
 // Runs the call on a worker and keeps it with the entry while it runs, so
@@ -335,6 +343,10 @@ void FinishJobOf(HWND window)
     }
     if (kind == ForeignJobKind::Attach) {
         CheckAttached(window);
+    } else if (kind == ForeignJobKind::LiftForShell && GetAncestor(window, GA_PARENT) == GetDesktopWindow()) {
+        pinned->place = PinnedPlace::WaitingForShell;
+        TableChanged();
+        WritePinnedRecord();
     }
 }
 
@@ -444,7 +456,19 @@ namespace {
 // Into the table, not yet changed; false when it may not be pinned.
 bool TakeIntoTable(HWND window, PinBy by, RegisteredWindow* entry)
 {
-    if (!MayBePinned(window) || !WindowAnswers(window)) {
+    if (!MayBePinned(window)) {
+        return false;
+    }
+    // Not while the shell stops answering or keeps restarting: a window
+    // under its desktop would go with it. While windows wait for the shell,
+    // the pin waits with them; the user's own choice goes on.
+    if (by == PinBy::Program && !ShellTakesNewPins()) {
+        if (AnyWindowWaitsForShell()) {
+            WaitForDesktop(window);
+        }
+        return false;
+    }
+    if (!WindowAnswers(window)) {
         return false;
     }
     // The question above let messages in: look again.
@@ -508,7 +532,9 @@ int RegisterWindows(const HWND* windows, int count, PinBy by)
         return 0;
     }
     // On disk, all of them, before any window changes, so a crash from here
-    // on leaves them to the next start.
+    // on leaves them to the next start. A reader that holds the file hands
+    // the rewrite to the writer thread: waiting for it here would not make
+    // the file writable, only hold the tray.
     WriteTableToRecord();
     int pinned = 0;
     HoldRecord();
@@ -629,6 +655,8 @@ void ForEachPinned(PinnedWindowVisitor visitor, void* context)
 
 void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context)
 {
+    // Many windows that closed are one rewrite.
+    HoldRecord();
     HWND after = nullptr;
     for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
         after = Table().entries[index].handle;
@@ -637,6 +665,7 @@ void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context)
             Forget(after);
         }
     }
+    WriteHeldRecord();
     if (!visitor) {
         return;
     }
@@ -674,6 +703,22 @@ void RaisePinnedWindow(HWND window, HWND host)
     RegisteredWindow entry = {};
     if (FindPinnedWindow(window, &entry) && !entry.job) {
         RunJobOn(window, ForeignJobKind::Raise, entry, nullptr, host);
+    }
+}
+
+void LiftPinnedWindowForShell(HWND window, WaitBudget* budget)
+{
+    RegisteredWindow entry = {};
+    if (FindPinnedWindow(window, &entry) && !entry.job && entry.place == PinnedPlace::UnderHost) {
+        RunJobOn(window, ForeignJobKind::LiftForShell, entry, budget);
+    }
+}
+
+void PutBackAfterShellWait(HWND window, WaitBudget* budget)
+{
+    RegisteredWindow entry = {};
+    if (FindPinnedWindow(window, &entry) && !entry.job && entry.place == PinnedPlace::WaitingForShell) {
+        RunJobOn(window, ForeignJobKind::Attach, entry, budget);
     }
 }
 
@@ -715,7 +760,9 @@ void AttachPinnedWindowsTo(HWND host)
             continue;
         }
         RegisteredWindow entry = {};
-        if (FindPinnedWindow(window, &entry) && !entry.job && WindowAnswers(window)) {
+        // A window the user lifted stays where it is.
+        if (FindPinnedWindow(window, &entry) && !entry.job && entry.place != PinnedPlace::Lifted &&
+            WindowAnswers(window)) {
             RunJobOn(window, ForeignJobKind::Attach, entry, nullptr);
         }
     }
@@ -830,7 +877,8 @@ void WritePinnedRecord()
 
 void RetryUnwritableRecord()
 {
-    if (!PinnedRecordUnwritable() || ProgramIsClosing() ||
+    // The writer thread still waiting a reader out is a try under way.
+    if (!PinnedRecordUnwritable() || ProgramIsClosing() || PinnedRecordWriteUnderWay() ||
         GetTickCount() - s_state.recordRetriedAt < kRecordRetryInterval) {
         return;
     }

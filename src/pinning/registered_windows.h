@@ -109,6 +109,13 @@ bool RegistrationUnderWay();
 // is put back above the host's wallpaper: a call on the window, as above.
 void MovePinnedWindow(HWND window, HWND host);
 void RaisePinnedWindow(HWND window, HWND host);
+// The shell's host stopped answering: the pinned window under it goes to
+// the top level and waits for the shell there (PinnedPlace::WaitingForShell);
+// a call on the window, as above, waiting at most what `budget` allows.
+struct WaitBudget;
+void LiftPinnedWindowForShell(HWND window, WaitBudget* budget);
+// Such a window goes under the shell's host again and is checked as a pin is.
+void PutBackAfterShellWait(HWND window, WaitBudget* budget);
 // Its own program took it off the desktop: it leaves the table and the
 // record, untouched, and is never pinned again by itself.
 void LetGoOfPinnedWindow(HWND window);

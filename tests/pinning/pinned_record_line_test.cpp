@@ -2,6 +2,7 @@
 
 #include <ctype.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -294,6 +295,39 @@ TEST(RecordLine, ReadsOnlyWholeLinesOfItsOwnFormat)
     for (const LineCase& c : cases) {
         RecordLine parsed;
         EXPECT_EQ(c.read, ParseRecordLine(c.line, &parsed)) << c.name << ": " << c.line;
+    }
+}
+
+// Where the window stood, in the flags field above the placement's own.
+TEST(RecordLine, CarriesThePlaceOfTheWindowAboveThePlacementFlags)
+{
+    const struct {
+        const char* name;
+        PinnedPlace place;
+        const char* flagsField;
+    } cases[] = {
+        {"under the host", PinnedPlace::UnderHost, "2"},
+        {"waiting for the shell", PinnedPlace::WaitingForShell, "65538"},
+        {"lifted", PinnedPlace::Lifted, "131074"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisteredWindow entry = Notepad();
+        entry.place = c.place;
+        const std::string line = FormatRecordLine(entry, kNotepadTitle);
+        EXPECT_EQ(c.flagsField, RecordFields(line)[kLineFlags]);
+        RecordLine parsed;
+        ASSERT_TRUE(ParseRecordLine(line, &parsed));
+        EXPECT_EQ(static_cast<int>(c.place), static_cast<int>(parsed.entry.place));
+        EXPECT_EQ(static_cast<UINT>(WPF_RESTORETOMAXIMIZED), parsed.entry.placement.flags);
+    }
+    // Written before the place was: under the host, whatever its flags.
+    for (const char* flags : {"2", "4294967295", "196610"}) {
+        SCOPED_TRACE(flags);
+        RecordLine parsed;
+        ASSERT_TRUE(ParseRecordLine(NotepadWith(kLineFlags, flags), &parsed));
+        EXPECT_EQ(static_cast<int>(PinnedPlace::UnderHost), static_cast<int>(parsed.entry.place));
+        EXPECT_EQ(strtoul(flags, nullptr, 10), parsed.entry.placement.flags);
     }
 }
 
