@@ -6,6 +6,7 @@
 #include "app/app_texts.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/lift_hotkey.h"
 #include "app/main_window_ids.h"
 #include "app/pin_hotkey.h"
 #include "app/pin_notices.h"
@@ -18,6 +19,7 @@
 #include "pinning/desktop_follow.h"
 #include "pinning/desktop_restart.h"
 #include "pinning/foreign_calls.h"
+#include "pinning/lift.h"
 #include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
 #include "resources/resource_ids.h"
@@ -38,6 +40,7 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
     SetTimer(window, kReleaseRetryTimer, kReleaseRetryInterval, nullptr);
     if (iconAdded) {
         StartPinHotkey(window);
+        StartLiftHotkey(window);
     }
     SetTimer(window, kDesktopCheckTimer, kDesktopCheckInterval, nullptr);
     StartWatchingDesktop(window, kDesktopChangedMessage);
@@ -65,6 +68,7 @@ static LRESULT OnDestroy()
     g_app.Destroying = true;
     StopAutoApply();
     StopPinHotkey();
+    StopLiftHotkey();
     KillTimer(g_app.TrayClicks.mainWindow, kDesktopCheckTimer);
     StopWatchingDesktop();
     UnregisterAll();
@@ -126,6 +130,7 @@ static void OnTimer(HWND window, WPARAM timerId)
     switch (timerId) {
     case kReleaseRetryTimer:
         RetryWantedReleases();
+        CheckLiftedWindow();
         break;
     case kDesktopCheckTimer:
         OnDesktopCheck();
@@ -219,7 +224,14 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         OnTimer(window, wParam);
         return 0;
     case WM_HOTKEY:
-        OnPinHotkey(wParam);
+        if (wParam == kLiftHotkeyId) {
+            OnLiftHotkey();
+        } else {
+            OnPinHotkey(wParam);
+        }
+        return 0;
+    case kLiftCheckMessage:
+        CheckLiftedWindow();
         return 0;
     case WM_QUERYENDSESSION:
         return OnQueryEndSession();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pinning/desktop_attach.h"
+#include "pinning/lift_moves.h"
 
 bool g_foreignJobsInline = false;
 
@@ -59,6 +60,12 @@ void Execute(ForeignJob* job)
         break;
     case ForeignJobKind::Raise:
         KeepAboveWallpaper(job->entry.handle, job->host);
+        break;
+    case ForeignJobKind::Lift:
+        LiftFromDesktop(job->entry);
+        break;
+    case ForeignJobKind::Sink:
+        SinkToDesktop(job->entry, job->host);
         break;
     }
     InterlockedExchange(&job->finished, 1);

@@ -290,6 +290,12 @@ bool IsStillPinned(RegisteredWindow* entry)
     return hostProcess != entry->processId;
 }
 
+// Top-level for a time while still Lowpane's (lifted) when the run ended.
+bool WasAwayFromTheHost(const RegisteredWindow& entry)
+{
+    return entry.place != PinnedPlace::UnderHost && GetAncestor(entry.handle, GA_PARENT) == GetDesktopWindow();
+}
+
 // Left half-way: top-level again but layered against its recorded styles,
 // as a kill between "made layered" and being re-parented leaves it (then
 // without layered attributes, unseen on Windows), or a give-back whose
@@ -311,9 +317,13 @@ void CollectStillPinned(const Record& record, RecordedWindows* found)
     }
     for (const RecordLine& line : record.lines) {
         RegisteredWindow entry = line.entry;
+        // Whatever its line says, a window under the host is pinned there;
+        // one that was away from the host (lifted) is given back from where it is.
         if (IsStillPinned(&entry)) {
+            entry.place = PinnedPlace::UnderHost;
             found->windows.push_back(entry);
-        } else if (IsStillTheRecordedWindow(&entry) && WasCutShortWhileAttaching(entry)) {
+        } else if (IsStillTheRecordedWindow(&entry) &&
+                   (WasCutShortWhileAttaching(entry) || WasAwayFromTheHost(entry))) {
             found->cutShort.push_back(entry);
         }
     }

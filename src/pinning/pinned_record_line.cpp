@@ -8,6 +8,11 @@
 namespace {
 
 constexpr int kRecordFields = 19;
+// The window's place shares the placement's flags field, whose flags use
+// only the low bits: a line written before places were kept reads as under
+// the host.
+constexpr int kPlaceFlagShift = 16;
+constexpr unsigned long long kPlacementFlagsMask = (1ull << kPlaceFlagShift) - 1;
 
 UINT32 CheckOf(const char* text, size_t length)
 {
@@ -129,7 +134,9 @@ std::string FormatRecordLine(const RegisteredWindow& entry, const std::wstring& 
     AppendFormat(line, " %llx", static_cast<DWORD>(entry.savedExStyle));
     AppendFormat(line, " %llx", static_cast<DWORD>(entry.savedStyle));
     const WINDOWPLACEMENT& place = entry.placement;
-    AppendFormat(line, " %llu", place.flags);
+    AppendFormat(line, " %llu",
+                 (place.flags & kPlacementFlagsMask) |
+                     (static_cast<unsigned long long>(entry.place) << kPlaceFlagShift));
     AppendFormat(line, " %llu", place.showCmd);
     AppendSigned(line, place.ptMinPosition.x);
     AppendSigned(line, place.ptMinPosition.y);
@@ -191,7 +198,14 @@ bool ParseRecordLine(const std::string& line, RecordLine* parsed)
     entry.savedExStyle = static_cast<LONG>(static_cast<DWORD>(exStyle));
     entry.savedStyle = static_cast<LONG>(static_cast<DWORD>(style));
     place.length = sizeof(WINDOWPLACEMENT);
-    place.flags = static_cast<UINT>(flags);
+    const unsigned long long where = flags >> kPlaceFlagShift;
+    // A place this version does not know is kept: the take-back treats any
+    // place but the host's alike.
+    if (where > 0xFF) {
+        return false;
+    }
+    entry.place = static_cast<PinnedPlace>(where);
+    place.flags = static_cast<UINT>(flags & kPlacementFlagsMask);
     place.showCmd = static_cast<UINT>(showCmd);
     parsed->entry = entry;
     parsed->title = title;

@@ -10,6 +10,7 @@
 #include "pinning/desktop_wait.h"
 #include "pinning/foreign_calls.h"
 #include "pinning/integrity.h"
+#include "pinning/lift.h"
 #include "pinning/pinned_record.h"
 #include "pinning/pinning_notices.h"
 #include "pinning/released_by_user.h"
@@ -335,6 +336,8 @@ void FinishJobOf(HWND window)
     }
     if (kind == ForeignJobKind::Attach) {
         CheckAttached(window);
+    } else if (kind == ForeignJobKind::Lift || kind == ForeignJobKind::Sink) {
+        FinishLiftJob(window, kind);
     }
 }
 
@@ -669,6 +672,25 @@ void MovePinnedWindow(HWND window, HWND host)
     }
 }
 
+void RunLiftJob(HWND window, ForeignJobKind kind, const RegisteredWindow& input, HWND host)
+{
+    RegisteredWindow entry = {};
+    if (FindPinnedWindow(window, &entry) && !entry.job) {
+        RunJobOn(window, kind, input, nullptr, host);
+    }
+}
+
+void NoteLifted(HWND window, bool lifted)
+{
+    RegisteredWindow* pinned = EntryOf(window);
+    if (!pinned) {
+        return;
+    }
+    pinned->place = lifted ? PinnedPlace::Lifted : PinnedPlace::UnderHost;
+    TableChanged();
+    WritePinnedRecord();
+}
+
 void RaisePinnedWindow(HWND window, HWND host)
 {
     RegisteredWindow entry = {};
@@ -715,7 +737,9 @@ void AttachPinnedWindowsTo(HWND host)
             continue;
         }
         RegisteredWindow entry = {};
-        if (FindPinnedWindow(window, &entry) && !entry.job && WindowAnswers(window)) {
+        // A lifted window sinks under the host it finds then.
+        if (FindPinnedWindow(window, &entry) && !entry.job && entry.place == PinnedPlace::UnderHost &&
+            WindowAnswers(window)) {
             RunJobOn(window, ForeignJobKind::Attach, entry, nullptr);
         }
     }
