@@ -198,13 +198,10 @@ bool ParseRecordLine(const std::string& line, RecordLine* parsed)
     entry.savedExStyle = static_cast<LONG>(static_cast<DWORD>(exStyle));
     entry.savedStyle = static_cast<LONG>(static_cast<DWORD>(style));
     place.length = sizeof(WINDOWPLACEMENT);
+    // A place this version does not know stays one away from the host: the
+    // take-back treats every such place alike.
     const unsigned long long where = flags >> kPlaceFlagShift;
-    // A place this version does not know is kept: the take-back treats any
-    // place but the host's alike.
-    if (where > 0xFF) {
-        return false;
-    }
-    entry.place = static_cast<PinnedPlace>(where);
+    entry.place = static_cast<PinnedPlace>(where > 0xFF ? 0xFF : where);
     place.flags = static_cast<UINT>(flags & kPlacementFlagsMask);
     place.showCmd = static_cast<UINT>(showCmd);
     parsed->entry = entry;

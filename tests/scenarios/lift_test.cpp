@@ -257,7 +257,14 @@ TEST_F(Lift, MinimizedItSinksMinimized)
     EXPECT_TRUE(WaitUntil([&] { return RecordedPlace(window) == 0; }));
 }
 
-TEST_F(Lift, ExitWhileLiftedGivesItBackAsItWasBeforeItWasPinned)
+// How the user lets go of a lifted window: the exit, or 登録解除.
+struct GiveBackCase {
+    bool byExit;
+};
+
+class LiftedWindowGivenBack : public Lift, public testing::WithParamInterface<NamedCase<GiveBackCase>> {};
+
+TEST_P(LiftedWindowGivenBack, ItIsAsItWasBeforeItWasPinned)
 {
     Start();
     HWND window = MakeNote(L"Notes", 300, 200);
@@ -266,11 +273,50 @@ TEST_F(Lift, ExitWhileLiftedGivesItBackAsItWasBeforeItWasPinned)
     ASSERT_NO_FATAL_FAILURE(PinAndSettle(window));
     ASSERT_TRUE(PressLiftKey(CentreOf(window)));
     ASSERT_TRUE(WaitLifted(window));
-    ASSERT_TRUE(program.ExitThroughMenu());
+    if (GetParam().byExit) {
+        ASSERT_TRUE(program.ExitThroughMenu());
+    } else {
+        // "登録解除(&T)": the lifted window is still listed there.
+        ASSERT_TRUE(program.Choose(KeysForRelease(0)));
+        ASSERT_TRUE(WaitUntil([&] { return !FileExists(program.pinnedRecordFile()); }));
+        PumpMessagesFor(500);
+    }
     EXPECT_TRUE(IsTopLevel(window));
     EXPECT_TRUE(before == StylesOf(window));
     EXPECT_TRUE(SameRect(rect, ScreenRectOf(window)));
     EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+}
+
+const NamedCase<GiveBackCase> kGiveBackCases[] = {
+    {"Exit", {true}},
+    {"Release", {false}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, LiftedWindowGivenBack, testing::ValuesIn(kGiveBackCases), CaseName());
+
+// A kill between the record's rewrite and the lift's first step leaves the
+// window under the host with a line that says it was lifted.
+TEST_F(Lift, ALineThatSaysLiftedOfAWindowStillUnderTheHostIsTakenBackAsPinned)
+{
+    Start();
+    HWND window = MakeNote(L"Notes", 300, 200);
+    const WindowStyles before = StylesOf(window);
+    ASSERT_NO_FATAL_FAILURE(PinAndSettle(window));
+    ASSERT_NO_FATAL_FAILURE(KillLeavingPinned({window}));
+    std::vector<std::string> lines = RecordLines(ReadFileBytes(program.pinnedRecordFile()));
+    const int line = LineNaming(lines, window);
+    ASSERT_GE(line, 0);
+    const unsigned long flags = strtoul(RecordFields(lines[line])[kLineFlags].c_str(), nullptr, 10);
+    lines[line] = RewrittenLine(lines[line], {{kLineFlags, std::to_string(flags | (2ul << 16))}});
+    ASSERT_TRUE(WriteFileBytes(program.pinnedRecordFile(), JoinedRecordLines(lines)));
+
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    EXPECT_TRUE(IsSunk(window));
+    EXPECT_EQ(0, RecordedPlace(window));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsTopLevel(window));
+    EXPECT_TRUE(before == StylesOf(window));
 }
 
 TEST_F(Lift, KillWhileLiftedThenAStartGivesItBackAndDoesNotPinItAgain)

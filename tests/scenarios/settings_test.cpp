@@ -231,8 +231,8 @@ TEST_F(Settings, StartupShortcutIsAddedAndRemovedThroughTheMenu)
     ShortcutRemover remover;
     DeleteFileW(StartupShortcut().c_str());
     ASSERT_TRUE(program.Start());
-    // "設定(&O)" → "本ソフトをスタートアップに登録する(&S)", the sixth item here.
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
+    // "設定(&O)" → "本ソフトをスタートアップに登録する(&S)", the seventh item here.
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 6)));
     // The file exists before the shell has written it and let it go.
     ASSERT_TRUE(WaitUntil([&] { return !ReadFileBytes(StartupShortcut()).empty(); }, 10000));
 
@@ -256,7 +256,7 @@ TEST_F(Settings, StartupShortcutIsAddedAndRemovedThroughTheMenu)
     EXPECT_EQ(0, lstrcmpiW(folder.c_str(), directory)) << Utf8(directory);
     EXPECT_FALSE(FileExists(program.settingsFile())) << "no setting records it";
 
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 6)));
     ASSERT_TRUE(WaitUntil([&] { return !FileExists(StartupShortcut()); }, 10000));
     ASSERT_TRUE(program.ExitThroughMenu());
 }
