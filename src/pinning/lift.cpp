@@ -149,6 +149,13 @@ bool LiftPinnedWindow(HWND window)
     NoteLifted(window, true);
     StartHooks();
     RunLiftJob(window, ForeignJobKind::Lift, entry, nullptr);
+    // No job could be had (or the window left meanwhile): nothing changed on it.
+    RegisteredWindow now = {};
+    if (window == s_lift.window && !s_lift.up && (!FindPinnedWindow(window, &now) || !now.job)) {
+        NoteLifted(window, false);
+        ForgetLift();
+        return false;
+    }
     return true;
 }
 
@@ -170,8 +177,8 @@ void CheckLiftedWindow()
         return;
     }
     RegisteredWindow entry = {};
-    if (!LiftedEntry(&entry)) {
-        // Released, given back or gone meanwhile.
+    // Released, given back or closed meanwhile (the table drops a closed one).
+    if (!LiftedEntry(&entry) || !IsWindow(entry.handle)) {
         ForgetLift();
         return;
     }
