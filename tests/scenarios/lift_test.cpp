@@ -257,9 +257,11 @@ TEST_F(Lift, MinimizedItSinksMinimized)
     EXPECT_TRUE(WaitUntil([&] { return RecordedPlace(window) == 0; }));
 }
 
-// How the user lets go of a lifted window: the exit, or 登録解除.
+// How a lifted window is given back: the exit, 登録解除, or the give-back
+// of an unhandled exception in Lowpane.
+enum class GiveBackWay { Exit, Release, Crash };
 struct GiveBackCase {
-    bool byExit;
+    GiveBackWay way;
 };
 
 class LiftedWindowGivenBack : public Lift, public testing::WithParamInterface<NamedCase<GiveBackCase>> {};
@@ -273,23 +275,37 @@ TEST_P(LiftedWindowGivenBack, ItIsAsItWasBeforeItWasPinned)
     ASSERT_NO_FATAL_FAILURE(PinAndSettle(window));
     ASSERT_TRUE(PressLiftKey(CentreOf(window)));
     ASSERT_TRUE(WaitLifted(window));
-    if (GetParam().byExit) {
+    switch (GetParam().way) {
+    case GiveBackWay::Exit:
         ASSERT_TRUE(program.ExitThroughMenu());
-    } else {
+        EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+        break;
+    case GiveBackWay::Release:
         // "登録解除(&T)": the lifted window is still listed there.
         ASSERT_TRUE(program.Choose(KeysForRelease(0)));
         ASSERT_TRUE(WaitUntil([&] { return !FileExists(program.pinnedRecordFile()); }));
         PumpMessagesFor(500);
+        break;
+    case GiveBackWay::Crash: {
+        // A thread that starts at an address holding no code.
+        HANDLE thread = CreateRemoteThread(program.process().handle(), nullptr, 0,
+                                           reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)),
+                                           nullptr, 0, nullptr);
+        ASSERT_NE(nullptr, thread);
+        CloseHandle(thread);
+        EXPECT_EQ(static_cast<int>(EXCEPTION_ACCESS_VIOLATION), program.WaitForEnd(20000));
+        break;
+    }
     }
     EXPECT_TRUE(IsTopLevel(window));
     EXPECT_TRUE(before == StylesOf(window));
     EXPECT_TRUE(SameRect(rect, ScreenRectOf(window)));
-    EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
 }
 
 const NamedCase<GiveBackCase> kGiveBackCases[] = {
-    {"Exit", {true}},
-    {"Release", {false}},
+    {"Exit", {GiveBackWay::Exit}},
+    {"Release", {GiveBackWay::Release}},
+    {"Crash", {GiveBackWay::Crash}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, LiftedWindowGivenBack, testing::ValuesIn(kGiveBackCases), CaseName());
