@@ -96,13 +96,15 @@ void TrySink()
         ForgetLift();
         return;
     }
+    const bool triedBefore = s_lift.sinkWanted;
     s_lift.sinkWanted = true;
     // Busy (its lift still running): tried again once that call has ended.
     if (entry.job || ProgramIsClosing()) {
         return;
     }
     HWND host = FindDesktopHost();
-    if (!host || IsHungAppWindow(entry.handle) || !WindowAnswersWithin(entry.handle, kSinkRetryQuestion)) {
+    if (!host || IsHungAppWindow(entry.handle) ||
+        !WindowAnswersWithin(entry.handle, triedBefore ? kSinkRetryQuestion : kAnswerTimeout)) {
         return;
     }
     // The job gives back the styles it had while pinned, not the saved ones.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_ids.h"
