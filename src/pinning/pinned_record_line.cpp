@@ -8,10 +8,7 @@
 namespace {
 
 constexpr int kRecordFields = 19;
-// The window's place shares the placement's flags field, whose flags use
-// only the low bits: a line written before places were kept reads as under
-// the host.
-constexpr int kPlaceFlagShift = 16;
+// A line written before places were kept reads as under the host.
 constexpr unsigned long long kPlacementFlagsMask = (1ull << kPlaceFlagShift) - 1;
 
 UINT32 CheckOf(const char* text, size_t length)

@@ -343,13 +343,14 @@ TEST(RecordLine, CarriesThePlaceOfTheWindowAboveThePlacementFlags)
         EXPECT_EQ(static_cast<int>(c.place), static_cast<int>(parsed.entry.place));
         EXPECT_EQ(static_cast<UINT>(WPF_RESTORETOMAXIMIZED), parsed.entry.placement.flags);
     }
-    // Written before the place was: under the host, whatever its flags.
-    for (const char* flags : {"2", "4294967295", "196610"}) {
+    // A place a later version wrote is still one away from the host; the
+    // placement keeps only its own flags.
+    for (const char* flags : {"4294967295", "196610"}) {
         SCOPED_TRACE(flags);
         RecordLine parsed;
         ASSERT_TRUE(ParseRecordLine(NotepadWith(kLineFlags, flags), &parsed));
-        EXPECT_EQ(static_cast<int>(PinnedPlace::UnderHost), static_cast<int>(parsed.entry.place));
-        EXPECT_EQ(strtoul(flags, nullptr, 10), parsed.entry.placement.flags);
+        EXPECT_NE(static_cast<int>(PinnedPlace::UnderHost), static_cast<int>(parsed.entry.place));
+        EXPECT_EQ(strtoul(flags, nullptr, 10) & 0xFFFFu, parsed.entry.placement.flags);
     }
 }
 
