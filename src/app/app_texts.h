@@ -15,6 +15,7 @@
 #define LOWPANE_TEXT_TRAY_ADD_FAILED L"トレイアイコンの追加に失敗しました"
 #define LOWPANE_TEXT_TRAY_RESTORE_FAILED L"トレイアイコンの復旧に失敗しました"
 #define LOWPANE_TEXT_HOTKEY_TAKEN L"Ctrl+Alt+D は他のプログラムが使用しているため登録できませんでした"
+#define LOWPANE_TEXT_LIFT_HOTKEY_TAKEN L"Ctrl+Alt+F は他のプログラムが使用しているため登録できませんでした"
 
 // The balloon after the desktop was made anew (an Explorer restart).
 #define LOWPANE_TEXT_CLOSED_WITH_DESKTOP_TITLE L"固定していたウィンドウが閉じられました"

@@ -6,6 +6,7 @@
 #include "app/app_texts.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/lift_hotkey.h"
 #include "app/main_window_ids.h"
 #include "app/pin_hotkey.h"
 #include "app/pin_notices.h"
@@ -17,6 +18,7 @@
 #include "keywords/auto_apply.h"
 #include "pinning/desktop_follow.h"
 #include "pinning/foreign_calls.h"
+#include "pinning/lift.h"
 #include "pinning/pinned_record.h"
 #include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
@@ -41,6 +43,7 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
     SetTimer(window, kReleaseRetryTimer, kReleaseRetryInterval, nullptr);
     if (iconAdded) {
         StartPinHotkey(window);
+        StartLiftHotkey(window);
     }
     SetTimer(window, kDesktopCheckTimer, kDesktopCheckInterval, nullptr);
     StartWatchingDesktop(window, kDesktopChangedMessage);
@@ -69,6 +72,7 @@ static LRESULT OnDestroy()
     g_app.Destroying = true;
     StopAutoApply();
     StopPinHotkey();
+    StopLiftHotkey();
     KillTimer(g_app.TrayClicks.mainWindow, kDesktopCheckTimer);
     StopWatchingDesktop();
     StopShellWatch();
@@ -179,6 +183,7 @@ static void OnTimer(HWND window, WPARAM timerId)
     switch (timerId) {
     case kReleaseRetryTimer:
         RetryWantedReleases();
+        CheckLiftedWindow();
         break;
     case kDesktopCheckTimer:
         OnDesktopCheck();
@@ -289,7 +294,14 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         OnTimer(window, wParam);
         return 0;
     case WM_HOTKEY:
-        OnPinHotkey(wParam);
+        if (wParam == kLiftHotkeyId) {
+            OnLiftHotkey();
+        } else {
+            OnPinHotkey(wParam);
+        }
+        return 0;
+    case kLiftCheckMessage:
+        CheckLiftedWindow();
         return 0;
     case WM_QUERYENDSESSION:
         return OnQueryEndSession(window);

@@ -59,3 +59,6 @@ static_assert(kAutoApplyScanTimer < kTrayRestoreTimer && kAutoApplyEventTimer < 
 
 // WM_HOTKEY's identifier for Ctrl+Alt+D.
 constexpr int kPinHotkeyId = 1;
+// And for Ctrl+Alt+F, and the check the lift's window events post.
+constexpr int kLiftHotkeyId = 2;
+constexpr UINT kLiftCheckMessage = WM_APP + 30;
