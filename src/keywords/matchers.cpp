@@ -360,7 +360,7 @@ KeywordKindData* Need(KeywordPass* pass, KeywordKind kind)
     if (!slot) {
         slot = Acquire(kind);
         if (slot && kind == KeywordKind::Regex) {
-            BeginRegexPassShares(&pass->regex, static_cast<int>(slot->regexFile.regexes.size()));
+            BeginRegexPassShares(&pass->regex, slot->regexFile.searchable);
         }
     }
     return slot;

@@ -7,10 +7,11 @@
 namespace {
 
 // Search work of one pass: the keywords' own shares and the pool beside
-// them. At the slowest unit the two take well under half a second, so a file
-// of the most hostile keywords costs a pass (with its compile) under a second.
-constexpr long long kPassShares = 24000000;
-constexpr long long kPassPool = 8000000;
+// them. Spent to the last unit they take about 40 ms natively (a unit is
+// about 2 ns), so any file's pass stays under 50 ms; a full file's share of
+// a line still lets an ordinary line answer 256 labels (a few dozen units each).
+constexpr long long kPassShares = 14000000;
+constexpr long long kPassPool = 3000000;
 // Compile work of one file: about a quarter of a second at the slowest unit.
 constexpr long long kFileCompileWork = 20000000;
 // Compiled programs of one file together.
@@ -44,6 +45,7 @@ void CompileRegexKeywordFile(const wchar_t* entries, int count, RegexKeywordFile
         }
         if (regex) {
             file->programBytes += RegexBytes(regex);
+            ++file->searchable;
         }
         file->regexes.push_back(regex);
     }
@@ -57,6 +59,7 @@ void FreeRegexKeywordFile(RegexKeywordFile* file)
     }
     file->regexes.clear();
     file->programBytes = 0;
+    file->searchable = 0;
 }
 
 void BeginRegexPassShares(RegexPassShares* shares, int keywords)

@@ -15,6 +15,7 @@ struct RegexKeywordFile {
     std::vector<CompiledRegex*> regexes;  // one per entry, null where skipped
     size_t programBytes = 0;
     long long compileWork = 0;  // units the compile used
+    int searchable = 0;         // entries that compiled to an expression a search can use
 };
 
 // Compiles count entries of a KeywordBuffer. Each line is sure of an equal
@@ -36,6 +37,7 @@ struct RegexPassShares {
     unsigned char dropped[kKeywordEntries];
 };
 
+// keywords: the file's searchable entries (the others spend nothing).
 void BeginRegexPassShares(RegexPassShares* shares, int keywords);
 // SearchRegex's answer for keyword index of file (a skipped or dropped
 // keyword gives -1), charged to the keyword's share and then the pool.

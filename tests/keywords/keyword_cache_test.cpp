@@ -8,6 +8,7 @@
 
 #include "keyword_test_support.h"
 #include "keywords/matchers.h"
+#include "regex/regex.h"
 #include "reference_matchers.h"
 #include "system/settings.h"
 
@@ -159,8 +160,9 @@ TEST(KeywordPassBudget, AKeywordThatUsedItsShareSitsOutTheRestOfThePass)
     }
     EXPECT_EQ(1, pass.pass->regex.dropped[0]);
     EXPECT_GE(pass.pass->regex.used[0], KeywordPassRegexBudget() / 2);
-    // Its share took some hundreds of labels; the other keyword goes on.
-    EXPECT_GT(labels, 100);
+    // It sat out only once its whole share was spent, a search's budget a label; the other keyword goes on.
+    EXPECT_GE(labels, KeywordPassRegexBudget() / 2 / RegexSearchBudget());
+    EXPECT_GT(labels, 50);
     EXPECT_EQ(1, pass.Match(hostile));
     EXPECT_EQ(0, pass.Match(L"xa"));
     EXPECT_EQ(0, pass.pass->regex.dropped[1]);
