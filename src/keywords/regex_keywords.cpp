@@ -26,6 +26,7 @@ void CompileRegexKeywordFile(const wchar_t* entries, int count, RegexKeywordFile
     const size_t byteShare = kProgramBytesPerFile / static_cast<size_t>(lines);
     long long workLeft = kFileCompileWork;
     file->regexes.reserve(static_cast<size_t>(count));
+    file->skipped.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const wchar_t* entry = entries + static_cast<size_t>(i) * kKeywordEntryLength;
         const size_t length = wcsnlen(entry, kKeywordEntryLength);
@@ -34,15 +35,19 @@ void CompileRegexKeywordFile(const wchar_t* entries, int count, RegexKeywordFile
         long long work = std::min(RegexCompileBudget(), workLeft - laterLines * workShare);
         const size_t room = kProgramBytesPerFile - file->programBytes - static_cast<size_t>(laterLines) * byteShare;
         CompiledRegex* regex = nullptr;
+        RegexSkipped skipped = RegexSkipped::No;
         if (length > 0) {
             const long long allowed = work;
             regex = CompileRegexWithWork(entry, length, room, &work);
             workLeft -= allowed - work;
+            skipped = regex ? RegexSkipped::No : RegexSkipped::Invalid;
         }
         if (regex && RegexGivesUp(regex)) {
             FreeRegex(regex);
             regex = nullptr;
+            skipped = RegexSkipped::TooCostly;
         }
+        file->skipped.push_back(skipped);
         if (regex) {
             file->programBytes += RegexBytes(regex);
             ++file->searchable;
@@ -58,6 +63,7 @@ void FreeRegexKeywordFile(RegexKeywordFile* file)
         FreeRegex(regex);
     }
     file->regexes.clear();
+    file->skipped.clear();
     file->programBytes = 0;
     file->searchable = 0;
 }
@@ -70,6 +76,7 @@ void BeginRegexPassShares(RegexPassShares* shares, int keywords)
     for (int i = 0; i < kKeywordEntries; ++i) {
         shares->used[i] = 0;
         shares->dropped[i] = 0;
+        shares->gaveUp[i] = 0;
     }
 }
 
@@ -77,13 +84,18 @@ int SearchRegexKeyword(RegexPassShares* shares, const RegexKeywordFile& file, in
                        size_t length)
 {
     const CompiledRegex* regex = file.regexes[static_cast<size_t>(index)];
-    if (!regex || shares->dropped[index]) {
+    if (!regex) {
+        return -1;
+    }
+    if (shares->dropped[index]) {
+        shares->gaveUp[index] = 1;
         return -1;
     }
     const long long ownLeft = std::max(0LL, shares->share - shares->used[index]);
     const long long available = ownLeft + shares->pool;
     if (available <= 0) {
         shares->dropped[index] = 1;
+        shares->gaveUp[index] = 1;
         return -1;
     }
     long long budget = available;
@@ -92,8 +104,11 @@ int SearchRegexKeyword(RegexPassShares* shares, const RegexKeywordFile& file, in
     shares->used[index] += used;
     shares->pool -= std::max(0LL, used - ownLeft);
     shares->left -= used;
-    if (found < 0 && shares->used[index] >= shares->share) {
-        shares->dropped[index] = 1;
+    if (found < 0) {
+        shares->gaveUp[index] = 1;
+        if (shares->used[index] >= shares->share) {
+            shares->dropped[index] = 1;
+        }
     }
     return found;
 }
