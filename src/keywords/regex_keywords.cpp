@@ -12,8 +12,10 @@ namespace {
 // a line still lets an ordinary line answer 256 labels (a few dozen units each).
 constexpr long long kPassShares = 14000000;
 constexpr long long kPassPool = 3000000;
-// Compile work of one file: about a quarter of a second at the slowest unit.
-constexpr long long kFileCompileWork = 20000000;
+// Compile work of one file: spent to the last unit by a file of class-heavy
+// lines, about 60 ms natively and 300 ms under Wine; each line of a full file
+// is sure of some 58,000 units, a few dozen dense classes.
+constexpr long long kFileCompileWork = 60000000;
 // Compiled programs of one file together.
 constexpr size_t kProgramBytesPerFile = 16u * 1024 * 1024;
 
