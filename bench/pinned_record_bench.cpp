@@ -2,7 +2,10 @@
 // beside it, flushed, moved over the old one) for tables of several sizes,
 // reading it back at start, and what the record adds to the commands that
 // change many windows at once: releasing every window and a keyword pass
-// that pins 100 windows (each writes the record once or twice).
+// that pins 100 windows (each writes the record once or twice). Then what
+// a reader that holds the record (sharing reading and writing, not its
+// replacement, as a backup program does) costs the main thread: a rewrite,
+// the retry, and a prune of 40 windows that closed.
 #include <windows.h>
 
 #include <stdio.h>
@@ -159,6 +162,54 @@ int wmain()
     Report("UnregisterAll without a record", 100, 1, withoutRecord);
     printf("ratio with/without record: %.2f\n", withoutRecord > 0 ? withRecord / withoutRecord : 0.0);
     UsePinnedRecordPath(path.c_str());
+
+    // A reader holds the record. Each rewrite is timed on the main thread
+    // with the writer thread idle, so it makes its one try; the writer's
+    // waiting-out is not counted (it is on its own thread).
+    FillTable(100);
+    WritePinnedRecord();
+    double free = 0;
+    double held = 0;
+    constexpr int kHeldWrites = 20;
+    for (int turn = 0; turn < 2; ++turn) {
+        HANDLE reader = INVALID_HANDLE_VALUE;
+        if (turn == 1) {
+            reader = CreateFileW(PinnedRecordPath(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        }
+        for (int i = 0; i < kHeldWrites; ++i) {
+            WaitForPinnedRecordWriter(5000);
+            start = NowMilliseconds();
+            WritePinnedRecord();
+            (turn == 1 ? held : free) += NowMilliseconds() - start;
+        }
+        WaitForPinnedRecordWriter(5000);
+        if (reader != INVALID_HANDLE_VALUE) {
+            printf("record unwritable while held: %s\n", PinnedRecordUnwritable() ? "yes" : "no");
+            CloseHandle(reader);
+        }
+    }
+    Report("rewrite (one try), record free", 100, kHeldWrites, free);
+    Report("rewrite (one try), reader holds", 100, kHeldWrites, held);
+    printf("rewrite ratio held/free: %.2f\n", free > 0 ? held / free : 0.0);
+
+    // Forty pinned windows close while the reader holds on: the prune that
+    // finds them (the tray menu's) on the main thread.
+    FillTable(40);
+    WritePinnedRecord();
+    WaitForPinnedRecordWriter(5000);
+    HANDLE reader = CreateFileW(PinnedRecordPath(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    for (int i = 0; i < RegisteredWindows().count; ++i) {
+        DestroyWindow(RegisteredWindows().entries[i].handle);
+    }
+    g_pinnedRecordRewrites = 0;
+    start = NowMilliseconds();
+    PruneClosedWindows(nullptr, nullptr);
+    Report("prune of 40 closed, reader holds", 40, 1, NowMilliseconds() - start);
+    printf("rewrites for the prune: %d\n", g_pinnedRecordRewrites);
+    WaitForPinnedRecordWriter(5000);
+    CloseHandle(reader);
 
     DeleteFileW(PinnedRecordPath());
     RemoveDirectoryW(folder.c_str());

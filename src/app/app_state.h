@@ -40,6 +40,11 @@ struct TrayMenuWindows;
 struct AppState {
     HINSTANCE Instance;
     UINT TaskbarCreatedMessage;
+    // A burst of "TaskbarCreated" is one event: the first is handled, the
+    // rest only noted, and handled once when they stop.
+    DWORD TaskbarCreatedAt;       // GetTickCount() of the last one; 0 before the first
+    bool TaskbarCreatedAgain;     // more came since the last was handled
+    bool TaskbarCreatedHandling;  // its handling lets messages in
     TrayClickState TrayClicks;
     NOTIFYICONDATAW TrayIconData;
 

@@ -18,6 +18,7 @@
 #include "pinning/desktop_follow.h"
 #include "pinning/desktop_restart.h"
 #include "pinning/foreign_calls.h"
+#include "pinning/pinned_record.h"
 #include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
 #include "resources/resource_ids.h"
@@ -34,6 +35,7 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
     g_app.TrayClicks.mainWindow = window;
     TakePinningNotices(window);
     ReportForeignJobsTo(window, kForeignJobDoneMessage);
+    ReportPinnedRecordWritesTo(window, kRecordWrittenMessage);
     const bool iconAdded = AddTrayIcon(window) != FALSE;
     SetTimer(window, kReleaseRetryTimer, kReleaseRetryInterval, nullptr);
     if (iconAdded) {
@@ -70,20 +72,66 @@ static LRESULT OnDestroy()
     UnregisterAll();
     // Holds what could not be given back, or nothing at all.
     WritePinnedRecord();
+    // A reader that holds on keeps the last good record.
+    WaitForPinnedRecordWriter(kRecordWriterExitWait);
     Shell_NotifyIconW(NIM_DELETE, &g_app.TrayIconData);
     PostQuitMessage(0);
     return 0;
 }
 
-static LRESULT OnTaskbarCreated(HWND window)
+static void HandleTaskbarCreated(HWND window)
 {
     RestoreTrayIcon(window);
     if (ProgramIsClosing()) {
-        return 0;
+        return;
     }
     // When Explorer really restarted, the windows under its desktop are
     // gone: the stock-taking tells of them.
     TakeStockAfterDesktopRestart();
+}
+
+static void HandleTaskbarCreatedOnce(HWND window)
+{
+    KillTimer(window, kTaskbarCreatedTimer);
+    g_app.TaskbarCreatedAgain = false;
+    g_app.TaskbarCreatedHandling = true;
+    HandleTaskbarCreated(window);
+    g_app.TaskbarCreatedHandling = false;
+}
+
+// True for one that comes within kTaskbarCreatedSettle of the last, or
+// while one is handled: it is handled once the burst is over. Each pushes
+// the timer back; a timer's message comes only when no posted message
+// waits, so a flood never reaches it before its end.
+static bool NoteTaskbarCreatedInBurst(HWND window)
+{
+    const DWORD now = GetTickCount();
+    const bool inBurst = g_app.TaskbarCreatedHandling ||
+                         (g_app.TaskbarCreatedAt != 0 && now - g_app.TaskbarCreatedAt < kTaskbarCreatedSettle);
+    g_app.TaskbarCreatedAt = now != 0 ? now : 1;
+    if (inBurst) {
+        g_app.TaskbarCreatedAgain = true;
+        SetTimer(window, kTaskbarCreatedTimer, kTaskbarCreatedSettle, nullptr);
+    }
+    return inBurst;
+}
+
+static void OnTaskbarCreatedSettled(HWND window)
+{
+    if (g_app.TaskbarCreatedHandling) {
+        return;  // the timer comes again
+    }
+    KillTimer(window, kTaskbarCreatedTimer);
+    if (g_app.TaskbarCreatedAgain) {
+        HandleTaskbarCreatedOnce(window);
+    }
+}
+
+static LRESULT OnTaskbarCreated(HWND window)
+{
+    if (!NoteTaskbarCreatedInBurst(window)) {
+        HandleTaskbarCreatedOnce(window);
+    }
     return 0;
 }
 
@@ -133,6 +181,12 @@ static void OnTimer(HWND window, WPARAM timerId)
         break;
     case kPinningNoticeTimer:
         OnPinningNoticeTimer(window);
+        break;
+    case kTaskbarCreatedTimer:
+        OnTaskbarCreatedSettled(window);
+        break;
+    case kSessionEndWaitTimer:
+        OnSessionEndWaitOver(window);
         break;
     default:
         OnAutoApplyTimer(window, timerId);
@@ -215,6 +269,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kForeignJobDoneMessage:
         FinishForeignJob(static_cast<ForeignJobId>(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
+    case kRecordWrittenMessage:
+        FinishPinnedRecordWrite();
+        return 0;
     case WM_TIMER:
         OnTimer(window, wParam);
         return 0;
@@ -222,7 +279,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         OnPinHotkey(wParam);
         return 0;
     case WM_QUERYENDSESSION:
-        return OnQueryEndSession();
+        return OnQueryEndSession(window);
     case WM_ENDSESSION:
         return OnEndSession(window, wParam);
     default:

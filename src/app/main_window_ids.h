@@ -22,6 +22,8 @@ constexpr UINT kDesktopChangedMessage = WM_APP + 3;
 constexpr UINT kPinningNoticeMessage = WM_APP + 4;
 // Posted by a worker as its last step: wParam the job's id, lParam its window.
 constexpr UINT kForeignJobDoneMessage = WM_APP + 5;
+// Posted by the record's writer thread when it has nothing left to write.
+constexpr UINT kRecordWrittenMessage = WM_APP + 7;
 
 // The main window's timers; the keyword room's two of automatic pinning
 // run on this window too.
@@ -38,8 +40,13 @@ enum MainWindowTimer : UINT_PTR {
     kDesktopCheckTimer = 0x7A14,
     // The notices wait for a keyword pass to end.
     kPinningNoticeTimer = 0x7A15,
+    // A burst of "TaskbarCreated": pushed back by each one, fires once they stop.
+    kTaskbarCreatedTimer = 0x7A17,
+    // A session-end query with no WM_ENDSESSION after it (session_end.h).
+    kSessionEndWaitTimer = 0x7A18,
 };
 constexpr UINT kPinningNoticeRetry = 100;  // milliseconds
+constexpr UINT kTaskbarCreatedSettle = 200;  // milliseconds
 
 static_assert(kAutoApplyScanTimer < kTrayRestoreTimer && kAutoApplyEventTimer < kTrayRestoreTimer,
               "timer identifiers of the main window are distinct");

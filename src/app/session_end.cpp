@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/main_window_ids.h"
 #include "pinning/registered_windows.h"
 
 namespace {
@@ -23,14 +24,36 @@ void NotePinned(const RegisteredWindow& entry, void* context)
     static_cast<std::vector<HWND>*>(context)->push_back(entry.handle);
 }
 
+// Each window given back that still stands as it was, pinned in one pass
+// (one rewrite of the record).
+void PinGivenBackAgain()
+{
+    const std::vector<HWND> givenBack = g_app.GivenBackForSessionEnd;
+    g_app.GivenBackForSessionEnd.clear();
+    std::vector<HWND> again;
+    for (HWND window : givenBack) {
+        // Only a window that is still a visible top-level window; its
+        // program may have closed or changed it meanwhile.
+        if (IsWindow(window) && IsWindowVisible(window) && GetAncestor(window, GA_PARENT) == GetDesktopWindow() &&
+            !IsRegisteredWindow(window)) {
+            again.push_back(window);
+        }
+    }
+    if (!again.empty()) {
+        RegisterWindows(again.data(), static_cast<int>(again.size()));
+    }
+}
+
 }  // namespace
+
+UINT g_sessionEndAnswerWait = kSessionEndAnswerWait;
 
 void AskToBeToldFirstAtSessionEnd()
 {
     SetProcessShutdownParameters(kShutdownLevel, 0);
 }
 
-LRESULT OnQueryEndSession()
+LRESULT OnQueryEndSession(HWND mainWindow)
 {
     std::vector<HWND> pinned;
     ForEachPinned(NotePinned, &pinned);
@@ -45,26 +68,29 @@ LRESULT OnQueryEndSession()
             givenBack.push_back(window);
         }
     }
+    SetTimer(mainWindow, kSessionEndWaitTimer, g_sessionEndAnswerWait, nullptr);
     return TRUE;
+}
+
+void OnSessionEndWaitOver(HWND mainWindow)
+{
+    // Still ending (Windows is slow to close the programs): the answer comes.
+    if (GetSystemMetrics(SM_SHUTTINGDOWN) != 0) {
+        return;
+    }
+    KillTimer(mainWindow, kSessionEndWaitTimer);
+    PinGivenBackAgain();
 }
 
 LRESULT OnEndSession(HWND mainWindow, WPARAM ending)
 {
+    KillTimer(mainWindow, kSessionEndWaitTimer);
     if (ending) {
         g_app.GivenBackForSessionEnd.clear();
         // The process may be ended as soon as this returns: end as at exit now.
         DestroyWindow(mainWindow);
         return 0;
     }
-    const std::vector<HWND> givenBack = g_app.GivenBackForSessionEnd;
-    g_app.GivenBackForSessionEnd.clear();
-    for (HWND window : givenBack) {
-        // Only a window that is still a visible top-level window; its
-        // program may have closed or changed it meanwhile.
-        if (IsWindow(window) && IsWindowVisible(window) && GetAncestor(window, GA_PARENT) == GetDesktopWindow() &&
-            !IsRegisteredWindow(window)) {
-            RegisterWindow(window);
-        }
-    }
+    PinGivenBackAgain();
     return 0;
 }

@@ -5,6 +5,10 @@
 
 namespace {
 
+// A pinned window is layered with neither a colour key nor an alpha, so
+// nothing of it becomes transparent.
+constexpr DWORD kPinnedLayeredFlags = 0;
+
 // The state bits that a show command sets; written back as plain style
 // bits they would leave the window in a state it is not in.
 constexpr LONG kShowStateStyles = WS_MINIMIZE | WS_MAXIMIZE | WS_VISIBLE;
@@ -147,6 +151,23 @@ bool IsUnderDesktopHost(HWND window)
     return IsWindow(window) && IsDesktopHostWindow(GetAncestor(window, GA_PARENT));
 }
 
+LayeredTrace LayeredTraceOf(HWND window)
+{
+    if ((GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED) == 0) {
+        return LayeredTrace::NotLayered;
+    }
+    // Fails for a layered window whose attributes were never set (or that
+    // draws itself with UpdateLayeredWindow). With no flags the key and the
+    // alpha mean nothing, so only the flags are compared.
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    if (!GetLayeredWindowAttributes(window, &key, &alpha, &flags)) {
+        return LayeredTrace::NoAttributes;
+    }
+    return flags == kPinnedLayeredFlags ? LayeredTrace::Pinned : LayeredTrace::Other;
+}
+
 bool IsBehindWallpaper(HWND window, HWND host)
 {
     HWND wallpaper = WallpaperWorkerIn(host);
@@ -214,8 +235,7 @@ int AttachToDesktop(HWND window, AttachGoOnProc goOn, void* context)
         }
     }
     KeepAboveWallpaper(window, host);
-    // Layered with neither a colour key nor an alpha: nothing becomes transparent.
-    SetLayeredWindowAttributes(window, 0, 0, 0);
+    SetLayeredWindowAttributes(window, 0, 0, kPinnedLayeredFlags);
     // Minimized and restored, so it is drawn afresh in its new place; posted,
     // so a program that stops answering on the way cannot hold Lowpane up.
     ShowWindowAsync(window, SW_MINIMIZE);

@@ -25,6 +25,12 @@ HWND FindDesktopHost();
 HWND WallpaperWorkerIn(HWND host);
 // True when the window is a child of the shell's desktop host now.
 bool IsUnderDesktopHost(HWND window);
+
+// What a window's layered attributes say of Lowpane: a pinned window has
+// the ones AttachToDesktop sets; an attach cut short after the window was
+// made layered left it with none.
+enum class LayeredTrace { NotLayered, NoAttributes, Pinned, Other };
+LayeredTrace LayeredTraceOf(HWND window);
 // The window is under `host` and behind the wallpaper's WorkerW there.
 bool IsBehindWallpaper(HWND window, HWND host);
 // Such a window is put just in front of the wallpaper; false when nothing

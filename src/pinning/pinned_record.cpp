@@ -274,33 +274,75 @@ bool IsStillTheRecordedWindow(RegisteredWindow* entry)
     return true;
 }
 
-bool IsStillPinned(RegisteredWindow* entry)
+// What Lowpane left on the window a line names (its identity checked
+// already): a line takes no window without them, whatever the line says.
+enum class RecordedTraces { None, Pinned, CutShort };
+
+RecordedTraces TracesOf(const RegisteredWindow& entry)
 {
-    if (!IsStillTheRecordedWindow(entry)) {
-        return false;
+    const HWND parent = GetAncestor(entry.handle, GA_PARENT);
+    const LayeredTrace layered = LayeredTraceOf(entry.handle);
+    // Layered with no attributes against its recorded styles: an attach
+    // cut short after the window was made layered (a kill), which leaves it
+    // unseen on Windows, top-level or already under the host.
+    const bool cutShort = layered == LayeredTrace::NoAttributes && (entry.savedExStyle & WS_EX_LAYERED) == 0;
+    if (IsDesktopHostWindow(parent)) {
+        // A child the host's own process made there (its desktop view, a
+        // widget of the shell) was never pinned by Lowpane.
+        DWORD hostProcess = 0;
+        GetWindowThreadProcessId(parent, &hostProcess);
+        if (hostProcess == entry.processId) {
+            return RecordedTraces::None;
+        }
+        if (layered == LayeredTrace::Pinned) {
+            return RecordedTraces::Pinned;
+        }
+        return cutShort ? RecordedTraces::CutShort : RecordedTraces::None;
     }
-    HWND parent = GetAncestor(entry->handle, GA_PARENT);
-    if (!IsDesktopHostWindow(parent)) {
-        return false;
+    // Top-level again with Lowpane's attributes: a give-back whose program
+    // stopped answering after the window left the host.
+    const bool givenBackHalfWay = layered == LayeredTrace::Pinned && (entry.savedExStyle & WS_EX_LAYERED) == 0;
+    if (parent == GetDesktopWindow() && (cutShort || givenBackHalfWay)) {
+        return RecordedTraces::CutShort;
     }
-    // A child the host's own process made there (its desktop view, a
-    // widget of the shell) was never pinned by Lowpane.
-    DWORD hostProcess = 0;
-    GetWindowThreadProcessId(parent, &hostProcess);
-    return hostProcess != entry->processId;
+    return RecordedTraces::None;
 }
 
-// Left half-way: top-level again but layered against its recorded styles,
-// as a kill between "made layered" and being re-parented leaves it (then
-// without layered attributes, unseen on Windows), or a give-back whose
-// program stopped answering on the way.
-bool WasCutShortWhileAttaching(const RegisteredWindow& entry)
+// A line is text anyone can write: what it gives back must not disable the
+// window, make it a child of nothing, or put it where no monitor shows it.
+void KeepGiveBackSafe(RegisteredWindow* entry)
 {
-    if (GetAncestor(entry.handle, GA_PARENT) != GetDesktopWindow()) {
-        return false;
+    entry->savedStyle &= ~(WS_DISABLED | WS_CHILD);
+    WINDOWPLACEMENT& place = entry->placement;
+    if (place.length != sizeof(WINDOWPLACEMENT) || MonitorFromRect(&place.rcNormalPosition, MONITOR_DEFAULTTONULL)) {
+        return;
     }
-    const LONG exStyle = GetWindowLongW(entry.handle, GWL_EXSTYLE);
-    return (exStyle & WS_EX_LAYERED) != 0 && (entry.savedExStyle & WS_EX_LAYERED) == 0;
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromRect(&place.rcNormalPosition, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return;
+    }
+    const RECT& work = monitor.rcWork;
+    RECT& normal = place.rcNormalPosition;
+    // Its size where it fits, else the work area's; a rectangle turned
+    // inside out gets the work area's.
+    LONG width = normal.right - normal.left;
+    LONG height = normal.bottom - normal.top;
+    if (width <= 0 || width > work.right - work.left) {
+        width = work.right - work.left;
+    }
+    if (height <= 0 || height > work.bottom - work.top) {
+        height = work.bottom - work.top;
+    }
+    LONG left = normal.left;
+    LONG top = normal.top;
+    if (left < work.left || left > work.right - width) {
+        left = left < work.left ? work.left : work.right - width;
+    }
+    if (top < work.top || top > work.bottom - height) {
+        top = top < work.top ? work.top : work.bottom - height;
+    }
+    normal = RECT{left, top, left + width, top + height};
 }
 
 void CollectStillPinned(const Record& record, RecordedWindows* found)
@@ -311,18 +353,22 @@ void CollectStillPinned(const Record& record, RecordedWindows* found)
     }
     for (const RecordLine& line : record.lines) {
         RegisteredWindow entry = line.entry;
-        if (IsStillPinned(&entry)) {
-            found->windows.push_back(entry);
-        } else if (IsStillTheRecordedWindow(&entry) && WasCutShortWhileAttaching(entry)) {
-            found->cutShort.push_back(entry);
+        if (!IsStillTheRecordedWindow(&entry)) {
+            continue;
         }
+        const RecordedTraces traces = TracesOf(entry);
+        if (traces == RecordedTraces::None) {
+            continue;
+        }
+        KeepGiveBackSafe(&entry);
+        (traces == RecordedTraces::Pinned ? found->windows : found->cutShort).push_back(entry);
     }
 }
 
 // A virus scanner or an indexer reads a file just written, and a reader
 // that does not share deletion holds off the replacement: such a look
-// lasts a few milliseconds, so it is waited out briefly before the write
-// counts as failed.
+// lasts a few milliseconds. The main thread tries once; the record's
+// writer thread waits such a reader out before the write counts as failed.
 constexpr int kReplaceTries = 6;
 constexpr DWORD kReplacePause = 25;
 
@@ -331,46 +377,166 @@ bool HeldByAReader(DWORD error)
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
 
-// True once `step` succeeds; false when it fails for another reason or
-// the tries are spent.
-template <typename Step>
-bool WaitingOutReaders(Step step)
+// One rewrite, fixed when it is asked for: the file it goes to, the one it
+// makes stale, and its text (empty: the record is removed).
+struct RecordWrite {
+    wchar_t path[kPathCapacity];
+    wchar_t other[kPathCapacity];
+    std::string text;
+};
+
+enum class WriteOutcome { Written, HeldByReader, Failed };
+
+WriteOutcome OutcomeOfLastError()
 {
-    for (int attempt = 1;; ++attempt) {
-        if (step()) {
-            return true;
+    return HeldByAReader(GetLastError()) ? WriteOutcome::HeldByReader : WriteOutcome::Failed;
+}
+
+// One try, no waiting.
+WriteOutcome TryRecordWrite(const RecordWrite& write)
+{
+    if (write.text.empty()) {
+        if (DeleteFileW(write.path) || GetLastError() == ERROR_FILE_NOT_FOUND) {
+            return WriteOutcome::Written;
         }
-        if (attempt == kReplaceTries || !HeldByAReader(GetLastError())) {
-            return false;
-        }
-        Sleep(kReplacePause);
+        return OutcomeOfLastError();
+    }
+    wchar_t newPath[kPathCapacity + 8];
+    if (_snwprintf_s(newPath, kPathCapacity + 8, _TRUNCATE, L"%ls.new", write.path) < 0) {
+        return WriteOutcome::Failed;
+    }
+    // Written whole beside it, then put in its place in one step: a crash
+    // at any moment leaves the old record or the new one.
+    if (!WriteWholeFile(newPath, write.text)) {
+        const WriteOutcome outcome = OutcomeOfLastError();
+        DeleteFileW(newPath);
+        return outcome;
+    }
+    if (!MoveFileExW(newPath, write.path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const WriteOutcome outcome = OutcomeOfLastError();
+        DeleteFileW(newPath);
+        return outcome;
+    }
+    return WriteOutcome::Written;
+}
+
+void DropStaleRecord(const RecordWrite& write)
+{
+    if (write.other[0] != L'\0') {
+        DeleteFileW(write.other);
     }
 }
 
-bool ReplaceRecordWith(const wchar_t* newPath)
-{
-    return WaitingOutReaders([newPath] {
-        return MoveFileExW(newPath, s_record.path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-               FALSE;
-    });
-}
+// The writer thread takes over a rewrite that a reader holds off, so the
+// main thread never waits for one. It always writes the latest rewrite
+// handed over; one handed over while it tries replaces the one it tries.
+// It reports to the main window when it has nothing left.
+struct RecordWriter {
+    CRITICAL_SECTION lock;
+    HANDLE wake;   // auto-reset: a rewrite was handed over
+    HANDLE idle;   // manual-reset: nothing handed over and nothing under way
+    HANDLE thread;
+    bool hasNext;
+    RecordWrite next;
+    int outcome;   // 0: nothing to report; 1 written; 2 failed
+    HWND reportTo;
+    UINT reportMessage;
+};
 
-bool RemoveRecord()
+RecordWriter s_writer;
+bool s_writerMade;
+
+DWORD WINAPI RecordWriterThread(void*)
 {
-    return WaitingOutReaders([] {
-        if (DeleteFileW(s_record.path)) {
-            return true;
+    for (;;) {
+        WaitForSingleObject(s_writer.wake, INFINITE);
+        for (;;) {
+            EnterCriticalSection(&s_writer.lock);
+            if (!s_writer.hasNext) {
+                SetEvent(s_writer.idle);
+                LeaveCriticalSection(&s_writer.lock);
+                break;
+            }
+            const RecordWrite write = s_writer.next;
+            s_writer.hasNext = false;
+            LeaveCriticalSection(&s_writer.lock);
+
+            WriteOutcome outcome = TryRecordWrite(write);
+            for (int attempt = 1; outcome == WriteOutcome::HeldByReader && attempt < kReplaceTries; ++attempt) {
+                Sleep(kReplacePause);
+                EnterCriticalSection(&s_writer.lock);
+                const bool superseded = s_writer.hasNext;
+                LeaveCriticalSection(&s_writer.lock);
+                if (superseded) {
+                    break;
+                }
+                outcome = TryRecordWrite(write);
+            }
+            if (outcome == WriteOutcome::Written) {
+                DropStaleRecord(write);
+            }
+            EnterCriticalSection(&s_writer.lock);
+            const bool report = !s_writer.hasNext;
+            if (report) {
+                s_writer.outcome = outcome == WriteOutcome::Written ? 1 : 2;
+            }
+            const HWND reportTo = s_writer.reportTo;
+            const UINT reportMessage = s_writer.reportMessage;
+            LeaveCriticalSection(&s_writer.lock);
+            if (report && reportTo) {
+                PostMessageW(reportTo, reportMessage, 0, 0);
+            }
         }
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
-    });
+    }
 }
 
-// False when the record on disk does not say what the table holds; the old
-// one then stays as it was.
-bool RewriteRecord(const RegisteredWindow* entries, int count)
+// Made on the main thread, the first time a reader holds the record.
+bool MakeRecordWriter()
+{
+    if (s_writerMade) {
+        return s_writer.thread != nullptr;
+    }
+    s_writerMade = true;
+    InitializeCriticalSection(&s_writer.lock);
+    s_writer.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    s_writer.idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    if (s_writer.wake && s_writer.idle) {
+        s_writer.thread = CreateThread(nullptr, 0, RecordWriterThread, nullptr, 0, nullptr);
+    }
+    return s_writer.thread != nullptr;
+}
+
+bool RecordWriterBusy()
+{
+    return s_writer.thread && WaitForSingleObject(s_writer.idle, 0) == WAIT_TIMEOUT;
+}
+
+bool HandToRecordWriter(const RecordWrite& write)
+{
+    if (!MakeRecordWriter()) {
+        return false;
+    }
+    EnterCriticalSection(&s_writer.lock);
+    s_writer.next = write;
+    s_writer.hasNext = true;
+    s_writer.outcome = 0;
+    ResetEvent(s_writer.idle);
+    LeaveCriticalSection(&s_writer.lock);
+    SetEvent(s_writer.wake);
+    return true;
+}
+
+void NoteWriteFailed()
+{
+    s_record.unwritable = 1;
+    NoticeRecordUnwritable(s_record.path);
+}
+
+// The record's text; empty when there are no entries (then it is removed).
+std::string FormatRecord(const RegisteredWindow* entries, int count)
 {
     if (count <= 0) {
-        return RemoveRecord();
+        return std::string();
     }
     // A window that is gone keeps the title it had in the last record.
     bool anyGone = false;
@@ -392,17 +558,7 @@ bool RewriteRecord(const RegisteredWindow* entries, int count)
         text += FormatRecordLine(entry, title);
         text += '\n';
     }
-    wchar_t newPath[kPathCapacity + 8];
-    if (_snwprintf_s(newPath, kPathCapacity + 8, _TRUNCATE, L"%ls.new", s_record.path) < 0) {
-        return false;
-    }
-    // Written whole beside it, then put in its place in one step: a crash
-    // at any moment leaves the old record or the new one.
-    if (!WriteWholeFile(newPath, text) || !ReplaceRecordWith(newPath)) {
-        DeleteFileW(newPath);
-        return false;
-    }
-    return true;
+    return text;
 }
 
 }  // namespace
@@ -416,21 +572,80 @@ void FindPinnedRecordPath()
     FormatRecordPath(s_record.path, 0);
 }
 
+int g_pinnedRecordRewrites = 0;
+
 void WritePinnedRecordLines(const RegisteredWindow* entries, int count)
 {
     if (s_record.path[0] == L'\0') {
         return;
     }
-    wchar_t other[kPathCapacity];
-    ChooseRecordPath(other);
-    const bool written = RewriteRecord(entries, count);
-    if (written && other[0] != L'\0') {
-        DeleteFileW(other);
+    ++g_pinnedRecordRewrites;
+    RecordWrite write;
+    ChooseRecordPath(write.other);
+    wcsncpy_s(write.path, s_record.path, _TRUNCATE);
+    write.text = FormatRecord(entries, count);
+    // While the writer still tries an older rewrite, a try here could be
+    // overtaken by it: the writer takes this one instead, and tells.
+    if (RecordWriterBusy()) {
+        HandToRecordWriter(write);
+        return;
     }
-    s_record.unwritable = written ? 0 : 1;
-    if (!written) {
-        NoticeRecordUnwritable(s_record.path);
+    // What the writer last found is told before it is overtaken.
+    FinishPinnedRecordWrite();
+    const WriteOutcome outcome = TryRecordWrite(write);
+    if (outcome == WriteOutcome::Written) {
+        DropStaleRecord(write);
+        s_record.unwritable = 0;
+        return;
     }
+    if (outcome == WriteOutcome::HeldByReader && HandToRecordWriter(write)) {
+        return;
+    }
+    NoteWriteFailed();
+}
+
+bool PinnedRecordWriteUnderWay()
+{
+    return RecordWriterBusy();
+}
+
+void FinishPinnedRecordWrite()
+{
+    if (!s_writer.thread) {
+        return;
+    }
+    EnterCriticalSection(&s_writer.lock);
+    const int outcome = s_writer.outcome;
+    s_writer.outcome = 0;
+    LeaveCriticalSection(&s_writer.lock);
+    if (outcome == 1) {
+        s_record.unwritable = 0;
+    } else if (outcome == 2) {
+        NoteWriteFailed();
+    }
+}
+
+bool WaitForPinnedRecordWriter(DWORD timeout)
+{
+    if (!s_writer.thread) {
+        return true;
+    }
+    const bool idle = WaitForSingleObject(s_writer.idle, timeout) == WAIT_OBJECT_0;
+    if (idle) {
+        FinishPinnedRecordWrite();
+    }
+    return idle;
+}
+
+void ReportPinnedRecordWritesTo(HWND window, UINT message)
+{
+    if (!MakeRecordWriter()) {
+        return;
+    }
+    EnterCriticalSection(&s_writer.lock);
+    s_writer.reportTo = window;
+    s_writer.reportMessage = message;
+    LeaveCriticalSection(&s_writer.lock);
 }
 
 RecordedWindows FindRecordedWindows()
@@ -544,5 +759,16 @@ void UsePinnedRecordPath(const wchar_t* path)
 
 void ResetPinnedRecord()
 {
+    // A rewrite under way would write into the next test's folder.
+    if (s_writer.thread) {
+        EnterCriticalSection(&s_writer.lock);
+        s_writer.hasNext = false;
+        LeaveCriticalSection(&s_writer.lock);
+        WaitForSingleObject(s_writer.idle, 5000);
+        EnterCriticalSection(&s_writer.lock);
+        s_writer.outcome = 0;
+        LeaveCriticalSection(&s_writer.lock);
+    }
     s_record = RecordState{};
+    g_pinnedRecordRewrites = 0;
 }

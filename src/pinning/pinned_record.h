@@ -27,25 +27,46 @@ bool PinnedRecordUnwritable();
 void ResetPinnedRecord();
 
 // Rewrites the record with these entries, replacing the old file in one
-// step; removes it when there are none. A reader that holds the file for
-// a few milliseconds is waited out. When it still fails the old file stays,
-// PinnedRecordUnwritable() is true and the program is told (a notice); the
-// next rewrite, or the next retry (RetryUnwritableRecord), tries again.
+// step; removes it when there are none. The main thread tries once and
+// never waits: when a reader holds the file (a virus scanner, a backup),
+// the record's writer thread takes the rewrite over, waits the reader out
+// for a few milliseconds and reports to the window given below. When the
+// write fails the old file stays, PinnedRecordUnwritable() is true and the
+// program is told (a notice); the next rewrite, or the next retry
+// (RetryUnwritableRecord), tries again.
 void WritePinnedRecordLines(const RegisteredWindow* entries, int count);
+// The writer thread posts `message` to `window` when it has nothing left;
+// the window then calls FinishPinnedRecordWrite.
+void ReportPinnedRecordWritesTo(HWND window, UINT message);
+void FinishPinnedRecordWrite();
+// The writer thread still has a rewrite.
+bool PinnedRecordWriteUnderWay();
+// Waits at most `timeout` for the writer thread (the exit, tests), then
+// takes what it found; false when it still tries.
+bool WaitForPinnedRecordWriter(DWORD timeout);
+// What the exit gives it: a reader that holds on keeps the last good record.
+constexpr DWORD kRecordWriterExitWait = 250;
+// Rewrites asked for since the last reset (tests).
+extern int g_pinnedRecordRewrites;
 
 // What the records of earlier runs name that is still pinned.
 struct RecordedWindows {
     std::vector<RegisteredWindow> windows;
-    // Recorded windows left top-level but still layered against their
-    // recorded styles (a kill, or a give-back that could not end).
+    // Recorded windows an attach left layered with no layered attributes
+    // against their recorded styles (a kill on the way), top-level or under
+    // the desktop host, unseen on Windows; and windows left top-level but
+    // still layered by a give-back whose program stopped answering. They
+    // are given back.
     std::vector<RegisteredWindow> cutShort;
     std::vector<std::wstring> takenRecords;  // records of Lowpanes that are gone
 };
 
 // Each recorded window that still exists, belongs to the recorded process
 // (same id, same start), has the recorded class, is no window of the shell's
-// process and is still a child of a desktop host that another process
-// made, with its recorded styles and placement. A record written before the
+// process and carries Lowpane's traces: a child of a desktop host that
+// another process made, layered with the attributes Lowpane sets. It comes
+// with its recorded styles, less WS_DISABLED and WS_CHILD, and placement,
+// moved onto the nearest monitor's work area when it is on none. A record written before the
 // last start of Windows names nothing. While the shared record's writer still runs, its windows are
 // left to it and this Lowpane keeps its own record,
 // <user>_lowpane_pinned_<pid>.txt; such records of Lowpanes that are gone

@@ -214,7 +214,7 @@ void WriteTableToRecord()
 {
     s_state.recordWritePending = 0;
     WritePinnedRecordLines(Table().entries, Table().count);
-    if (PinnedRecordUnwritable()) {
+    if (PinnedRecordUnwritable() || PinnedRecordWriteUnderWay()) {
         s_state.recordRetriedAt = GetTickCount();
     }
 }
@@ -508,7 +508,9 @@ int RegisterWindows(const HWND* windows, int count, PinBy by)
         return 0;
     }
     // On disk, all of them, before any window changes, so a crash from here
-    // on leaves them to the next start.
+    // on leaves them to the next start. A reader that holds the file hands
+    // the rewrite to the writer thread: waiting for it here would not make
+    // the file writable, only hold the tray.
     WriteTableToRecord();
     int pinned = 0;
     HoldRecord();
@@ -629,6 +631,8 @@ void ForEachPinned(PinnedWindowVisitor visitor, void* context)
 
 void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context)
 {
+    // Many windows that closed are one rewrite.
+    HoldRecord();
     HWND after = nullptr;
     for (int index = NextRegisteredIndex(after); index >= 0; index = NextRegisteredIndex(after)) {
         after = Table().entries[index].handle;
@@ -637,6 +641,7 @@ void PruneClosedWindows(RegisteredWindowVisitor visitor, void* context)
             Forget(after);
         }
     }
+    WriteHeldRecord();
     if (!visitor) {
         return;
     }
@@ -830,7 +835,8 @@ void WritePinnedRecord()
 
 void RetryUnwritableRecord()
 {
-    if (!PinnedRecordUnwritable() || ProgramIsClosing() ||
+    // The writer thread still waiting a reader out is a try under way.
+    if (!PinnedRecordUnwritable() || ProgramIsClosing() || PinnedRecordWriteUnderWay() ||
         GetTickCount() - s_state.recordRetriedAt < kRecordRetryInterval) {
         return;
     }

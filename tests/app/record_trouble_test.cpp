@@ -61,6 +61,8 @@ protected:
         entry.placement.length = sizeof(WINDOWPLACEMENT);
         ASSERT_EQ(1, InsertRegisteredWindow(entry));
         WritePinnedRecord();
+        // A reader hands the rewrite to the record's writer thread.
+        ASSERT_TRUE(WaitForPinnedRecordWriter(5000));
         ShowPinningNotices(nullptr);
     }
 
@@ -101,6 +103,7 @@ TEST_F(RecordTrouble, AFileHeldWithoutSharingIsToldOnceWithItsPathAndTheLastGood
 
     // The next change tries again, and writes everything.
     UnregisterWindow(windows_[2]);
+    ASSERT_TRUE(WaitForPinnedRecordWriter(5000));
     ShowPinningNotices(nullptr);
     EXPECT_EQ(0, PinnedRecordUnwritable());
     const std::string now = Text(ReadFileBytes(path()));
@@ -168,6 +171,7 @@ TEST_F(RecordTrouble, ARecordThatCannotBeRemovedWhenNothingIsPinnedIsTold)
     HeldFile held(path());
     ASSERT_TRUE(held.held());
     UnregisterAll();
+    ASSERT_TRUE(WaitForPinnedRecordWriter(5000));
     ShowPinningNotices(nullptr);
     EXPECT_EQ(1u, g_balloons.size());
     held.Release();

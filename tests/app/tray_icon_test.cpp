@@ -190,3 +190,42 @@ TEST(TrayIcon, TaskbarCreatedAddsTheIconAgain)
     EXPECT_TRUE(IsWindow(window));
     DestroyWindow(window);
 }
+
+namespace {
+
+volatile LONG g_iconAdds = 0;
+
+BOOL WINAPI CountIconAdds(DWORD message, PNOTIFYICONDATAW)
+{
+    if (message == NIM_ADD) {
+        InterlockedIncrement(&g_iconAdds);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+// A burst of "TaskbarCreated" is one event: the first is handled at once,
+// the rest once, when they stop; one that comes after a pause is handled
+// at once again.
+TEST(TrayIcon, ABurstOfTaskbarCreatedIsHandledAtItsStartAndOnceAtItsEnd)
+{
+    g_iconAdds = 0;
+    g_notifyIcon = CountIconAdds;
+    HWND window = MakeMainWindow();
+    ASSERT_NE(nullptr, window);
+    const LONG atCreation = g_iconAdds;
+    for (int i = 0; i < 200; ++i) {
+        SendMessageW(window, g_app.TaskbarCreatedMessage, 0, 0);
+    }
+    EXPECT_EQ(atCreation + 1, g_iconAdds) << "the first, at once";
+    PumpMessagesFor(600);
+    EXPECT_EQ(atCreation + 2, g_iconAdds) << "the rest, once";
+    PumpMessagesFor(300);
+    SendMessageW(window, g_app.TaskbarCreatedMessage, 0, 0);
+    EXPECT_EQ(atCreation + 3, g_iconAdds) << "after a pause, at once";
+    PumpMessagesFor(600);
+    EXPECT_EQ(atCreation + 3, g_iconAdds) << "nothing more came";
+    DestroyWindow(window);
+    g_notifyIcon = Shell_NotifyIconW;
+}

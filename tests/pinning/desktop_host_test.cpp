@@ -329,11 +329,14 @@ TEST(ShellDesktopHost, TheRecordsTakeBackWaitsUntouchedForTheShellAndKeepsTheRec
     HWND progman = MakeWindowOfClass(L"Progman", nullptr);
     ASSERT_NE(nullptr, MakeWindowOfClass(L"SHELLDLL_DefView", progman));
     ASSERT_EQ(nullptr, GetShellWindow());
-    SetParent(window, progman);
-    // What an earlier run that was killed left behind.
+    // What an earlier run that was killed left behind: pinned, layered with
+    // Lowpane's attributes.
     RegisteredWindow entry = {};
     entry.handle = window;
     entry.savedExStyle = GetWindowLongW(window, GWL_EXSTYLE);
+    SetWindowLongW(window, GWL_EXSTYLE, entry.savedExStyle | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(window, 0, 0, 0);
+    SetParent(window, progman);
     entry.savedStyle = GetWindowLongW(window, GWL_STYLE);
     entry.processId = apps.processId();
     entry.placement.length = sizeof(WINDOWPLACEMENT);

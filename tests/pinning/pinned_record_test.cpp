@@ -11,6 +11,7 @@
 #include "pinning_windows.h"
 #include "support/foreign_windows.h"
 #include "support/test_support.h"
+#include "support/window_tree.h"
 
 // Which recorded windows a start takes back. The windows are another
 // process's, hidden (re-parenting a visible one waits two seconds under
@@ -28,20 +29,27 @@ public:
         FindPinnedRecordPath();
         window_ = foreign_.Create(L"固定された窓", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW);
         ASSERT_NE(nullptr, window_);
+        LeaveAsPinned();
+    }
+
+    // What a pin leaves on the window: layered, with Lowpane's attributes.
+    void LeaveAsPinned()
+    {
         SetWindowLongW(window_, GWL_EXSTYLE, GetWindowLongW(window_, GWL_EXSTYLE) | WS_EX_LAYERED);
+        SetLayeredWindowAttributes(window_, 0, 0, 0);
         SetParent(window_, desktop_.window());
     }
 
     // The record a Lowpane writes for the window, then forgets it, as a kill does.
-    void RecordAndForget(DWORD processIdDelta = 0)
+    void RecordAndForget(DWORD processIdDelta = 0, LONG style = kRecordedStyle, RECT normal = {-120, 40, 300, 260})
     {
         RegisteredWindow entry = {};
         entry.handle = window_;
         entry.savedExStyle = kRecordedExStyle;
-        entry.savedStyle = kRecordedStyle;
+        entry.savedStyle = style;
         entry.processId = foreign_.processId() + processIdDelta;
         entry.placement.length = sizeof(WINDOWPLACEMENT);
-        entry.placement.rcNormalPosition = RECT{-120, 40, 300, 260};
+        entry.placement.rcNormalPosition = normal;
         ASSERT_EQ(1, InsertRegisteredWindow(entry));
         WritePinnedRecord();
         FreeRegisteredWindowTable();
@@ -105,7 +113,7 @@ TEST_F(TakingBack, OnlyAWindowThatIsStillTheRecordedOnesAndStillPinnedComesBack)
         if (!IsWindow(window_)) {
             window_ = foreign_.Create(L"固定された窓", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW);
         }
-        SetParent(window_, desktop_.window());
+        LeaveAsPinned();
         ASSERT_NO_FATAL_FAILURE(RecordAndForget(c.processIdDelta));
         c.meanwhile(*this);
         TakeBackRecordedWindows();
@@ -182,6 +190,129 @@ TEST_F(TakingBack, AWindowThatIsGoneKeepsItsRecordedTitle)
     EXPECT_EQ(L"固定された窓", std::wstring(title));
     EXPECT_FALSE(RecordedTitleOf(window_, foreign_.processId() + 4, title, kWindowTextCapacity));
     EXPECT_FALSE(FileExists(std::wstring(PinnedRecordPath()) + L".new"));
+}
+
+namespace {
+
+enum class Layering { None, NoAttributes, Lowpanes, HalfTransparent };
+enum class Outcome { TakenAsPinned, GivenBack, LeftAlone };
+
+// Layered as asked: taking the style away first drops any attributes.
+void Arrange(HWND window, HWND parent, Layering layering)
+{
+    const LONG plain = GetWindowLongW(window, GWL_EXSTYLE) & ~WS_EX_LAYERED;
+    SetWindowLongW(window, GWL_EXSTYLE, plain);
+    if (layering != Layering::None) {
+        SetWindowLongW(window, GWL_EXSTYLE, plain | WS_EX_LAYERED);
+    }
+    SetParent(window, parent);
+    if (layering == Layering::Lowpanes) {
+        SetLayeredWindowAttributes(window, 0, 0, 0);
+    } else if (layering == Layering::HalfTransparent) {
+        SetLayeredWindowAttributes(window, 0, 128, LWA_ALPHA);
+    }
+}
+
+}  // namespace
+
+// A line is only text: the window it names must carry what Lowpane leaves
+// on a window it pins (under the host, layered with its attributes), on one
+// whose attach was cut short (layered with no attributes), or on one whose
+// give-back was (top-level, still with its attributes).
+TEST_F(TakingBack, ALineTakesOnlyAWindowThatCarriesLowpanesTraces)
+{
+    struct Case {
+        const char* name;
+        bool underHost;
+        Layering layering;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"under the host with Lowpane's attributes", true, Layering::Lowpanes, Outcome::TakenAsPinned},
+        {"under the host, not layered", true, Layering::None, Outcome::LeftAlone},
+        {"under the host, half transparent", true, Layering::HalfTransparent, Outcome::LeftAlone},
+        {"under the host, layered with no attributes", true, Layering::NoAttributes, Outcome::GivenBack},
+        {"top-level, layered with no attributes", false, Layering::NoAttributes, Outcome::GivenBack},
+        {"top-level, not layered", false, Layering::None, Outcome::LeftAlone},
+        {"top-level with Lowpane's attributes", false, Layering::Lowpanes, Outcome::GivenBack},
+        {"top-level, half transparent", false, Layering::HalfTransparent, Outcome::LeftAlone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_ = foreign_.Create(L"固定された窓", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW);
+        ASSERT_NE(nullptr, window_);
+        const HWND parent = c.underHost ? desktop_.window() : nullptr;
+        Arrange(window_, parent, c.layering);
+        ASSERT_NO_FATAL_FAILURE(RecordAndForget());
+        const LONG exStyleBefore = GetWindowLongW(window_, GWL_EXSTYLE);
+        const HWND parentBefore = RealParent(window_);
+
+        TakeBackRecordedWindows();
+        switch (c.outcome) {
+        case Outcome::TakenAsPinned:
+            EXPECT_TRUE(IsRegisteredWindow(window_));
+            EXPECT_EQ(desktop_.window(), RealParent(window_));
+            break;
+        case Outcome::GivenBack:
+            EXPECT_TRUE(WaitUntil([&] { return !IsRegisteredWindow(window_); }, 5000));
+            EXPECT_EQ(GetDesktopWindow(), RealParent(window_));
+            EXPECT_EQ(kRecordedExStyle, GetWindowLongW(window_, GWL_EXSTYLE) & (WS_EX_LAYERED | kRecordedExStyle))
+                << "its recorded styles";
+            break;
+        case Outcome::LeftAlone:
+            EXPECT_EQ(0, RegisteredWindows().count);
+            EXPECT_EQ(parentBefore, RealParent(window_));
+            EXPECT_EQ(exStyleBefore, GetWindowLongW(window_, GWL_EXSTYLE));
+            break;
+        }
+        FreeRegisteredWindowTable();
+        DeleteFileW(PinnedRecordPath());
+        SetParent(window_, nullptr);
+    }
+}
+
+// What a line gives back must leave the window usable: never disabled, never
+// a child of nothing, never where no monitor shows it.
+TEST_F(TakingBack, ALineNeverGivesAWindowDisabledOrChildStylesNorAPlaceOffEveryMonitor)
+{
+    struct Case {
+        const char* name;
+        LONG style;
+        RECT normal;
+    };
+    const Case cases[] = {
+        {"disabled", kRecordedStyle | WS_DISABLED, RECT{40, 40, 440, 340}},
+        {"a child", kRecordedStyle | WS_CHILD, RECT{40, 40, 440, 340}},
+        {"far right and below", kRecordedStyle, RECT{30000, 30000, 30400, 30300}},
+        {"far left and above", kRecordedStyle | WS_DISABLED, RECT{-30400, -30300, -30000, -30000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_ = foreign_.Create(L"固定された窓", L"LowpaneForeignWindow", WS_OVERLAPPEDWINDOW);
+        ASSERT_NE(nullptr, window_);
+        LeaveAsPinned();
+        ASSERT_NO_FATAL_FAILURE(RecordAndForget(0, c.style, c.normal));
+
+        TakeBackRecordedWindows();
+        RegisteredWindow entry = {};
+        ASSERT_TRUE(FindPinnedWindow(window_, &entry));
+        EXPECT_EQ(kRecordedStyle, entry.savedStyle & ~(WS_DISABLED | WS_CHILD)) << "the rest of its styles";
+        EXPECT_EQ(0, entry.savedStyle & (WS_DISABLED | WS_CHILD));
+        const RECT& normal = entry.placement.rcNormalPosition;
+        EXPECT_NE(nullptr, MonitorFromRect(&normal, MONITOR_DEFAULTTONULL));
+        EXPECT_EQ(c.normal.right - c.normal.left, normal.right - normal.left) << "its size fits";
+        EXPECT_EQ(c.normal.bottom - c.normal.top, normal.bottom - normal.top);
+
+        UnregisterAll();
+        EXPECT_FALSE(IsRegisteredWindow(window_));
+        EXPECT_EQ(GetDesktopWindow(), RealParent(window_));
+        EXPECT_EQ(0, GetWindowLongW(window_, GWL_STYLE) & (WS_DISABLED | WS_CHILD));
+        RECT now = {};
+        ASSERT_TRUE(GetWindowRect(window_, &now));
+        EXPECT_NE(nullptr, MonitorFromRect(&now, MONITOR_DEFAULTTONULL)) << "on a monitor";
+        FreeRegisteredWindowTable();
+        DeleteFileW(PinnedRecordPath());
+    }
 }
 
 TEST(PinnedRecordPath, IsNamedAfterTheUserBesideTheSettingsAndEmptyWithoutAFolder)

@@ -13,24 +13,14 @@
 #include "support/window_tree.h"
 
 // A command that changes many windows rewrites the record once or twice,
-// not once a window. Every rewrite is counted: the record is held open
-// without sharing, so each one fails and is told.
+// not once a window. Every rewrite asked for is counted while the record is
+// held open without sharing, so none of them can land.
 namespace {
-
-int g_rewrites;
-
-void CountRewrite(const PinningNotice& notice)
-{
-    if (notice.problem == PinningProblem::RecordUnwritable) {
-        ++g_rewrites;
-    }
-}
 
 class RecordRewrites : public testing::Test {
 protected:
     void SetUp() override
     {
-        g_rewrites = 0;
         UseProgramFolder(folder_.path());
         FindPinnedRecordPath();
         windows_ = CreateSortedWindows(20);
@@ -50,7 +40,7 @@ protected:
         held_ = CreateFileW(PinnedRecordPath(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, held_);
-        SetPinningNoticeSink(CountRewrite);
+        g_pinnedRecordRewrites = 0;
     }
     void Release()
     {
@@ -58,7 +48,6 @@ protected:
             CloseHandle(held_);
             held_ = INVALID_HANDLE_VALUE;
         }
-        SetPinningNoticeSink(nullptr);
     }
 
     ScratchFolder folder_;
@@ -80,7 +69,7 @@ TEST_F(RecordRewrites, APassThatPinsTwentyWindowsWritesTheRecordOnceBeforeAnyCha
 {
     ASSERT_NO_FATAL_FAILURE(Hold());
     EXPECT_EQ(20, RegisterWindows(windows_.data(), static_cast<int>(windows_.size())));
-    EXPECT_EQ(1, g_rewrites);
+    EXPECT_EQ(1, g_pinnedRecordRewrites);
     for (HWND window : windows_) {
         EXPECT_EQ(desktop_.window(), RealParent(window));
     }
@@ -92,7 +81,7 @@ TEST_F(RecordRewrites, ReleasingTwentyWindowsAtOnceWritesTheRecordOnce)
     ASSERT_NO_FATAL_FAILURE(Hold());
     UnregisterAll();
     EXPECT_EQ(0, PinnedWindowCount());
-    EXPECT_EQ(1, g_rewrites);
+    EXPECT_EQ(1, g_pinnedRecordRewrites);
 }
 
 TEST_F(RecordRewrites, TheOneRecordBeforeThePassNamesEveryWindowItPins)
@@ -111,5 +100,5 @@ TEST_F(RecordRewrites, EachPinByItselfStillWritesBeforeTheWindowChanges)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(1, RegisterWindow(windows_[i]));
     }
-    EXPECT_EQ(3, g_rewrites);
+    EXPECT_EQ(3, g_pinnedRecordRewrites);
 }

@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/session_end.h"
 #include "app/tray_icon.h"
 #include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
@@ -143,4 +144,47 @@ TEST_F(TrayClicks, DoubleClickMinimizesAndCancelsThePendingRestore)
     EXPECT_TRUE(IsIconic(foreignWindow_));
     EXPECT_TRUE(IsIconic(ownWindow_));
     EXPECT_EQ((std::vector<WPARAM>{SIZE_MINIMIZED}), LogOf(ownWindow_).sizeKinds);
+}
+
+// A session-end query that no WM_ENDSESSION follows counts as cancelled once
+// the wait is over (shortened here); an answer ends the wait.
+TEST(SessionEndWait, AQueryAloneIsCancelledAfterTheWaitAndAnAnswerEndsTheWait)
+{
+    FakeDesktopHost host(L"WorkerW", true);
+    ForeignWindowHost foreign;
+    g_sessionEndAnswerWait = 300;
+    HWND mainWindow = CreateInProcessMainWindow();
+    ASSERT_NE(nullptr, mainWindow);
+    HWND window = foreign.Create(L"pinned");
+    ASSERT_NE(nullptr, window);
+    ASSERT_EQ(1, RegisterWindow(window));
+
+    // No answer: pinned again once the wait is over, not before.
+    EXPECT_EQ(TRUE, SendMessageW(mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+    EXPECT_FALSE(IsRegisteredWindow(window));
+    EXPECT_EQ(GetDesktopWindow(), RealParent(window));
+    EXPECT_TRUE(WaitUntil([&] { return IsRegisteredWindow(window); }, 3000));
+    EXPECT_EQ(host.window(), RealParent(window));
+
+    // Cancelled: pinned again at once; the wait that ran is over with it, so
+    // a window the user releases afterwards stays released.
+    EXPECT_EQ(TRUE, SendMessageW(mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+    EXPECT_EQ(0, SendMessageW(mainWindow, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF));
+    EXPECT_TRUE(IsRegisteredWindow(window));
+    UnregisterWindow(window);
+    ASSERT_FALSE(IsRegisteredWindow(window));
+    PumpMessagesFor(3 * g_sessionEndAnswerWait);
+    EXPECT_FALSE(IsRegisteredWindow(window));
+
+    // The real end: the program ends as at exit, and nothing is pinned again.
+    ASSERT_EQ(1, RegisterWindow(window));
+    EXPECT_EQ(TRUE, SendMessageW(mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+    SendMessageW(mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_FALSE(IsWindow(mainWindow));
+    PumpMessagesFor(3 * g_sessionEndAnswerWait);
+    EXPECT_FALSE(IsRegisteredWindow(window));
+    EXPECT_EQ(GetDesktopWindow(), RealParent(window));
+    g_sessionEndAnswerWait = kSessionEndAnswerWait;
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }

@@ -21,6 +21,9 @@ LRESULT Ask(HWND mainWindow, UINT message, WPARAM wParam)
 
 class SessionEnd : public ScenarioTest {};
 
+// Any program can send the query; Windows follows its own with WM_ENDSESSION.
+constexpr DWORD kNoEndAfterTheQuery = 15000;
+
 TEST_F(SessionEnd, TheQueryGivesEveryWindowBackACancelPinsThemAgainAndTheEndEndsAsAtExit)
 {
     HWND editor = host.Create(L"保存していない文書 - メモ帳");
@@ -67,4 +70,26 @@ TEST_F(SessionEnd, AWindowClosedWhileTheSessionWasEndingIsNotPinnedAgain)
     EXPECT_FALSE(IsWindow(closed));
     ASSERT_TRUE(program.ExitThroughMenu());
     EXPECT_TRUE(IsReleased(kept));
+}
+
+// A program sent the query alone, and no end of the session came after it:
+// the windows are pinned again once the wait is over, not before.
+TEST_F(SessionEnd, AQueryThatNoEndFollowsPinsTheWindowsAgainAfterTheWait)
+{
+    HWND editor = host.Create(L"問い合わせだけ来た窓");
+    ASSERT_NE(nullptr, editor);
+    ASSERT_NO_FATAL_FAILURE(StartAndPin({editor}));
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+
+    const DWORD asked = GetTickCount();
+    EXPECT_EQ(TRUE, Ask(program.main(), WM_QUERYENDSESSION, 0));
+    EXPECT_TRUE(IsReleased(editor));
+    PumpMessagesFor(kNoEndAfterTheQuery / 2);
+    EXPECT_TRUE(IsReleased(editor)) << "the end may still come";
+    EXPECT_TRUE(WaitPinned(editor, kNoEndAfterTheQuery + 10000));
+    EXPECT_GE(GetTickCount() - asked, kNoEndAfterTheQuery - 500);
+    EXPECT_TRUE(RecordNames(program, editor));
+    EXPECT_TRUE(Responds(program.main()));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(IsReleased(editor));
 }
