@@ -106,6 +106,10 @@ TEST_F(UnusableKeywordLines, EachReasonIsToldWithTheFileTheLineAndHowManyMore)
         ASSERT_EQ(1u, balloons.size());
         EXPECT_EQ(c.balloon, balloons[0]) << Utf8(balloons[0]);
         EXPECT_EQ(L"Lowpane", g_balloonTitles.back());
+        // A balloon only: no box takes the focus.
+        for (HWND box : TopLevelWindowsOf(GetCurrentProcessId(), L"#32770")) {
+            EXPECT_FALSE(IsWindowVisible(box));
+        }
         // Told once for this content of the file: the next pass says nothing.
         EXPECT_TRUE(Apply().empty());
     }
