@@ -623,7 +623,8 @@ size_t KeywordCacheBytes()
         }
         bytes += sizeof *data + data->content.bytes.capacity() + data->regexFile.programBytes + data->index.Bytes() +
                  data->regexFile.regexes.capacity() * sizeof(CompiledRegex*) +
-                 data->singles.capacity() * sizeof(uint32_t);
+                 data->singles.capacity() * sizeof(uint32_t) + data->lines.overLong.capacity() * sizeof(int) +
+                 data->told.capacity() + data->cutShort.capacity() + data->regexFile.skipped.capacity();
         for (const std::wstring& keyword : data->keywords) {
             bytes += sizeof keyword + keyword.capacity() * sizeof(wchar_t);
         }
