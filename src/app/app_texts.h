@@ -15,6 +15,7 @@
 #define LOWPANE_TEXT_TRAY_ADD_FAILED L"トレイアイコンの追加に失敗しました"
 #define LOWPANE_TEXT_TRAY_RESTORE_FAILED L"トレイアイコンの復旧に失敗しました"
 #define LOWPANE_TEXT_HOTKEY_TAKEN L"Ctrl+Alt+D は他のプログラムが使用しているため登録できませんでした"
+#define LOWPANE_TEXT_LIFT_HOTKEY_TAKEN L"Ctrl+Alt+F は他のプログラムが使用しているため登録できませんでした"
 
 // The balloon after the desktop was made anew (an Explorer restart).
 #define LOWPANE_TEXT_CLOSED_WITH_DESKTOP_TITLE L"固定していたウィンドウが閉じられました"
@@ -22,6 +23,10 @@
 #define LOWPANE_TEXT_CLOSED_TITLE_LINE L"\n・%ls"
 #define LOWPANE_TEXT_CLOSED_MORE L"\nほか %d 個"
 #define LOWPANE_TEXT_CLOSED_UNTITLED L"（タイトルなし）"
+// The balloon when the shell kept restarting and every pinned window was given back; %d is their number.
+#define LOWPANE_TEXT_SHELL_CRASH_LOOP_TITLE L"Lowpane"
+#define LOWPANE_TEXT_SHELL_CRASH_LOOP \
+    L"エクスプローラーが繰り返し再起動しているため、固定していた %d 個のウィンドウを元に戻しました。"
 
 // The balloon when the record of the pinned windows cannot be written; %ls is its path.
 #define LOWPANE_TEXT_RECORD_UNWRITABLE_TITLE L"Lowpane"

@@ -3,6 +3,7 @@
 #include "app/about_dialog.h"
 #include "app/app_state.h"
 #include "app/command_ids.h"
+#include "app/lift_hotkey.h"
 #include "app/pin_hotkey.h"
 #include "app/start_steps.h"
 #include "app/tray_menu.h"
@@ -30,7 +31,7 @@ void RunModalDialog(HWND mainWindow, int templateId, DLGPROC procedure)
     g_app.ModalDialogOpen = 0;
 }
 
-// The commands 1001 to 1021; 1004 and 1005 carry no item.
+// The commands 1001 to 1022; 1004 and 1005 carry no item.
 void DispatchFixedCommand(HWND mainWindow, unsigned id)
 {
     switch (id) {
@@ -93,6 +94,9 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
         break;
     case kCmdTogglePinHotkey:
         TogglePinHotkey(mainWindow);
+        break;
+    case kCmdToggleLiftHotkey:
+        ToggleLiftHotkey(mainWindow);
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 #include "app/app_texts.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/lift_hotkey.h"
 #include "app/main_window_ids.h"
 #include "app/pin_hotkey.h"
 #include "app/pin_notices.h"
@@ -16,11 +17,12 @@
 #include "keywords/apply_keywords.h"
 #include "keywords/auto_apply.h"
 #include "pinning/desktop_follow.h"
-#include "pinning/desktop_restart.h"
 #include "pinning/foreign_calls.h"
+#include "pinning/lift.h"
 #include "pinning/pinned_record.h"
 #include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
+#include "pinning/shell_watch.h"
 #include "resources/resource_ids.h"
 #include "system/settings.h"
 
@@ -40,9 +42,11 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
     SetTimer(window, kReleaseRetryTimer, kReleaseRetryInterval, nullptr);
     if (iconAdded) {
         StartPinHotkey(window);
+        StartLiftHotkey(window);
     }
     SetTimer(window, kDesktopCheckTimer, kDesktopCheckInterval, nullptr);
     StartWatchingDesktop(window, kDesktopChangedMessage);
+    StartShellWatch(window, kShellAnswerMessage);
     PostMessageW(window, kStartUpMessage, iconAdded ? 1 : 0, 0);
     return 0;
 }
@@ -67,8 +71,10 @@ static LRESULT OnDestroy()
     g_app.Destroying = true;
     StopAutoApply();
     StopPinHotkey();
+    StopLiftHotkey();
     KillTimer(g_app.TrayClicks.mainWindow, kDesktopCheckTimer);
     StopWatchingDesktop();
+    StopShellWatch();
     UnregisterAll();
     // Holds what could not be given back, or nothing at all.
     WritePinnedRecord();
@@ -86,8 +92,9 @@ static void HandleTaskbarCreated(HWND window)
         return;
     }
     // When Explorer really restarted, the windows under its desktop are
-    // gone: the stock-taking tells of them.
-    TakeStockAfterDesktopRestart();
+    // gone: the stock-taking tells of them. The same shell (a display
+    // change) moves no window.
+    TakeStockIfShellChanged();
 }
 
 static void HandleTaskbarCreatedOnce(HWND window)
@@ -142,6 +149,7 @@ static void OnDesktopCheck()
     if (PinningMustWait()) {
         return;
     }
+    WatchShell();
     CheckDesktopHost();
 }
 
@@ -174,6 +182,7 @@ static void OnTimer(HWND window, WPARAM timerId)
     switch (timerId) {
     case kReleaseRetryTimer:
         RetryWantedReleases();
+        CheckLiftedWindow();
         break;
     case kDesktopCheckTimer:
         OnDesktopCheck();
@@ -266,6 +275,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kPinningNoticeMessage:
         ShowPinningNotices(window);
         return 0;
+    case kShellAnswerMessage:
+        OnShellAnswer(wParam, lParam);
+        return 0;
     case kForeignJobDoneMessage:
         FinishForeignJob(static_cast<ForeignJobId>(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
@@ -276,7 +288,14 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         OnTimer(window, wParam);
         return 0;
     case WM_HOTKEY:
-        OnPinHotkey(wParam);
+        if (wParam == kLiftHotkeyId) {
+            OnLiftHotkey();
+        } else {
+            OnPinHotkey(wParam);
+        }
+        return 0;
+    case kLiftCheckMessage:
+        CheckLiftedWindow();
         return 0;
     case WM_QUERYENDSESSION:
         return OnQueryEndSession(window);

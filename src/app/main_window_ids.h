@@ -24,6 +24,9 @@ constexpr UINT kPinningNoticeMessage = WM_APP + 4;
 constexpr UINT kForeignJobDoneMessage = WM_APP + 5;
 // Posted by the record's writer thread when it has nothing left to write.
 constexpr UINT kRecordWrittenMessage = WM_APP + 7;
+// Posted by the shell watcher after each question to the desktop host:
+// wParam 1 when it answered, lParam the host.
+constexpr UINT kShellAnswerMessage = WM_APP + 11;
 
 // The main window's timers; the keyword room's two of automatic pinning
 // run on this window too.
@@ -53,3 +56,6 @@ static_assert(kAutoApplyScanTimer < kTrayRestoreTimer && kAutoApplyEventTimer < 
 
 // WM_HOTKEY's identifier for Ctrl+Alt+D.
 constexpr int kPinHotkeyId = 1;
+// And for Ctrl+Alt+F, and the check the lift's window events post.
+constexpr int kLiftHotkeyId = 2;
+constexpr UINT kLiftCheckMessage = WM_APP + 30;

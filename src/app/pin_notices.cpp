@@ -168,6 +168,9 @@ void ShowPinningNotices(HWND owner)
         case PinningProblem::ClosedWithDesktop:
             TellClosedWithDesktop(notice.closed);
             break;
+        case PinningProblem::ShellCrashLoop:
+            TellShellCrashLoop(notice.givenBack);
+            break;
         }
     }
     if (report.count > 0) {

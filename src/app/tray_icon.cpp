@@ -162,6 +162,17 @@ void TellClosedWithDesktop(const ClosedWithDesktop& closed)
     }
 }
 
+void TellShellCrashLoop(int givenBack)
+{
+    _snwprintf_s(g_app.TrayBalloonText, ARRAYSIZE(g_app.TrayBalloonText), _TRUNCATE, LOWPANE_TEXT_SHELL_CRASH_LOOP,
+                 givenBack);
+    g_app.TrayBalloonTitle = LOWPANE_TEXT_SHELL_CRASH_LOOP_TITLE;
+    // The shell that just came up is putting the icon back first.
+    if (g_app.TrayRestoreStarted == 0) {
+        ShowWaitingBalloon();
+    }
+}
+
 void TellRecordUnwritable(const wchar_t* path)
 {
     if (g_app.RecordTroubleTold) {

@@ -26,6 +26,10 @@ void TellClosedWithDesktop(const ClosedWithDesktop& closed);
 // The text of that balloon.
 void FormatClosedWithDesktop(const ClosedWithDesktop& closed, wchar_t* text, int capacity);
 
+// Tells in a balloon that the shell kept restarting and `givenBack` pinned
+// windows were given back; shown as soon as the icon is back.
+void TellShellCrashLoop(int givenBack);
+
 // Tells in a balloon, once per run, that the record of the pinned windows
 // at `path` cannot be written (the pinning room's notice of it).
 void TellRecordUnwritable(const wchar_t* path);

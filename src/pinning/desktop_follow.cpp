@@ -56,6 +56,10 @@ void FollowOne(const RegisteredWindow& entry, void* context)
     if (ProgramIsClosing() || entry.job || !IsWindow(window)) {
         return;
     }
+    // Top-level for now, by Lowpane's own doing.
+    if (entry.place != PinnedPlace::UnderHost) {
+        return;
+    }
     const HWND parent = GetAncestor(window, GA_PARENT);
     if (parent == host) {
         // Asked only when there is something to do: a hung window must not

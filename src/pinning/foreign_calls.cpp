@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "pinning/desktop_attach.h"
+#include "pinning/shell_lift.h"
+#include "pinning/lift_moves.h"
 
 bool g_foreignJobsInline = false;
 
@@ -59,6 +61,15 @@ void Execute(ForeignJob* job)
         break;
     case ForeignJobKind::Raise:
         KeepAboveWallpaper(job->entry.handle, job->host);
+        break;
+    case ForeignJobKind::LiftForShell:
+        LiftOffHost(job->entry.handle);
+        break;
+    case ForeignJobKind::Lift:
+        LiftFromDesktop(job->entry);
+        break;
+    case ForeignJobKind::Sink:
+        SinkToDesktop(job->entry, job->host);
         break;
     }
     InterlockedExchange(&job->finished, 1);

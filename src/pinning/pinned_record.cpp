@@ -302,7 +302,11 @@ RecordedTraces TracesOf(const RegisteredWindow& entry)
     // Top-level again with Lowpane's attributes: a give-back whose program
     // stopped answering after the window left the host.
     const bool givenBackHalfWay = layered == LayeredTrace::Pinned && (entry.savedExStyle & WS_EX_LAYERED) == 0;
-    if (parent == GetDesktopWindow() && (cutShort || givenBackHalfWay)) {
+    // Top-level for a time while still Lowpane's (lifted, or waiting for the
+    // shell) when the run ended: its line says so, and it is given back in
+    // full, never looked for under the host.
+    const bool awayFromTheHost = entry.place != PinnedPlace::UnderHost;
+    if (parent == GetDesktopWindow() && (cutShort || givenBackHalfWay || awayFromTheHost)) {
         return RecordedTraces::CutShort;
     }
     return RecordedTraces::None;
@@ -361,6 +365,10 @@ void CollectStillPinned(const Record& record, RecordedWindows* found)
             continue;
         }
         KeepGiveBackSafe(&entry);
+        // Under the host it is pinned there, whatever place its line names.
+        if (traces == RecordedTraces::Pinned) {
+            entry.place = PinnedPlace::UnderHost;
+        }
         (traces == RecordedTraces::Pinned ? found->windows : found->cutShort).push_back(entry);
     }
 }

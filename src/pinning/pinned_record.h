@@ -55,8 +55,9 @@ struct RecordedWindows {
     // Recorded windows an attach left layered with no layered attributes
     // against their recorded styles (a kill on the way), top-level or under
     // the desktop host, unseen on Windows; and windows left top-level but
-    // still layered by a give-back whose program stopped answering. They
-    // are given back.
+    // still layered by a give-back whose program stopped answering; and
+    // those recorded as top-level for a while (waiting for the shell).
+    // They are given back.
     std::vector<RegisteredWindow> cutShort;
     std::vector<std::wstring> takenRecords;  // records of Lowpanes that are gone
 };

@@ -5,7 +5,8 @@
 // A line is ASCII text:
 //   W <handle> <pid> <exStyle> <style> <flags> <showCmd> <minX> <minY> <maxX> <maxY>
 //     <left> <top> <right> <bottom> <title> <processStart> <class> <check>
-// handle, styles, process start and check in hex, the rest decimal; title
+// flags are the placement's, with the window's place (PinnedPlace) from
+// bit 16 on; handle, styles, process start and check in hex, the rest decimal; title
 // and class as UTF-16 units in hex ("-" when empty); check is FNV-1a over
 // the line before it, so a line cut short or changed by hand is never taken
 // for a window. A line of the older format, without process start and
@@ -19,6 +20,10 @@
 
 #include "pinning/pinning_state.h"
 
+// The flags field holds the placement's flags (low bits only) and, above
+// them, the window's PinnedPlace.
+constexpr unsigned kPlaceFlagShift = 16;
+
 // A recorded window, and the title it had when its line was written.
 struct RecordLine {
     RegisteredWindow entry;
@@ -31,7 +36,8 @@ struct RecordLine {
 std::string FormatRecordLine(const RegisteredWindow& entry, const std::wstring& title);
 
 // True for a whole, unchanged line of this format that names a window and
-// its class; `parsed` then holds them (thread, job and flags zero) and is
+// its class; `parsed` then holds them (thread, job and flags zero, the place
+// split off the placement's flags) and is
 // left as it was otherwise.
 bool ParseRecordLine(const std::string& line, RecordLine* parsed);
 

@@ -51,3 +51,11 @@ void NoticeClosedWithDesktop(const ClosedWithDesktop& closed)
     notice.closed = closed;
     SendNotice(notice);
 }
+
+void NoticeShellCrashLoop(int givenBack)
+{
+    PinningNotice notice = {};
+    notice.problem = PinningProblem::ShellCrashLoop;
+    notice.givenBack = givenBack;
+    SendNotice(notice);
+}

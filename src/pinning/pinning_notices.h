@@ -11,6 +11,7 @@ enum class PinningProblem {
     NoDesktop,          // a pin by hand found no desktop host
     RecordUnwritable,   // the record could not be written
     ClosedWithDesktop,  // pinned windows went with the shell's old desktop
+    ShellCrashLoop,     // the shell kept restarting: every window was given back
 };
 
 constexpr int kClosedTitlesShown = 3;
@@ -28,6 +29,7 @@ struct PinningNotice {
     wchar_t title[kWindowTextCapacity];  // NotPinned: its title when it was pinned
     wchar_t path[kPathCapacity];         // RecordUnwritable: the record's file
     ClosedWithDesktop closed;            // ClosedWithDesktop
+    int givenBack;                       // ShellCrashLoop: how many windows
 };
 
 typedef void (*PinningNoticeSink)(const PinningNotice& notice);
@@ -39,4 +41,5 @@ void NoticeNotPinned(const wchar_t* title, bool byHand);
 void NoticeNoDesktop();
 void NoticeRecordUnwritable(const wchar_t* path);
 void NoticeClosedWithDesktop(const ClosedWithDesktop& closed);
+void NoticeShellCrashLoop(int givenBack);
 void SendNotice(const PinningNotice& notice);

@@ -14,6 +14,10 @@ typedef unsigned ForeignJobId;
 
 constexpr int kWindowTextCapacity = 128;  // titles and class names
 
+// Where a pinned window is: under the desktop host, or top-level for a
+// time while still Lowpane's (the record keeps which).
+enum class PinnedPlace : unsigned char { UnderHost = 0, WaitingForShell = 1, Lifted = 2 };
+
 // A pinned window and what it had before it was attached.
 struct RegisteredWindow {
     HWND handle;
@@ -34,6 +38,7 @@ struct RegisteredWindow {
     // answer: given back once that is over and it answers.
     bool releaseWanted;
     bool pinnedByHand;   // chosen by the user: a pin that does not hold is told as such
+    PinnedPlace place;
     wchar_t title[kWindowTextCapacity];  // as it was when pinned, to tell of a pin that did not hold
 };
 

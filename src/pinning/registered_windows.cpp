@@ -10,9 +10,11 @@
 #include "pinning/desktop_wait.h"
 #include "pinning/foreign_calls.h"
 #include "pinning/integrity.h"
+#include "pinning/lift.h"
 #include "pinning/pinned_record.h"
 #include "pinning/pinning_notices.h"
 #include "pinning/released_by_user.h"
+#include "pinning/shell_watch.h"
 #include "pinning/window_answers.h"
 #include "pinning/window_identity.h"
 
@@ -261,6 +263,13 @@ void CheckAttached(HWND window)
     }
     s_state.desktopHost = GetAncestor(window, GA_PARENT);
     LaunchCompanion(window);
+    // Back under a host after waiting for the shell: the record says so.
+    RegisteredWindow* pinned = EntryOf(window);
+    if (pinned && pinned->place != PinnedPlace::UnderHost) {
+        pinned->place = PinnedPlace::UnderHost;
+        TableChanged();
+        WritePinnedRecord();
+    }
 }
 
 // Runs the call on a worker and keeps it with the entry while it runs, so
@@ -335,6 +344,12 @@ void FinishJobOf(HWND window)
     }
     if (kind == ForeignJobKind::Attach) {
         CheckAttached(window);
+    } else if (kind == ForeignJobKind::LiftForShell && GetAncestor(window, GA_PARENT) == GetDesktopWindow()) {
+        pinned->place = PinnedPlace::WaitingForShell;
+        TableChanged();
+        WritePinnedRecord();
+    } else if (kind == ForeignJobKind::Lift || kind == ForeignJobKind::Sink) {
+        FinishLiftJob(window, kind);
     }
 }
 
@@ -444,7 +459,19 @@ namespace {
 // Into the table, not yet changed; false when it may not be pinned.
 bool TakeIntoTable(HWND window, PinBy by, RegisteredWindow* entry)
 {
-    if (!MayBePinned(window) || !WindowAnswers(window)) {
+    if (!MayBePinned(window)) {
+        return false;
+    }
+    // Not while the shell stops answering or keeps restarting: a window
+    // under its desktop would go with it. While windows wait for the shell,
+    // the pin waits with them; the user's own choice goes on.
+    if (by == PinBy::Program && !ShellTakesNewPins()) {
+        if (AnyWindowWaitsForShell()) {
+            WaitForDesktop(window);
+        }
+        return false;
+    }
+    if (!WindowAnswers(window)) {
         return false;
     }
     // The question above let messages in: look again.
@@ -674,11 +701,46 @@ void MovePinnedWindow(HWND window, HWND host)
     }
 }
 
+void RunLiftJob(HWND window, ForeignJobKind kind, const RegisteredWindow& input, HWND host)
+{
+    RegisteredWindow entry = {};
+    if (FindPinnedWindow(window, &entry) && !entry.job) {
+        RunJobOn(window, kind, input, nullptr, host);
+    }
+}
+
+void NoteLifted(HWND window, bool lifted)
+{
+    RegisteredWindow* pinned = EntryOf(window);
+    if (!pinned) {
+        return;
+    }
+    pinned->place = lifted ? PinnedPlace::Lifted : PinnedPlace::UnderHost;
+    TableChanged();
+    WritePinnedRecord();
+}
+
 void RaisePinnedWindow(HWND window, HWND host)
 {
     RegisteredWindow entry = {};
     if (FindPinnedWindow(window, &entry) && !entry.job) {
         RunJobOn(window, ForeignJobKind::Raise, entry, nullptr, host);
+    }
+}
+
+void LiftPinnedWindowForShell(HWND window, WaitBudget* budget)
+{
+    RegisteredWindow entry = {};
+    if (FindPinnedWindow(window, &entry) && !entry.job && entry.place == PinnedPlace::UnderHost) {
+        RunJobOn(window, ForeignJobKind::LiftForShell, entry, budget);
+    }
+}
+
+void PutBackAfterShellWait(HWND window, WaitBudget* budget)
+{
+    RegisteredWindow entry = {};
+    if (FindPinnedWindow(window, &entry) && !entry.job && entry.place == PinnedPlace::WaitingForShell) {
+        RunJobOn(window, ForeignJobKind::Attach, entry, budget);
     }
 }
 
@@ -720,7 +782,9 @@ void AttachPinnedWindowsTo(HWND host)
             continue;
         }
         RegisteredWindow entry = {};
-        if (FindPinnedWindow(window, &entry) && !entry.job && WindowAnswers(window)) {
+        // A window the user lifted stays where it is.
+        if (FindPinnedWindow(window, &entry) && !entry.job && entry.place != PinnedPlace::Lifted &&
+            WindowAnswers(window)) {
             RunJobOn(window, ForeignJobKind::Attach, entry, nullptr);
         }
     }

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "pinning/foreign_calls.h"
 #include "pinning/pinning_state.h"
 
 // Who asked for a pin. With no desktop host, one by hand is refused and
@@ -109,6 +110,19 @@ bool RegistrationUnderWay();
 // is put back above the host's wallpaper: a call on the window, as above.
 void MovePinnedWindow(HWND window, HWND host);
 void RaisePinnedWindow(HWND window, HWND host);
+// The shell's host stopped answering: the pinned window under it goes to
+// the top level and waits for the shell there (PinnedPlace::WaitingForShell);
+// a call on the window, as above, waiting at most what `budget` allows.
+struct WaitBudget;
+void LiftPinnedWindowForShell(HWND window, WaitBudget* budget);
+// Such a window goes under the shell's host again and is checked as a pin is.
+void PutBackAfterShellWait(HWND window, WaitBudget* budget);
+// A lift or a sink (lift.h) on the pinned window, with `input` as the
+// job's; nothing when the window is busy or not pinned.
+void RunLiftJob(HWND window, ForeignJobKind kind, const RegisteredWindow& input, HWND host);
+// The window is lifted (top-level for a time) or under the host again: the
+// record is rewritten.
+void NoteLifted(HWND window, bool lifted);
 // Its own program took it off the desktop: it leaves the table and the
 // record, untouched, and is never pinned again by itself.
 void LetGoOfPinnedWindow(HWND window);

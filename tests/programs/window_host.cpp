@@ -31,6 +31,11 @@
 //                               destroys it
 //   A program that stops answering does so for the milliseconds given, or
 //   until the event named by WakeEventName() is set.
+//   parent-changes <handle>     -> how often the window's parent has changed
+//                                  since it was made, as its program saw it
+//   taskbar-created             -> 1 once Lowpane's main window has handled the
+//                                  "TaskbarCreated" message sent from here, 0
+//                                  when it did not in time
 //   pid                         -> process id
 //   quit                        -> bye, then the process ends
 // The process also ends when its standard input closes.
@@ -70,6 +75,14 @@ struct WindowBehaviour {
     DWORD milliseconds;
 };
 std::vector<WindowBehaviour> g_behaviours;
+
+// Each window's parent as its program last saw it, and how often it changed.
+struct ParentWatch {
+    HWND window;
+    HWND parent;
+    int changes;
+};
+std::vector<ParentWatch> g_parents;
 // Windows of several threads look their behaviours up here.
 CRITICAL_SECTION g_behavioursLock;
 
@@ -140,9 +153,31 @@ std::vector<std::string> Split(const std::string& line)
     return parts;
 }
 
+// Looked at on every move and when asked: SetParent ends with a move.
+int NoteParentOf(HWND window)
+{
+    EnterCriticalSection(&g_behavioursLock);
+    int changes = -1;
+    for (ParentWatch& watch : g_parents) {
+        if (watch.window == window) {
+            const HWND parent = GetAncestor(window, GA_PARENT);
+            if (parent != watch.parent) {
+                watch.parent = parent;
+                ++watch.changes;
+            }
+            changes = watch.changes;
+        }
+    }
+    LeaveCriticalSection(&g_behavioursLock);
+    return changes;
+}
+
 LRESULT CALLBACK ForeignWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD milliseconds = 0;
+    if (message == WM_WINDOWPOSCHANGED) {
+        NoteParentOf(window);
+    }
     if (message == WM_SIZE && wParam == SIZE_MINIMIZED) {
         if (TakeBehaviour(window, kHangWhenMinimized, &milliseconds)) {
             Hang(milliseconds);
@@ -171,6 +206,13 @@ LRESULT CALLBACK ForeignWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     if (message == kHangNow) {
         Hang(static_cast<DWORD>(wParam));
         return 0;
+    }
+    // As an editor's window does: the keyboard goes on to its edit control.
+    if (message == WM_SETFOCUS) {
+        if (HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr)) {
+            SetFocus(edit);
+            return 0;
+        }
     }
     if (becameLayered && TakeBehaviour(window, kDestroyOnLayered, &milliseconds)) {
         DestroyWindow(window);
@@ -242,8 +284,26 @@ std::string Run(const std::string& line)
         HWND window = CreateWindowExW(exStyle, className.c_str(), title.c_str(), style, atoi(parts[5].c_str()),
                                       atoi(parts[6].c_str()), atoi(parts[7].c_str()), atoi(parts[8].c_str()),
                                       parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (window) {
+            EnterCriticalSection(&g_behavioursLock);
+            g_parents.push_back(ParentWatch{window, GetAncestor(window, GA_PARENT), 0});
+            LeaveCriticalSection(&g_behavioursLock);
+        }
         snprintf(answer, sizeof answer, "%llu", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
         return answer;
+    }
+    if (verb == "parent-changes" && parts.size() >= 2) {
+        HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(strtoull(parts[1].c_str(), nullptr, 10)));
+        snprintf(answer, sizeof answer, "%d", NoteParentOf(window));
+        return answer;
+    }
+    if (verb == "taskbar-created") {
+        // As the shell tells every program once its taskbar is up.
+        HWND lowpane = FindWindowW(L"LOWPANE_MAIN", nullptr);
+        DWORD_PTR result = 0;
+        const bool handled = lowpane && SendMessageTimeoutW(lowpane, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0,
+                                                            SMTO_ABORTIFHUNG, 30000, &result) != 0;
+        return handled ? "1" : "0";
     }
     if (verb == "create-thread" && parts.size() >= 9) {
         ThreadWindow request = {FromHex(parts[1]),

@@ -69,10 +69,15 @@ TEST_F(ExplorerRestart, WindowsGoneWithTheDesktopAreDroppedAndOneTakenOffItBefor
     const WindowStyles survivorTakenOff = StylesOf(survivor);
     ASSERT_TRUE(WaitUntil([&] { return !RecordNames(program, survivor); }, 10000));
 
-    // The shell ends: its desktop, and every window under it, go with it.
+    // The shell is ended outright while it still answers: no question has
+    // found it silent, so its desktop takes every window under it along
+    // (the limit the README states; a shell that hangs first is the shell
+    // watch's scenarios' matter).
     shell().Kill();
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(doomed); }, 10000));
     ASSERT_TRUE(IsWindow(survivor));
+    // A new shell's process: the stock is taken, once, whichever of the
+    // broadcast and the host check comes first.
     UseDesktop(L"Progman");
     ASSERT_TRUE(SendTaskbarCreated(program.main()));
 

@@ -1,6 +1,7 @@
 #include "support/foreign_windows.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <wchar.h>
 
 #include <string>
@@ -202,6 +203,17 @@ void ForeignWindowHost::Wake()
         SetEvent(wake);
         CloseHandle(wake);
     }
+}
+
+int ForeignWindowHost::ParentChanges(HWND window)
+{
+    const std::string answer = Ask("parent-changes " + HandleText(window));
+    return answer.empty() ? -1 : atoi(answer.c_str());
+}
+
+bool ForeignWindowHost::SendTaskbarCreated()
+{
+    return Ask("taskbar-created") == "1";
 }
 
 HWND ForeignWindowHost::CreateDesktop(const std::wstring& hostClass)

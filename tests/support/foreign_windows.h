@@ -48,6 +48,12 @@ public:
     // A stand-in for the shell's desktop host, of `hostClass`, in the host
     // process; the session's shell window when there is none yet.
     HWND CreateDesktop(const std::wstring& hostClass = L"Progman");
+    // How often the window's parent changed since it was made, as its own
+    // program saw it; -1 for a window the host did not make.
+    int ParentChanges(HWND window);
+    // Sends "TaskbarCreated" from this process to Lowpane's main window, as
+    // the shell does; true once it was handled.
+    bool SendTaskbarCreated();
     // Ends the host process at once, as a crash of the shell would.
     void Kill();
 
