@@ -82,6 +82,69 @@ inline int ReferenceWildcardWalk(const wchar_t* text, const wchar_t* pattern)
     }
 }
 
+// Keyword files that every pass must answer fairly: ordinary expressions
+// (no text of two characters that every match holds, so each is searched
+// on every label), never-matching ones and costly ones, and the titles of
+// windows they are asked about.
+inline std::wstring OrdinaryRegexLine(int i)
+{
+    static const wchar_t* const kWords[] = {L"Excel",   L"Access", L"Outlook", L"Teams",  L"Paint",   L"Skype",
+                                            L"Steam",   L"Slack",  L"Zoom",    L"Photos", L"Mail",    L"Calendar",
+                                            L"Spotify", L"Discord", L"Visual", L"Studio"};
+    const std::wstring a = std::wstring(kWords[i % 16]) + std::to_wstring(i % 10);
+    const std::wstring b = std::wstring(kWords[(i * 7 + 3) % 16]) + std::to_wstring(i % 7);
+    switch (i % 6) {
+    case 0:
+        return L"(" + a + L"|" + b + L")";
+    case 1:
+        return L"^(" + a + L"|" + b + L") - ";
+    case 2:
+        return L"(" + a + L"|" + b + L")$";
+    case 3:
+        return L"\\b" + a + L"\\b|\\b" + b + L"\\b";
+    case 4:
+        return L"(" + a + L"|" + b + L") - [0-9]+";
+    default:
+        return L"(" + a + L"|" + b + L")[0-9]{2,}";
+    }
+}
+
+// 1,023 lines of one kind, then (Notepad|Wordpad), which alone hits every
+// title of NotepadTitles.
+inline std::wstring NotepadOrWordpadLast()
+{
+    return L"(Notepad|Wordpad)";
+}
+
+inline std::wstring NotepadTitle(int i)
+{
+    const std::wstring n = std::to_wstring(i);
+    switch (i % 3) {
+    case 0:
+        return L"\u7121\u984c " + n + L" - \u30e1\u30e2\u5e33\uff08Notepad\uff09";
+    case 1:
+        return L"report " + n + L".rtf - Wordpad\uff08WordPadClass\uff09";
+    default:
+        return L"README " + n + L".txt - Notepad++\uff08Notepad++\uff09";
+    }
+}
+
+// Titles of everyday windows: a few are hit by the ordinary lines, most by none.
+inline std::wstring EverydayTitle(int i)
+{
+    const std::wstring n = std::to_wstring(i);
+    switch (i % 4) {
+    case 0:
+        return L"\u7121\u984c " + n + L" - \u30e1\u30e2\u5e33\uff08Notepad\uff09";
+    case 1:
+        return L"Inbox - Outlook" + std::to_wstring(i % 10) + L" " + n + L"\uff08rctrl_renwnd32\uff09";
+    case 2:
+        return L"Book" + n + L".xlsx - Excel\uff08XLMAIN\uff09";
+    default:
+        return L"Chat " + n + L" | Microsoft Teams\uff08TeamsWebView\uff09";
+    }
+}
+
 // One line of a timing table: the total, and the time of one operation.
 inline void ReportTiming(const char* what, int whatWidth, int operations, int operationsWidth,
                          double totalMilliseconds)

@@ -7,6 +7,7 @@
 #include <wchar.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,90 @@ int wmain()
     printf("worst file: compile + pass %.1f ms, cached pass %.1f ms (bound 1000 ms natively, 2000 ms under Wine)\n",
            worstFirst * 1e3, worstCached * 1e3);
 
+    // Fair passes through the real pass: a line that is not costly answers
+    // every window whatever the lines before it cost; no pass after the
+    // first is slow, whatever the file.
+    std::vector<std::wstring> notepadTitles;
+    for (int i = 0; i < 114; ++i) {
+        notepadTitles.push_back(NotepadTitle(i));
+    }
+    std::vector<std::wstring> everyday;
+    std::vector<std::wstring> titles380;
+    for (int i = 0; i < kLabels; ++i) {
+        everyday.push_back(EverydayTitle(i));
+        std::wstring long380;
+        while (long380.size() < 380) {
+            long380 += L"Untitled " + std::to_wstring(i) + L" - Notepad ";
+        }
+        titles380.push_back(long380.substr(0, 380));
+    }
+    std::wstring capturesLine = L"(?:" + groups + L".)*[\\u0001\\u0002]\\1";
+    std::wstring memoLine = L"^[^\\s\\S]";
+    for (int i = 0; i < 253; ++i) {
+        memoLine += L"(?=)";
+    }
+    std::vector<std::wstring> ordinaryLines, neverLines, costlyLines, memoLines;
+    for (int i = 0; i < kKeywordEntries; ++i) {
+        ordinaryLines.push_back(OrdinaryRegexLine(i));
+        neverLines.push_back(i + 1 < kKeywordEntries ? L"[^\\s\\S]" : NotepadOrWordpadLast());
+        costlyLines.push_back(i + 1 < kKeywordEntries ? capturesLine : NotepadOrWordpadLast());
+        memoLines.push_back(memoLine);
+    }
+    std::vector<std::wstring> ordinaryThenLast(ordinaryLines.begin(), ordinaryLines.end() - 1);
+    ordinaryThenLast.push_back(NotepadOrWordpadLast());
+    struct Fair {
+        const char* name;
+        const std::vector<std::wstring>* lines;
+        const std::vector<std::wstring>* labels;
+    };
+    const Fair fair[] = {
+        {"1023 ordinary, then (Notepad|Wordpad)", &ordinaryThenLast, &notepadTitles},
+        {"1023 x [^\\s\\S], then the same", &neverLines, &notepadTitles},
+        {"1023 x 150 groups and \\1, then the same", &costlyLines, &notepadTitles},
+        {"1024 ordinary lines, everyday titles", &ordinaryLines, &everyday},
+        {"1024 x ^[^\\s\\S](?=)x253, 380 characters", &memoLines, &titles380},
+    };
+    printf("fair passes (bounds: first 1000 ms natively, 2000 ms under Wine; later 50 ms / 100 ms)\n");
+    double worstFairFirst = 0, worstFairLater = 0;
+    bool fairHits = true;
+    for (const Fair& f : fair) {
+        std::wstring text;
+        std::vector<CompiledRegex*> alone;
+        for (const std::wstring& line : *f.lines) {
+            text += line + L"\r\n";
+            alone.push_back(CompileRegex(line.data(), line.size()));
+        }
+        // What each line alone answers, with a whole search's budget.
+        int expected = 0;
+        for (const std::wstring& label : *f.labels) {
+            for (CompiledRegex* regex : alone) {
+                if (regex && SearchRegex(regex, label.data(), label.size()) == 1) {
+                    ++expected;
+                    break;
+                }
+            }
+        }
+        for (CompiledRegex* regex : alone) {
+            FreeRegex(regex);
+        }
+        WriteKind(KeywordKind::Regex, text);
+        int hits = 0;
+        const double first = PassSeconds(*f.labels, &hits);
+        double later = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            later = std::min(later, PassSeconds(*f.labels, &hits));
+        }
+        worstFairFirst = std::max(worstFairFirst, first);
+        worstFairLater = std::max(worstFairLater, later);
+        fairHits = fairHits && hits == expected;
+        printf("  %-44s hits %3d of %3d expected  first %7.1f ms  later %6.1f ms\n", f.name, hits, expected,
+               first * 1e3, later * 1e3);
+    }
+    printf("fair passes: worst first %.1f ms (ratio to 2000 ms %.2f), worst later %.1f ms (ratio to 100 ms %.2f), "
+           "hits %s\n",
+           worstFairFirst * 1e3, worstFairFirst / 2.0, worstFairLater * 1e3, worstFairLater / 0.1,
+           fairHits ? "as expected" : "SHORT");
+
     wchar_t path[kPathCapacity];
     const KeywordKind kinds[] = {KeywordKind::Plain, KeywordKind::Wildcard, KeywordKind::Regex};
     for (KeywordKind kind : kinds) {
@@ -361,5 +446,5 @@ int wmain()
         DeleteFileW(path);
     }
     RemoveDirectoryW(System().ProgramDirectory);
-    return passHits == literalHits && changedHits == literalHits ? 0 : 1;
+    return passHits == literalHits && changedHits == literalHits && fairHits ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <wchar.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ struct FileRun {
     int hits;
     long long searchUnits;
     long long compileUnits;
+    long long mostByOneLine;  // of its share
+    int cutShort;             // lines that used up their share
 };
 
 FileRun RunFile(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& labels)
@@ -59,13 +62,13 @@ FileRun RunFile(const std::vector<std::wstring>& lines, const std::vector<std::w
         wcsncpy(entries.data() + static_cast<size_t>(i) * kKeywordEntryLength, lines[static_cast<size_t>(i)].c_str(),
                 kKeywordEntryLength - 1);
     }
-    FileRun run = {0, 0, 0, 0, 0};
+    FileRun run = {0, 0, 0, 0, 0, 0, 0};
     const double t0 = NowMilliseconds();
     RegexKeywordFile file;
     CompileRegexKeywordFile(entries.data(), count, &file);
     const double t1 = NowMilliseconds();
     static RegexPassShares shares;
-    BeginRegexPassShares(&shares, count);
+    BeginRegexPassShares(&shares, file.searchable);
     KeepRegexScratch();
     for (const std::wstring& label : labels) {
         for (int i = 0; i < count; ++i) {
@@ -81,6 +84,10 @@ FileRun RunFile(const std::vector<std::wstring>& lines, const std::vector<std::w
     run.passMs = t2 - t1;
     run.searchUnits = RegexPassWork() - shares.left;
     run.compileUnits = file.compileWork;
+    for (int i = 0; i < count; ++i) {
+        run.mostByOneLine = std::max(run.mostByOneLine, shares.used[i]);
+        run.cutShort += shares.dropped[i];
+    }
     FreeRegexKeywordFile(&file);
     return run;
 }
@@ -88,6 +95,29 @@ FileRun RunFile(const std::vector<std::wstring>& lines, const std::vector<std::w
 std::vector<std::wstring> Lines(const std::wstring& line, size_t count)
 {
     return std::vector<std::wstring>(count, line);
+}
+
+// The labels hit when each line is asked alone, with a whole search's
+// budget: what a fair pass answers for lines that are not costly.
+int AloneHits(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& labels)
+{
+    std::vector<CompiledRegex*> regexes;
+    for (const std::wstring& line : lines) {
+        regexes.push_back(CompileRegex(line.data(), line.size()));
+    }
+    int hits = 0;
+    for (const std::wstring& label : labels) {
+        for (CompiledRegex* regex : regexes) {
+            if (regex && SearchRegex(regex, label.data(), label.size()) == 1) {
+                ++hits;
+                break;
+            }
+        }
+    }
+    for (CompiledRegex* regex : regexes) {
+        FreeRegex(regex);
+    }
+    return hits;
 }
 
 }  // namespace
@@ -233,6 +263,58 @@ int wmain()
         worstFile = run.compileMs + run.passMs > worstFile ? run.compileMs + run.passMs : worstFile;
     }
     printf("worst whole file %.1f ms (bound 1000 ms natively, 2000 ms under Wine)\n", worstFile);
+
+    // Fair passes: a line that is not costly answers every label, whatever
+    // the lines before it cost; and no file's pass after its first is slow.
+    std::vector<std::wstring> notepadTitles;
+    for (int i = 0; i < 114; ++i) {
+        notepadTitles.push_back(NotepadTitle(i));
+    }
+    std::vector<std::wstring> titles380;
+    std::vector<std::wstring> everyday;
+    for (int i = 0; i < 256; ++i) {
+        titles380.push_back(Repeat(L"Untitled " + std::to_wstring(i) + L" - Notepad ", 20).substr(0, 380));
+        everyday.push_back(EverydayTitle(i));
+    }
+    std::vector<std::wstring> ordinaryThenLast;
+    std::vector<std::wstring> ordinaryFull;
+    for (int i = 0; i < kKeywordEntries; ++i) {
+        ordinaryFull.push_back(OrdinaryRegexLine(i));
+    }
+    ordinaryThenLast.assign(ordinaryFull.begin(), ordinaryFull.end() - 1);
+    ordinaryThenLast.push_back(NotepadOrWordpadLast());
+    std::vector<std::wstring> costlyThenLast = Lines(captures, kKeywordEntries - 1);
+    costlyThenLast.push_back(NotepadOrWordpadLast());
+    std::vector<std::wstring> neverThenLast = Lines(L"[^\\s\\S]", kKeywordEntries - 1);
+    neverThenLast.push_back(NotepadOrWordpadLast());
+    struct FairFile {
+        const char* name;
+        const std::vector<std::wstring>* lines;
+        const std::vector<std::wstring>* labels;
+    };
+    const std::vector<std::wstring> memoLines = Lines(L"^[^\\s\\S]" + Repeat(L"(?=)", 253), kKeywordEntries);
+    const FairFile fair[] = {
+        {"1023 ordinary, then (Notepad|Wordpad)", &ordinaryThenLast, &notepadTitles},
+        {"1023 x 150 groups and \\1, then the same", &costlyThenLast, &notepadTitles},
+        {"1023 x [^\\s\\S], then the same", &neverThenLast, &notepadTitles},
+        {"1024 ordinary lines, everyday titles", &ordinaryFull, &everyday},
+        {"1024 x ^[^\\s\\S](?=)x253, 380 characters", &memoLines, &titles380},
+    };
+    printf("fair passes: hits beside the lines' answers alone; pass after the first (bound 50 ms natively, "
+           "100 ms under Wine)\n");
+    double worstLater = 0;
+    for (const FairFile& f : fair) {
+        const int expected = AloneHits(*f.lines, *f.labels);
+        const FileRun first = RunFile(*f.lines, *f.labels);
+        const FileRun later = RunFile(*f.lines, *f.labels);
+        printf("  %-44s hits %3d of %3d expected (%3zu labels)  first %7.1f ms  later pass %6.1f ms  units %9lld"
+               "  most by a line %7lld of %lld, %4d cut short\n",
+               f.name, later.hits, expected, f.labels->size(), first.compileMs + first.passMs, later.passMs,
+               later.searchUnits, later.mostByOneLine, RegexPassShareTotal() / kKeywordEntries, later.cutShort);
+        worstLater = later.passMs > worstLater ? later.passMs : worstLater;
+    }
+    printf("worst pass after the first %.1f ms (bound 50 ms natively, 100 ms under Wine), ratio to bound %.2f\n",
+           worstLater, worstLater / 50.0);
     return 0;
 }
 

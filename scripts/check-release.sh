@@ -18,6 +18,9 @@ for arch in x64 x86; do
     fi
     (cd "$build" && cpack -G ZIP >/dev/null)
     archive=$(ls "$build"/package/lowpane-*-win*.zip)
-    echo "release: $archive ($(stat -c %s "$archive") bytes; lowpane.exe $(stat -c %s "$exe") bytes)"
+    # The archive holds a stripped copy: its size is the one that ships.
+    shipped=$(python3 -c 'import sys, zipfile
+print(next(i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist() if i.filename.endswith("/lowpane.exe")))' "$archive")
+    echo "release: $archive ($(stat -c %s "$archive") bytes; lowpane.exe $shipped bytes as shipped, stripped)"
     python3 -m zipfile -l "$archive" | sed "s|^|    |"
 done

@@ -1,17 +1,22 @@
 #!/bin/bash
 # Screenshots of the tray menu, the dialogs and a message box, as a Japanese
 # user sees them, at display scales of 100 % (96 dpi) and 150 % (144 dpi).
-# Builds nothing: give it a finished build folder (default build/x64).
+# Builds nothing: give it a finished build folder (default build/x64) that
+# holds the tests' programs too (cmake --build --preset x64 makes
+# screenshot_driver.exe beside lowpane.exe).
 # Runs lowpane.exe in a Wine virtual desktop on its own Xvfb display and
 # drives it with screenshot_driver.exe; the PNGs land in <build>/screenshots/,
-# named <picture>-96dpi.png and <picture>-144dpi.png.
+# named <picture>-96dpi.png and <picture>-144dpi.png. With a second
+# argument (docs) the tray menu at 100 % is also copied there as
+# tray-menu.png, the picture README.md shows.
 set -eu
 
 build="$(cd "${1:-build/x64}" && pwd)"
+docs="${2:-}"
 bin="$build/bin"
 out="$build/screenshots"
 for file in lowpane.exe Readme.txt screenshot_driver.exe; do
-    [ -f "$bin/$file" ] || { echo "screenshots: $bin/$file is missing; build first" >&2; exit 1; }
+    [ -f "$bin/$file" ] || { echo "screenshots: $bin/$file is missing; build first (cmake --build --preset x64)" >&2; exit 1; }
 done
 for tool in Xvfb wine wineserver import xdpyinfo; do
     command -v "$tool" >/dev/null || { echo "screenshots: $tool is not installed" >&2; exit 1; }
@@ -137,3 +142,9 @@ for dpi in 96 144; do
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w || true
 done
+
+if [ -n "$docs" ]; then
+    mkdir -p "$docs"
+    cp "$out/menu-register-96dpi.png" "$docs/tray-menu.png"
+    echo "$docs/tray-menu.png"
+fi

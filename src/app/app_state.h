@@ -61,6 +61,8 @@ struct AppState {
 
     bool PinHotkeyHeld;
     HWND PinHotkeyWindow;  // the window the key was registered for
+    bool LiftHotkeyHeld;
+    HWND LiftHotkeyWindow;
 
     // The menu whose item is being carried out, and that item.
     const TrayMenuWindows* MenuChoiceShown;

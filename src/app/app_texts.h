@@ -15,6 +15,7 @@
 #define LOWPANE_TEXT_TRAY_ADD_FAILED L"トレイアイコンの追加に失敗しました"
 #define LOWPANE_TEXT_TRAY_RESTORE_FAILED L"トレイアイコンの復旧に失敗しました"
 #define LOWPANE_TEXT_HOTKEY_TAKEN L"Ctrl+Alt+D は他のプログラムが使用しているため登録できませんでした"
+#define LOWPANE_TEXT_LIFT_HOTKEY_TAKEN L"Ctrl+Alt+F は他のプログラムが使用しているため登録できませんでした"
 
 // The balloon after the desktop was made anew (an Explorer restart).
 #define LOWPANE_TEXT_CLOSED_WITH_DESKTOP_TITLE L"固定していたウィンドウが閉じられました"
@@ -37,3 +38,13 @@
 #define LOWPANE_TEXT_NOT_PINNED_ONE \
     L"「%ls」は固定できませんでした。管理者として実行中のプログラムのウィンドウなどは固定できません。"
 #define LOWPANE_TEXT_NOT_PINNED_MANY L"%d 個のウィンドウを固定できませんでした（「%ls」など）。"
+
+// The balloon after a pass that read a keyword file with lines it could
+// not use: the file's name, the first such line and why, then how many more.
+#define LOWPANE_TEXT_KEYWORD_LINES_TITLE L"Lowpane"
+#define LOWPANE_TEXT_KEYWORD_LINE_UNUSABLE L"%ls の %d 行目は使用できません（%ls）。"
+#define LOWPANE_TEXT_KEYWORD_LINES_MORE L"ほかに %d 行あります。"
+#define LOWPANE_TEXT_KEYWORD_INVALID_EXPRESSION L"正規表現の誤り"
+#define LOWPANE_TEXT_KEYWORD_OVERLONG_LINE L"1023 文字を超える行"
+#define LOWPANE_TEXT_KEYWORD_AFTER_LIMIT L"1024 行目より後の行"
+#define LOWPANE_TEXT_KEYWORD_TOO_COSTLY L"処理に時間がかかりすぎる式"

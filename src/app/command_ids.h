@@ -21,9 +21,10 @@ constexpr unsigned kCmdToggleStartupShortcut = 1018;
 constexpr unsigned kCmdToggleAutoApply = 1019;
 constexpr unsigned kCmdTogglePinHotkey = 1020;
 constexpr unsigned kCmdEditProgramKeywords = 1021;
+constexpr unsigned kCmdToggleLiftHotkey = 1022;
 
 constexpr unsigned kCmdFirstFixed = 1001;
-constexpr unsigned kCmdLastFixed = 1021;
+constexpr unsigned kCmdLastFixed = 1022;
 
 // "キーワード(&K)" → the sets: one item per set number 0..9.
 constexpr unsigned kCmdKeywordSetBase = 1100;

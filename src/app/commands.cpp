@@ -3,6 +3,8 @@
 #include "app/about_dialog.h"
 #include "app/app_state.h"
 #include "app/command_ids.h"
+#include "app/lift_hotkey.h"
+#include "app/main_window_ids.h"
 #include "app/pin_hotkey.h"
 #include "app/start_steps.h"
 #include "app/tray_menu.h"
@@ -12,6 +14,7 @@
 #include "pinning/candidates.h"
 #include "pinning/registered_windows.h"
 #include "resources/resource_ids.h"
+#include "system/dotnet_probe.h"
 #include "system/settings.h"
 #include "system/startup_shortcut.h"
 
@@ -30,7 +33,7 @@ void RunModalDialog(HWND mainWindow, int templateId, DLGPROC procedure)
     g_app.ModalDialogOpen = 0;
 }
 
-// The commands 1001 to 1021; 1004 and 1005 carry no item.
+// The commands 1001 to 1022; 1004 and 1005 carry no item.
 void DispatchFixedCommand(HWND mainWindow, unsigned id)
 {
     switch (id) {
@@ -80,6 +83,9 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
         ToggleSetting(&AppSettings::VIRTUAL_DESKTOP);
         HandPinningItsSetUp();
         SyncCompanions();
+        if (System().Settings.VIRTUAL_DESKTOP != 0) {
+            StartDotNetCheck(mainWindow, kDotNetCheckedMessage);
+        }
         break;
     case kCmdToggleMultipleStartup:
         ToggleSetting(&AppSettings::MULTIPLE_STARTUP);
@@ -93,6 +99,9 @@ void DispatchFixedCommand(HWND mainWindow, unsigned id)
         break;
     case kCmdTogglePinHotkey:
         TogglePinHotkey(mainWindow);
+        break;
+    case kCmdToggleLiftHotkey:
+        ToggleLiftHotkey(mainWindow);
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 #include "app/app_texts.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/lift_hotkey.h"
 #include "app/main_window_ids.h"
 #include "app/pin_hotkey.h"
 #include "app/pin_notices.h"
@@ -17,11 +18,13 @@
 #include "keywords/auto_apply.h"
 #include "pinning/desktop_follow.h"
 #include "pinning/foreign_calls.h"
+#include "pinning/lift.h"
 #include "pinning/pinned_record.h"
 #include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
 #include "pinning/shell_watch.h"
 #include "resources/resource_ids.h"
+#include "system/dotnet_probe.h"
 #include "system/settings.h"
 
 // Creation only: nothing here shows a box or waits for another program.
@@ -40,6 +43,7 @@ static LRESULT OnCreate(HWND window, const CREATESTRUCTW* create)
     SetTimer(window, kReleaseRetryTimer, kReleaseRetryInterval, nullptr);
     if (iconAdded) {
         StartPinHotkey(window);
+        StartLiftHotkey(window);
     }
     SetTimer(window, kDesktopCheckTimer, kDesktopCheckInterval, nullptr);
     StartWatchingDesktop(window, kDesktopChangedMessage);
@@ -72,6 +76,7 @@ static LRESULT OnDestroy()
     }
     StopAutoApply();
     StopPinHotkey();
+    StopLiftHotkey();
     KillTimer(g_app.TrayClicks.mainWindow, kDesktopCheckTimer);
     StopWatchingDesktop();
     StopShellWatch();
@@ -182,6 +187,7 @@ static void OnTimer(HWND window, WPARAM timerId)
     switch (timerId) {
     case kReleaseRetryTimer:
         RetryWantedReleases();
+        CheckLiftedWindow();
         break;
     case kDesktopCheckTimer:
         OnDesktopCheck();
@@ -280,6 +286,11 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case kForeignJobDoneMessage:
         FinishForeignJob(static_cast<ForeignJobId>(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
+    case kDotNetCheckedMessage:
+        if (!ProgramIsClosing()) {
+            FinishDotNetCheck(window, wParam != 0);
+        }
+        return 0;
     case kRecordWrittenMessage:
         FinishPinnedRecordWrite();
         return 0;
@@ -287,7 +298,14 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         OnTimer(window, wParam);
         return 0;
     case WM_HOTKEY:
-        OnPinHotkey(wParam);
+        if (wParam == kLiftHotkeyId) {
+            OnLiftHotkey();
+        } else {
+            OnPinHotkey(wParam);
+        }
+        return 0;
+    case kLiftCheckMessage:
+        CheckLiftedWindow();
         return 0;
     case WM_QUERYENDSESSION:
         return OnQueryEndSession(window);

@@ -27,6 +27,9 @@ constexpr UINT kRecordWrittenMessage = WM_APP + 7;
 // Posted by the shell watcher after each question to the desktop host:
 // wParam 1 when it answered, lParam the host.
 constexpr UINT kShellAnswerMessage = WM_APP + 11;
+// Posted by the .NET probe started when virtual-desktop support was
+// switched on: wParam 1 when the runtime was found.
+constexpr UINT kDotNetCheckedMessage = WM_APP + 12;
 
 // The main window's timers; the keyword room's two of automatic pinning
 // run on this window too.
@@ -56,3 +59,6 @@ static_assert(kAutoApplyScanTimer < kTrayRestoreTimer && kAutoApplyEventTimer < 
 
 // WM_HOTKEY's identifier for Ctrl+Alt+D.
 constexpr int kPinHotkeyId = 1;
+// And for Ctrl+Alt+F, and the check the lift's window events post.
+constexpr int kLiftHotkeyId = 2;
+constexpr UINT kLiftCheckMessage = WM_APP + 30;

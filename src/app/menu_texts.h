@@ -33,6 +33,7 @@
 #define LOWPANE_MENU_APPLY_AT_STARTUP L"起動時にキーワードを適用(&K)"
 #define LOWPANE_MENU_AUTO_APPLY L"新しいウィンドウにもキーワードを自動適用する"
 #define LOWPANE_MENU_PIN_HOTKEY L"Ctrl+Alt+D でマウスの下のウィンドウを固定/解除する"
+#define LOWPANE_MENU_LIFT_HOTKEY L"Ctrl+Alt+F でマウスの下の固定ウィンドウを前面に出す"
 #define LOWPANE_MENU_VIRTUAL_DESKTOP L"仮想デスクトップに対応(&V)"
 #define LOWPANE_MENU_MULTIPLE_STARTUP L"多重起動を禁止する(&M)"
 #define LOWPANE_MENU_STARTUP_SHORTCUT L"本ソフトをスタートアップに登録する(&S)"

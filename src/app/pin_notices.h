@@ -4,11 +4,13 @@
 // by hand without a desktop host, one balloon for the pins that could not
 // be made (the window's title for a pin by hand, else the count and the
 // first title), the unwritable record once per run, the windows closed
-// with the desktop.
+// with the desktop. The keyword room's notices of lines a file could not
+// use (keyword_notices.h) come the same way: one balloon for them all.
 #pragma once
 
 #include <windows.h>
 
+#include "keywords/keyword_notices.h"
 #include "pinning/pinning_state.h"
 
 // The pins that could not be made, merged from the queued notices.
@@ -19,7 +21,7 @@ struct NotPinnedReport {
     int noDesktop;                            // a pin by hand found no desktop host
 };
 
-// Hands the pinning room the sink; each notice posts the message to
+// Hands the pinning room and the keyword room their sinks; each notice posts the message to
 // `mainWindow` once (null: nothing is posted, ShowPinningNotices shows
 // the queue when called).
 void TakePinningNotices(HWND mainWindow);
@@ -30,5 +32,8 @@ void ShowPinningNotices(HWND owner);
 void OnPinningNoticeTimer(HWND mainWindow);
 // The balloon's text; empty when nothing was noted.
 void FormatNotPinned(const NotPinnedReport& report, wchar_t* text, int capacity);
+// The balloon's text for a keyword file's unusable lines (others: further
+// lines, of this file or of others told at the same time).
+void FormatUnusableKeywordLines(const KeywordFileNotice& notice, wchar_t* text, int capacity);
 // Empties the queue and forgets the window (tests).
 void ResetPinNotices();

@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/command_ids.h"
+#include "app/lift_hotkey.h"
 #include "app/menu_texts.h"
 #include "app/pin_hotkey.h"
 #include "keywords/keyword_sets.h"
@@ -137,6 +138,7 @@ HMENU BuildSettingsSubmenu()
     AppendMenuW(submenu, CheckedIf(settings.AUTO_APPLY != 0), kCmdToggleAutoApply, LOWPANE_MENU_AUTO_APPLY);
     // Checked only while the key is held: a key another program took at start stays unchecked.
     AppendMenuW(submenu, CheckedIf(PinHotkeyHeld()), kCmdTogglePinHotkey, LOWPANE_MENU_PIN_HOTKEY);
+    AppendMenuW(submenu, CheckedIf(LiftHotkeyHeld()), kCmdToggleLiftHotkey, LOWPANE_MENU_LIFT_HOTKEY);
     if (System().Windows10OrLater) {
         AppendMenuW(submenu, CheckedIf(settings.VIRTUAL_DESKTOP != 0), kCmdToggleVirtualDesktop,
                     LOWPANE_MENU_VIRTUAL_DESKTOP);

@@ -146,7 +146,7 @@ void SkipRestOfLine(TextReader& reader)
     }
 }
 
-int ReadEntries(ByteSource& source, wchar_t* buffer)
+int ReadEntries(ByteSource& source, wchar_t* buffer, KeywordFileLines* lines)
 {
     // Without a mark the first bytes are text.
     const unsigned char* head = source.bytes;
@@ -163,6 +163,7 @@ int ReadEntries(ByteSource& source, wchar_t* buffer)
     }
 
     int count = 0;
+    int line = 1;
     while (count < kKeywordEntries) {
         wchar_t* entry = buffer + static_cast<size_t>(count) * kKeywordEntryLength;
         int length = 0;
@@ -182,12 +183,19 @@ int ReadEntries(ByteSource& source, wchar_t* buffer)
             break;
         }
         entry[length] = L'\0';
+        if (lines) {
+            lines->entryLine[count] = line;
+        }
         if (!lineEnded && length == kKeywordEntryLength - 1) {
             const int after = NextCharacter(reader);
             if (after >= 0 && after != L'\n') {
                 // A line longer than an entry is no keyword at all: a piece of
                 // it would match more (or other) than the line says.
                 SkipRestOfLine(reader);
+                if (lines) {
+                    lines->overLong.push_back(line);
+                }
+                ++line;
                 continue;
             }
             if (after == L'\n' && count + 1 < kKeywordEntries) {
@@ -195,17 +203,48 @@ int ReadEntries(ByteSource& source, wchar_t* buffer)
                 // entry, as its line feed was always read as a piece of its own.
                 ++count;
                 buffer[static_cast<size_t>(count) * kKeywordEntryLength] = L'\0';
+                if (lines) {
+                    lines->entryLine[count] = line;
+                }
             }
+            lineEnded = after == L'\n';
+        }
+        if (lineEnded) {
+            ++line;
         }
         ++count;
+    }
+    if (lines && count == kKeywordEntries) {
+        // What is left is not read as keywords; its lines with text are counted.
+        bool text = false;
+        for (int c = NextCharacter(reader);; c = NextCharacter(reader)) {
+            if (c < 0 || c == L'\n') {
+                if (text) {
+                    lines->firstAfterLimit = lines->firstAfterLimit ? lines->firstAfterLimit : line;
+                    ++lines->afterLimit;
+                }
+                if (c < 0) {
+                    break;
+                }
+                text = false;
+                ++line;
+            } else {
+                text = true;
+            }
+        }
     }
     return count;
 }
 
 }  // namespace
 
-int DecodeKeywordBytes(const unsigned char* bytes, size_t size, wchar_t* buffer)
+int DecodeKeywordBytes(const unsigned char* bytes, size_t size, wchar_t* buffer, KeywordFileLines* lines)
 {
     ByteSource source = {bytes, size, 0};
-    return ReadEntries(source, buffer);
+    if (lines) {
+        lines->overLong.clear();
+        lines->firstAfterLimit = 0;
+        lines->afterLimit = 0;
+    }
+    return ReadEntries(source, buffer, lines);
 }

@@ -3,6 +3,8 @@
 
 #include <stddef.h>
 
+#include <vector>
+
 #include "keywords/keyword_files.h"
 
 // The entries of the bytes, into buffer (kKeywordEntries entries of
@@ -16,4 +18,12 @@
 // character 0x1A ends the text. A line longer than 1023 characters is no
 // entry at all; one of exactly 1023 is followed by an empty entry; blank
 // lines are entries too.
-int DecodeKeywordBytes(const unsigned char* bytes, size_t size, wchar_t* buffer);
+//
+// With lines, also where each entry came from and which lines gave none.
+struct KeywordFileLines {
+    int entryLine[kKeywordEntries];  // the line (from 1) of each entry
+    std::vector<int> overLong;       // lines longer than 1023 characters
+    int firstAfterLimit = 0;         // the first line with text after the last entry, 0 when none
+    int afterLimit = 0;              // lines with text after the last entry
+};
+int DecodeKeywordBytes(const unsigned char* bytes, size_t size, wchar_t* buffer, KeywordFileLines* lines = nullptr);

@@ -174,12 +174,17 @@ int ReadKeywordFileContent(const wchar_t* path, KeywordFileContent* content)
     content->bytes.clear();
     content->size = 0;
     content->writeTime = 0;
+    content->unreadable = false;
     if (!path[0]) {
         return 0;
     }
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        // Held by an editor or a scanner, say: letting go of it changes
+        // nothing a watch or a time stamp would see.
+        const DWORD error = GetLastError();
+        content->unreadable = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
         return 0;
     }
     if (!ReadStampOf(file, content)) {

@@ -32,6 +32,9 @@ struct KeywordFileContent {
     unsigned long long changeTime = 0;
     unsigned long long fileIndex = 0;
     unsigned long volume = 0;
+    // There, but it could not be opened (another program holds it without
+    // sharing, or it may not be read): it is tried again at the next pass.
+    bool unreadable = false;
 };
 
 // Takes over the size, times and identity of `from`.
@@ -59,6 +62,7 @@ int LookAtKeywordFile(const wchar_t* path, const KeywordFileContent& kept, bool 
                       unsigned long long seenChanges, unsigned long long* writeTime);
 
 // 1 when path names a disk file that could be read into content, 0 when
-// it cannot be opened or is no disk file (a pipe or a device would block),
-// -1 when there was no memory for its bytes.
+// it cannot be opened (content->unreadable when it is there all the same)
+// or is no disk file (a pipe or a device would block), -1 when there was
+// no memory for its bytes.
 int ReadKeywordFileContent(const wchar_t* path, KeywordFileContent* content);

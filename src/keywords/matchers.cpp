@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keywords/keyword_decode.h"
+#include "keywords/keyword_notices.h"
 #include "keywords/regex_keywords.h"
 #include "keywords/wildcard.h"
 #include "regex/regex.h"
@@ -133,6 +134,12 @@ struct KeywordKindData {
     std::vector<int> always;              // keywords no text rules in: always tried
     unsigned long long readTime = 0;  // when the bytes were last read and compared
     unsigned long long folderChanges = 0;  // KeywordFolderChanges() before that read
+    // The lines the file could not use, and which of them the user was told of.
+    int entries = 0;
+    KeywordFileLines lines;
+    std::vector<unsigned char> cutShort;  // regular expressions that gave up in a pass
+    std::vector<unsigned char> told;      // by entry
+    bool toldFileLines = false;           // the over-long lines and those after the last entry
     // Program keywords: the answer for each program asked, while the file stays.
     std::vector<std::pair<std::wstring, int>> programAnswers;
 
@@ -160,7 +167,8 @@ void Release(KeywordKindData* data)
 
 bool SameFile(const KeywordKindData* kept, const wchar_t* path, int present, const KeywordFileContent& content)
 {
-    return kept && kept->path == path && kept->present == present && kept->content.size == content.size &&
+    return kept && kept->path == path && kept->present == present &&
+           kept->content.unreadable == content.unreadable && kept->content.size == content.size &&
            kept->content.writeTime == content.writeTime && kept->content.bytes == content.bytes;
 }
 
@@ -174,7 +182,8 @@ constexpr unsigned long long kTimeResolution = 2 * 10000000ull;
 // and compared.
 bool Settled(const KeywordKindData* kept, const wchar_t* path)
 {
-    if (!kept || kept->path != path) {
+    // A file that could not be read is read again until it has been.
+    if (!kept || kept->path != path || kept->content.unreadable) {
         return false;
     }
     unsigned long long writeTime = 0;
@@ -332,8 +341,11 @@ KeywordKindData* Acquire(KeywordKind kind)
                 delete data;
                 return nullptr;
             }
-            const int count = DecodeKeywordBytes(content.bytes.data(), content.bytes.size(), buffer);
+            const int count = DecodeKeywordBytes(content.bytes.data(), content.bytes.size(), buffer, &data->lines);
             try {
+                data->entries = count;
+                data->told.assign(static_cast<size_t>(count), 0);
+                data->cutShort.assign(static_cast<size_t>(count), 0);
                 Study(data, kind, buffer, count);
             } catch (...) {
                 HeapFree(GetProcessHeap(), 0, buffer);
@@ -360,7 +372,7 @@ KeywordKindData* Need(KeywordPass* pass, KeywordKind kind)
     if (!slot) {
         slot = Acquire(kind);
         if (slot && kind == KeywordKind::Regex) {
-            BeginRegexPassShares(&pass->regex, static_cast<int>(slot->regexFile.regexes.size()));
+            BeginRegexPassShares(&pass->regex, slot->regexFile.searchable);
         }
     }
     return slot;
@@ -470,6 +482,59 @@ int RegexHits(KeywordPass* pass, const KeywordKindData* data, const wchar_t* lab
     return 0;
 }
 
+// The lines of the file that no pass can use, or that gave up in one, not
+// told of before: the first of them and how many more, to the sink.
+void TellUnusableLines(KeywordKindData* data)
+{
+    if (!data->present) {
+        return;
+    }
+    int first = 0;
+    KeywordLineTrouble firstTrouble = KeywordLineTrouble::InvalidExpression;
+    int count = 0;
+    auto note = [&](int line, KeywordLineTrouble trouble, int lines) {
+        if (first == 0 || line < first) {
+            first = line;
+            firstTrouble = trouble;
+        }
+        count += lines;
+    };
+    const std::vector<RegexSkipped>& skipped = data->regexFile.skipped;
+    for (int i = 0; i < data->entries; ++i) {
+        const size_t e = static_cast<size_t>(i);
+        if (data->told[e]) {
+            continue;
+        }
+        const RegexSkipped why = e < skipped.size() ? skipped[e] : RegexSkipped::No;
+        if (why == RegexSkipped::Invalid) {
+            note(data->lines.entryLine[i], KeywordLineTrouble::InvalidExpression, 1);
+        } else if (why == RegexSkipped::TooCostly || data->cutShort[e]) {
+            note(data->lines.entryLine[i], KeywordLineTrouble::TooCostly, 1);
+        } else {
+            continue;
+        }
+        data->told[e] = 1;
+    }
+    if (!data->toldFileLines) {
+        data->toldFileLines = true;
+        for (int line : data->lines.overLong) {
+            note(line, KeywordLineTrouble::OverLong, 1);
+        }
+        if (data->lines.afterLimit > 0) {
+            note(data->lines.firstAfterLimit, KeywordLineTrouble::AfterLimit, data->lines.afterLimit);
+        }
+    }
+    if (count == 0) {
+        return;
+    }
+    KeywordFileNotice notice = {};
+    wcsncpy_s(notice.fileName, FileNameOf(data->path.c_str()), _TRUNCATE);
+    notice.line = first;
+    notice.trouble = firstTrouble;
+    notice.others = count - 1;
+    SendKeywordNotice(notice);
+}
+
 }  // namespace
 
 void BeginKeywordPass(KeywordPass* pass)
@@ -520,7 +585,15 @@ int MatchKeywordPass(KeywordPass* pass, const wchar_t* label, HWND window)
 void EndKeywordPass(KeywordPass* pass)
 {
     ReleaseRegexScratch();
+    if (KeywordKindData* regex = pass->kinds[static_cast<int>(KeywordKind::Regex)]) {
+        for (size_t i = 0; i < regex->cutShort.size(); ++i) {
+            regex->cutShort[i] = regex->cutShort[i] || pass->regex.gaveUp[i];
+        }
+    }
     for (KeywordKindData*& kind : pass->kinds) {
+        if (kind) {
+            TellUnusableLines(kind);
+        }
         Release(kind);
         kind = nullptr;
     }
@@ -550,7 +623,8 @@ size_t KeywordCacheBytes()
         }
         bytes += sizeof *data + data->content.bytes.capacity() + data->regexFile.programBytes + data->index.Bytes() +
                  data->regexFile.regexes.capacity() * sizeof(CompiledRegex*) +
-                 data->singles.capacity() * sizeof(uint32_t);
+                 data->singles.capacity() * sizeof(uint32_t) + data->lines.overLong.capacity() * sizeof(int) +
+                 data->told.capacity() + data->cutShort.capacity() + data->regexFile.skipped.capacity();
         for (const std::wstring& keyword : data->keywords) {
             bytes += sizeof keyword + keyword.capacity() * sizeof(wchar_t);
         }

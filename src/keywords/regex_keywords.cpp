@@ -7,12 +7,15 @@
 namespace {
 
 // Search work of one pass: the keywords' own shares and the pool beside
-// them. At the slowest unit the two take well under half a second, so a file
-// of the most hostile keywords costs a pass (with its compile) under a second.
-constexpr long long kPassShares = 24000000;
-constexpr long long kPassPool = 8000000;
-// Compile work of one file: about a quarter of a second at the slowest unit.
-constexpr long long kFileCompileWork = 20000000;
+// them. Spent to the last unit they take about 40 ms natively (a unit is
+// about 2 ns), so any file's pass stays under 50 ms; a full file's share of
+// a line still lets an ordinary line answer 256 labels (a few dozen units each).
+constexpr long long kPassShares = 14000000;
+constexpr long long kPassPool = 3000000;
+// Compile work of one file: spent to the last unit by a file of class-heavy
+// lines, about 60 ms natively and 300 ms under Wine; each line of a full file
+// is sure of some 58,000 units, a few dozen dense classes.
+constexpr long long kFileCompileWork = 60000000;
 // Compiled programs of one file together.
 constexpr size_t kProgramBytesPerFile = 16u * 1024 * 1024;
 
@@ -25,6 +28,7 @@ void CompileRegexKeywordFile(const wchar_t* entries, int count, RegexKeywordFile
     const size_t byteShare = kProgramBytesPerFile / static_cast<size_t>(lines);
     long long workLeft = kFileCompileWork;
     file->regexes.reserve(static_cast<size_t>(count));
+    file->skipped.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const wchar_t* entry = entries + static_cast<size_t>(i) * kKeywordEntryLength;
         const size_t length = wcsnlen(entry, kKeywordEntryLength);
@@ -33,17 +37,22 @@ void CompileRegexKeywordFile(const wchar_t* entries, int count, RegexKeywordFile
         long long work = std::min(RegexCompileBudget(), workLeft - laterLines * workShare);
         const size_t room = kProgramBytesPerFile - file->programBytes - static_cast<size_t>(laterLines) * byteShare;
         CompiledRegex* regex = nullptr;
+        RegexSkipped skipped = RegexSkipped::No;
         if (length > 0) {
             const long long allowed = work;
             regex = CompileRegexWithWork(entry, length, room, &work);
             workLeft -= allowed - work;
+            skipped = regex ? RegexSkipped::No : RegexSkipped::Invalid;
         }
         if (regex && RegexGivesUp(regex)) {
             FreeRegex(regex);
             regex = nullptr;
+            skipped = RegexSkipped::TooCostly;
         }
+        file->skipped.push_back(skipped);
         if (regex) {
             file->programBytes += RegexBytes(regex);
+            ++file->searchable;
         }
         file->regexes.push_back(regex);
     }
@@ -56,7 +65,9 @@ void FreeRegexKeywordFile(RegexKeywordFile* file)
         FreeRegex(regex);
     }
     file->regexes.clear();
+    file->skipped.clear();
     file->programBytes = 0;
+    file->searchable = 0;
 }
 
 void BeginRegexPassShares(RegexPassShares* shares, int keywords)
@@ -67,6 +78,7 @@ void BeginRegexPassShares(RegexPassShares* shares, int keywords)
     for (int i = 0; i < kKeywordEntries; ++i) {
         shares->used[i] = 0;
         shares->dropped[i] = 0;
+        shares->gaveUp[i] = 0;
     }
 }
 
@@ -74,13 +86,18 @@ int SearchRegexKeyword(RegexPassShares* shares, const RegexKeywordFile& file, in
                        size_t length)
 {
     const CompiledRegex* regex = file.regexes[static_cast<size_t>(index)];
-    if (!regex || shares->dropped[index]) {
+    if (!regex) {
+        return -1;
+    }
+    if (shares->dropped[index]) {
+        shares->gaveUp[index] = 1;
         return -1;
     }
     const long long ownLeft = std::max(0LL, shares->share - shares->used[index]);
     const long long available = ownLeft + shares->pool;
     if (available <= 0) {
         shares->dropped[index] = 1;
+        shares->gaveUp[index] = 1;
         return -1;
     }
     long long budget = available;
@@ -89,8 +106,11 @@ int SearchRegexKeyword(RegexPassShares* shares, const RegexKeywordFile& file, in
     shares->used[index] += used;
     shares->pool -= std::max(0LL, used - ownLeft);
     shares->left -= used;
-    if (found < 0 && shares->used[index] >= shares->share) {
-        shares->dropped[index] = 1;
+    if (found < 0) {
+        shares->gaveUp[index] = 1;
+        if (shares->used[index] >= shares->share) {
+            shares->dropped[index] = 1;
+        }
     }
     return found;
 }

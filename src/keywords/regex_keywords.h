@@ -11,10 +11,15 @@
 #include "keywords/keyword_files.h"
 #include "regex/regex.h"
 
+// Why an entry with text has no expression to search.
+enum class RegexSkipped : unsigned char { No, Invalid, TooCostly };
+
 struct RegexKeywordFile {
     std::vector<CompiledRegex*> regexes;  // one per entry, null where skipped
+    std::vector<RegexSkipped> skipped;    // one per entry
     size_t programBytes = 0;
     long long compileWork = 0;  // units the compile used
+    int searchable = 0;         // entries that compiled to an expression a search can use
 };
 
 // Compiles count entries of a KeywordBuffer. Each line is sure of an equal
@@ -34,8 +39,10 @@ struct RegexPassShares {
     long long left;   // all the pass has left
     long long used[kKeywordEntries];
     unsigned char dropped[kKeywordEntries];
+    unsigned char gaveUp[kKeywordEntries];  // a search of it gave up in this pass: a label it did not answer
 };
 
+// keywords: the file's searchable entries (the others spend nothing).
 void BeginRegexPassShares(RegexPassShares* shares, int keywords);
 // SearchRegex's answer for keyword index of file (a skipped or dropped
 // keyword gives -1), charged to the keyword's share and then the pool.

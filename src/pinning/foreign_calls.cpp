@@ -5,6 +5,7 @@
 
 #include "pinning/desktop_attach.h"
 #include "pinning/shell_lift.h"
+#include "pinning/lift_moves.h"
 
 bool g_foreignJobsInline = false;
 
@@ -71,6 +72,12 @@ void Execute(ForeignJob* job)
         break;
     case ForeignJobKind::LiftForShell:
         LiftOffHost(job->entry.handle);
+        break;
+    case ForeignJobKind::Lift:
+        LiftFromDesktop(job->entry);
+        break;
+    case ForeignJobKind::Sink:
+        SinkToDesktop(job->entry, job->host);
         break;
     }
     InterlockedExchange(&job->finished, 1);

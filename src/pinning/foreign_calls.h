@@ -31,8 +31,10 @@ enum class ForeignJobKind {
     Attach,
     Detach,
     Move,  // under another host of the shell, keeping its place on the screen
-    Raise,        // back above the wallpaper of its host
-    LiftForShell  // top-level where it stands: its host stopped answering
+    Raise,         // back above the wallpaper of its host
+    LiftForShell,  // top-level where it stands: its host stopped answering
+    Lift,          // top-level for a time, in front (lift_moves.h)
+    Sink           // back under the host from there
 };
 
 // Where workers post their finished jobs: `message`, with the job's id in

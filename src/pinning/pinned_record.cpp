@@ -307,7 +307,11 @@ RecordedTraces TracesOf(const RegisteredWindow& entry)
     // Top-level again with Lowpane's attributes: a give-back whose program
     // stopped answering after the window left the host.
     const bool givenBackHalfWay = layered == LayeredTrace::Pinned && (entry.savedExStyle & WS_EX_LAYERED) == 0;
-    if (parent == GetDesktopWindow() && (cutShort || givenBackHalfWay)) {
+    // Top-level for a time while still Lowpane's (lifted, or waiting for the
+    // shell) when the run ended: its line says so, and it is given back in
+    // full, never looked for under the host.
+    const bool awayFromTheHost = entry.place != PinnedPlace::UnderHost;
+    if (parent == GetDesktopWindow() && (cutShort || givenBackHalfWay || awayFromTheHost)) {
         return RecordedTraces::CutShort;
     }
     return RecordedTraces::None;
@@ -361,15 +365,6 @@ void CollectStillPinned(const Record& record, RecordedWindows* found)
         if (!IsStillTheRecordedWindow(&entry)) {
             continue;
         }
-        if (entry.place != PinnedPlace::UnderHost) {
-            // Top-level while Lowpane held it: given back in full, never
-            // looked for under the host.
-            if (GetAncestor(entry.handle, GA_PARENT) == GetDesktopWindow()) {
-                KeepGiveBackSafe(&entry);
-                found->cutShort.push_back(entry);
-            }
-            continue;
-        }
         const RecordedTraces traces = TracesOf(entry);
         if (traces == RecordedTraces::None) {
             // Top-level with no trace yet: a call cut short may still be
@@ -381,6 +376,10 @@ void CollectStillPinned(const Record& record, RecordedWindows* found)
             continue;
         }
         KeepGiveBackSafe(&entry);
+        // Under the host it is pinned there, whatever place its line names.
+        if (traces == RecordedTraces::Pinned) {
+            entry.place = PinnedPlace::UnderHost;
+        }
         (traces == RecordedTraces::Pinned ? found->windows : found->cutShort).push_back(entry);
     }
 }

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int kRecordFields = 19;
+// A line written before places were kept reads as under the host.
+constexpr unsigned long long kPlacementFlagsMask = (1ull << kPlaceFlagShift) - 1;
 
 UINT32 CheckOf(const char* text, size_t length)
 {
@@ -129,7 +131,9 @@ std::string FormatRecordLine(const RegisteredWindow& entry, const std::wstring& 
     AppendFormat(line, " %llx", static_cast<DWORD>(entry.savedExStyle));
     AppendFormat(line, " %llx", static_cast<DWORD>(entry.savedStyle));
     const WINDOWPLACEMENT& place = entry.placement;
-    AppendFormat(line, " %llu", place.flags | (static_cast<unsigned>(entry.place) << kPlaceFlagShift));
+    AppendFormat(line, " %llu",
+                 (place.flags & kPlacementFlagsMask) |
+                     (static_cast<unsigned long long>(entry.place) << kPlaceFlagShift));
     AppendFormat(line, " %llu", place.showCmd);
     AppendSigned(line, place.ptMinPosition.x);
     AppendSigned(line, place.ptMinPosition.y);
@@ -191,14 +195,11 @@ bool ParseRecordLine(const std::string& line, RecordLine* parsed)
     entry.savedExStyle = static_cast<LONG>(static_cast<DWORD>(exStyle));
     entry.savedStyle = static_cast<LONG>(static_cast<DWORD>(style));
     place.length = sizeof(WINDOWPLACEMENT);
-    // A line written before places were recorded reads as under the host,
-    // its flags as they were, whatever high bits they had.
-    const unsigned long long recordedPlace = flags >> kPlaceFlagShift;
-    if (recordedPlace <= static_cast<unsigned>(PinnedPlace::Lifted)) {
-        entry.place = static_cast<PinnedPlace>(recordedPlace);
-        flags &= (1u << kPlaceFlagShift) - 1;
-    }
-    place.flags = static_cast<UINT>(flags);
+    // A place this version does not know stays one away from the host: the
+    // take-back treats every such place alike.
+    const unsigned long long where = flags >> kPlaceFlagShift;
+    entry.place = static_cast<PinnedPlace>(where > 0xFF ? 0xFF : where);
+    place.flags = static_cast<UINT>(flags & kPlacementFlagsMask);
     place.showCmd = static_cast<UINT>(showCmd);
     parsed->entry = entry;
     parsed->title = title;

@@ -5,7 +5,8 @@
 // A line is ASCII text:
 //   W <handle> <pid> <exStyle> <style> <flags> <showCmd> <minX> <minY> <maxX> <maxY>
 //     <left> <top> <right> <bottom> <title> <processStart> <class> <check>
-// handle, styles, process start and check in hex, the rest decimal; title
+// flags are the placement's, with the window's place (PinnedPlace) from
+// bit 16 on; handle, styles, process start and check in hex, the rest decimal; title
 // and class as UTF-16 units in hex ("-" when empty); check is FNV-1a over
 // the line before it, so a line cut short or changed by hand is never taken
 // for a window. A line of the older format, without process start and

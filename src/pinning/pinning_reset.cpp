@@ -3,6 +3,7 @@
 #include "pinning/candidates.h"
 #include "pinning/companion.h"
 #include "pinning/desktop_follow.h"
+#include "pinning/lift.h"
 #include "pinning/pinned_record.h"
 #include "pinning/pinning_notices.h"
 #include "pinning/pinning_state.h"
@@ -13,6 +14,7 @@ void ResetPinningRoom()
 {
     StopWatchingDesktop();
     ResetShellWatch();
+    ResetLift();
     ResetRegisteredWindows();
     ResetCandidates();
     ResetCompanions();

@@ -14,8 +14,8 @@ typedef unsigned ForeignJobId;
 
 constexpr int kWindowTextCapacity = 128;  // titles and class names
 
-// Where a pinned window stands: under the shell's desktop host, or, still
-// Lowpane's, top-level for a while.
+// Where a pinned window is: under the desktop host, or top-level for a
+// time while still Lowpane's (the record keeps which).
 enum class PinnedPlace : unsigned char { UnderHost = 0, WaitingForShell = 1, Lifted = 2 };
 
 // A pinned window and what it had before it was attached.

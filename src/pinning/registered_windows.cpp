@@ -11,6 +11,7 @@
 #include "pinning/finish_giving_back.h"
 #include "pinning/foreign_calls.h"
 #include "pinning/integrity.h"
+#include "pinning/lift.h"
 #include "pinning/pinned_record.h"
 #include "pinning/pinning_notices.h"
 #include "pinning/released_by_user.h"
@@ -362,6 +363,8 @@ void FinishJobOf(HWND window)
         pinned->place = PinnedPlace::WaitingForShell;
         TableChanged();
         WritePinnedRecord();
+    } else if (kind == ForeignJobKind::Lift || kind == ForeignJobKind::Sink) {
+        FinishLiftJob(window, kind);
     }
 }
 
@@ -734,6 +737,25 @@ void MovePinnedWindow(HWND window, HWND host, WaitBudget* budget)
     if (FindPinnedWindow(window, &entry) && !entry.job) {
         RunJobOn(window, ForeignJobKind::Move, entry, budget, host);
     }
+}
+
+void RunLiftJob(HWND window, ForeignJobKind kind, const RegisteredWindow& input, HWND host)
+{
+    RegisteredWindow entry = {};
+    if (FindPinnedWindow(window, &entry) && !entry.job) {
+        RunJobOn(window, kind, input, nullptr, host);
+    }
+}
+
+void NoteLifted(HWND window, bool lifted)
+{
+    RegisteredWindow* pinned = EntryOf(window);
+    if (!pinned) {
+        return;
+    }
+    pinned->place = lifted ? PinnedPlace::Lifted : PinnedPlace::UnderHost;
+    TableChanged();
+    WritePinnedRecord();
 }
 
 void RaisePinnedWindow(HWND window, HWND host, WaitBudget* budget)

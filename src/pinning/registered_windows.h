@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "pinning/foreign_calls.h"
 #include "pinning/pinning_state.h"
 
 struct WaitBudget;  // window_answers.h
@@ -118,6 +119,12 @@ void RaisePinnedWindow(HWND window, HWND host, WaitBudget* budget = nullptr);
 void LiftPinnedWindowForShell(HWND window, WaitBudget* budget);
 // Such a window goes under the shell's host again and is checked as a pin is.
 void PutBackAfterShellWait(HWND window, WaitBudget* budget);
+// A lift or a sink (lift.h) on the pinned window, with `input` as the
+// job's; nothing when the window is busy or not pinned.
+void RunLiftJob(HWND window, ForeignJobKind kind, const RegisteredWindow& input, HWND host);
+// The window is lifted (top-level for a time) or under the host again: the
+// record is rewritten.
+void NoteLifted(HWND window, bool lifted);
 // Its own program took it off the desktop: it leaves the table and the
 // record, untouched, and is never pinned again by itself.
 void LetGoOfPinnedWindow(HWND window);

@@ -71,13 +71,35 @@ int RunSearch(const RegexProgram& program, RegexSearch& s)
     }
     if (!program.hasBackrefs) {
         const size_t cells = static_cast<size_t>(s.length) + 1;
+        // Room and rows are made ready when a lookahead is first asked
+        // (regex_simulation.cpp), so a search that asks none pays nothing for them.
         scratch.memoLookaheads = std::min(static_cast<size_t>(program.lookaheads), kMemoCells / cells);
-        scratch.memo.assign(scratch.memoLookaheads * cells, -1);
+        if (++scratch.memoSearch == 0) {
+            std::fill(scratch.memoRows.begin(), scratch.memoRows.end(), 0u);
+            scratch.memoSearch = 1;
+        }
         return RunSimulation(s, 0, 0, program.anchoredStart, 0);
     }
     RegexBacktrackLevel& top = BacktrackLevelAt(scratch, 0);
     int lastStart = program.anchoredStart ? 0 : s.length;
     for (int start = 0; start <= lastStart; ++start) {
+        if (program.hasFirstSet) {
+            // A match must begin with one of the program's first characters.
+            const int from = start;
+            const int last = std::min(s.length, lastStart + 1);
+            while (start < last && !RegexMayBeginWith(program, s.text[start])) {
+                ++start;
+            }
+            if (!ChargeSearch(s, RegexScanCost(start - from + 1))) {
+                return -1;
+            }
+            if (start == last) {
+                start = s.length;
+            }
+            if (start == s.length || start > lastStart) {
+                return 0;
+            }
+        }
         if (!ChargeSearch(s, program.captureSlots + program.loopRegisters)) {
             return -1;
         }
@@ -151,21 +173,25 @@ int SearchRegexWithin(const CompiledRegex* regex, const wchar_t* text, size_t le
         return -1;
     }
     const RegexProgram& program = regex->program;
-    if (!ContainsLiteral(text, length, program.requiredLiteral)) {
-        return 0;
-    }
-    // An expression of plain characters matches where its text occurs.
-    if (program.literalOnly) {
-        return 1;
-    }
     const long long allowed = std::min(*budget, kSearchBudget);
     RegexScratch& scratch = TheRegexScratch();
     RegexSearch s{program, scratch, text, static_cast<int>(length), allowed};
     int result;
-    try {
-        result = RunSearch(program, s);
-    } catch (const std::bad_alloc&) {
+    // Looking for the text every match holds is work of the search too.
+    if (!ChargeSearch(s, kRegexSearchEntryCost +
+                             (program.requiredLiteral.empty() ? 0 : RegexScanCost(static_cast<long long>(length) + 1)))) {
         result = -1;
+    } else if (!ContainsLiteral(text, length, program.requiredLiteral)) {
+        result = 0;
+    } else if (program.literalOnly) {
+        // An expression of plain characters matches where its text occurs.
+        result = 1;
+    } else {
+        try {
+            result = RunSearch(program, s);
+        } catch (const std::bad_alloc&) {
+            result = -1;
+        }
     }
     // A search that ran out took no step it could not pay: it used exactly what it was allowed.
     if (s.budget < 0) {

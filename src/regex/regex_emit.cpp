@@ -4,6 +4,8 @@
 // holds, a start anchor, an expression of plain text.
 #include "regex/regex_program.h"
 
+#include <wchar.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -32,6 +34,112 @@ void ThreadOverBookkeeping(RegexProgram& program)
         } else {
             target = pc;
         }
+    }
+}
+
+void AddFirstBit(RegexProgram& program, unsigned bit)
+{
+    program.firstSet[bit >> 5] |= 1u << (bit & 31);
+}
+
+// Characters above 127 are filed one by one up to this many per program;
+// past it every bit above is set, which is only less precise.
+constexpr int kFirstCharactersFiled = 4096;
+
+void AddFirstCharacters(RegexProgram& program, const RegexClass& cls, int& filed)
+{
+    for (int word = 0; word < 4; ++word) {
+        program.firstSet[word] |= cls.negate ? ~cls.ascii[word] : cls.ascii[word];
+    }
+    bool allAbove = false;
+    if (cls.negate) {
+        // Nothing above 127 only when the ranges cover all of it.
+        unsigned long long next = 128;
+        for (size_t r = 0; r + 1 < cls.ranges.size(); r += 2) {
+            if (static_cast<unsigned long long>(static_cast<unsigned>(cls.ranges[r])) > next) {
+                break;
+            }
+            next = std::max(next, static_cast<unsigned long long>(static_cast<unsigned>(cls.ranges[r + 1])) + 1);
+        }
+        allAbove = next <= static_cast<unsigned long long>(static_cast<unsigned>(WCHAR_MAX));
+    } else {
+        for (size_t r = 0; r + 1 < cls.ranges.size() && !allAbove; r += 2) {
+            const unsigned low = static_cast<unsigned>(cls.ranges[r]);
+            const unsigned high = static_cast<unsigned>(cls.ranges[r + 1]);
+            filed += static_cast<int>(high - low) + 1;
+            if (high - low >= 127 || filed > kFirstCharactersFiled) {
+                allAbove = true;
+                break;
+            }
+            for (unsigned c = low; c <= high; ++c) {
+                AddFirstBit(program, 128 + (c & 127));
+            }
+        }
+    }
+    if (allAbove) {
+        for (int word = 4; word < 8; ++word) {
+            program.firstSet[word] = ~0u;
+        }
+    }
+}
+
+// What the first character of a match can be: every instruction that can
+// consume first, reached from the start over the steps that consume
+// nothing (assertions taken as holding, lookahead bodies left out, as they
+// do not consume for the match). None when a match may consume nothing at
+// first (the end is reached, or a back-reference stands first).
+void StudyFirstCharacters(RegexProgram& program)
+{
+    const std::vector<RegexInst>& code = program.code;
+    std::vector<unsigned char> seen(code.size(), 0);
+    std::vector<unsigned char> classSeen(program.classes.size(), 0);
+    int filed = 0;
+    std::vector<int> stack(1, 0);
+    bool usable = true;
+    while (!stack.empty() && usable) {
+        const int pc = stack.back();
+        stack.pop_back();
+        if (pc < 0 || static_cast<size_t>(pc) >= code.size() || seen[static_cast<size_t>(pc)]) {
+            continue;
+        }
+        seen[static_cast<size_t>(pc)] = 1;
+        const RegexInst& inst = code[static_cast<size_t>(pc)];
+        switch (inst.op) {
+        case RegexOp::Char:
+            AddFirstBit(program, static_cast<unsigned>(inst.x) < 128 ? static_cast<unsigned>(inst.x)
+                                                                        : 128 + (static_cast<unsigned>(inst.x) & 127));
+            break;
+        case RegexOp::Class:
+            if (!classSeen[static_cast<size_t>(inst.x)]) {
+                classSeen[static_cast<size_t>(inst.x)] = 1;
+                AddFirstCharacters(program, program.classes[static_cast<size_t>(inst.x)], filed);
+            }
+            break;
+        case RegexOp::Split:
+            stack.push_back(inst.y);
+            stack.push_back(inst.x);
+            break;
+        case RegexOp::Jump:
+        case RegexOp::Lookahead:
+            stack.push_back(inst.x);
+            break;
+        case RegexOp::Any:
+        case RegexOp::Backref:
+        case RegexOp::Match:
+            usable = false;
+            break;
+        default:
+            stack.push_back(pc + 1);
+            break;
+        }
+    }
+    bool everything = true;
+    for (uint32_t word : program.firstSet) {
+        everything = everything && word == ~0u;
+    }
+    program.hasFirstSet = usable && !everything;
+    if (!program.hasFirstSet) {
+        std::fill(program.firstSet, program.firstSet + 8, 0u);
     }
 }
 
@@ -471,6 +579,7 @@ RegexBuild BuildFromTree(const wchar_t* pattern, size_t length, RegexProgram& pr
     }
     program.code.shrink_to_fit();
     program.classes.shrink_to_fit();
+    StudyFirstCharacters(program);
 
     std::wstring run;
     std::wstring best;

@@ -234,8 +234,11 @@ bool ParseBracket(Parser& ps, int& nodeOut)
                 std::regex_traits<wchar_t> traits;
                 if (marker != L':') {
                     // A collating element or equivalence class stands for the one
-                    // character the library names by it ("a", "space"); the first
-                    // may begin or end a range, as the library takes it.
+                    // character the library names by it ("a", "space"). A collating
+                    // element may begin a range, as in the library, and also end
+                    // one ("[a-[.z.]]" is a to z), which the library refuses as a
+                    // range error: harmless, so it is kept. An equivalence class,
+                    // like a class, is part of no range.
                     const std::wstring named = traits.lookup_collatename(name.data(), name.data() + name.size());
                     if (named.size() != 1) {
                         ps.Fail(RegexBuild::Invalid);

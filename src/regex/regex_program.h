@@ -54,7 +54,18 @@ struct RegexProgram {
     bool anchoredStart = false;    // every match begins at the label's start
     std::wstring requiredLiteral;  // occurs in the text of every match
     bool literalOnly = false;      // the expression is that text and nothing else
+    // The characters a match can begin with, when every match begins with
+    // one: below 128 exactly, above by their low seven bits (a superset).
+    bool hasFirstSet = false;
+    uint32_t firstSet[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 };
+
+inline bool RegexMayBeginWith(const RegexProgram& program, wchar_t c)
+{
+    const unsigned u = static_cast<unsigned>(c);
+    const unsigned bit = u < 128 ? u : 128 + (u & 127);
+    return (program.firstSet[bit >> 5] >> (bit & 31)) & 1;
+}
 
 enum class RegexBuild { Ok, Invalid, Unsupported };
 

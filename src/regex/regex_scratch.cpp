@@ -13,7 +13,7 @@ RegexScratch& TheRegexScratch()
 
 size_t RegexScratchBytes(const RegexScratch& s)
 {
-    size_t bytes = RegexVectorBytes(s.mark) + RegexVectorBytes(s.memo);
+    size_t bytes = RegexVectorBytes(s.mark) + RegexVectorBytes(s.memo) + RegexVectorBytes(s.memoRows);
     for (const RegexSimulationLevel& level : s.levels) {
         bytes += sizeof level + RegexVectorBytes(level.current) + RegexVectorBytes(level.next) +
                  RegexVectorBytes(level.stack);
@@ -31,6 +31,9 @@ void ReleaseRegexScratch(RegexScratch& s)
     std::deque<RegexBacktrackLevel>().swap(s.backtrack);
     std::vector<uint32_t>().swap(s.mark);
     std::vector<signed char>().swap(s.memo);
+    std::vector<uint32_t>().swap(s.memoRows);
+    s.memoLookaheads = 0;
+    s.memoSearch = 0;
     s.generation = 0;
 }
 

@@ -21,6 +21,20 @@ constexpr long long kRegexWordTestCost = 2;
 // it takes the first time the stack grows that deep.
 constexpr long long kRegexFrameCost = 3;
 constexpr long long kRegexLookaheadEntryCost = 16;
+// Characters passed over while looking for one that can begin a match, or
+// for the text every match holds, per unit: a table test or a compare each.
+constexpr long long kRegexScanPerUnit = 4;
+// Setting a search up and taking it down, and one step of the simulation
+// over a character before any thread moves.
+constexpr long long kRegexSearchEntryCost = 4;
+constexpr long long kRegexCharacterStepCost = 1;
+// Lookahead memo cells made ready per unit (one byte each, set in a run).
+constexpr long long kRegexMemoCellsPerUnit = 64;
+
+inline long long RegexScanCost(long long characters)
+{
+    return (characters + kRegexScanPerUnit - 1) / kRegexScanPerUnit;
+}
 
 // Thread lists of one simulation depth (lookaheads run one depth further).
 struct RegexSimulationLevel {
@@ -50,7 +64,12 @@ struct RegexScratch {
     // each step takes a new generation instead of clearing it.
     std::vector<uint32_t> mark;
     uint32_t generation = 0;
+    // Lookahead answers by (lookahead, position), a row per lookahead. A row
+    // is made ready the first time a search asks it (memoRows says which
+    // search that was), so a search pays only for the rows it uses.
     std::vector<signed char> memo;
+    std::vector<uint32_t> memoRows;
+    uint32_t memoSearch = 0;
     size_t memoLookaheads = 0;
     std::deque<RegexBacktrackLevel> backtrack;
     size_t lastSearchBytes = 0;

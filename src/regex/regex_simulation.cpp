@@ -13,15 +13,47 @@ int LookaheadHolds(RegexSearch& s, int pc, int pos, size_t depth)
 {
     const RegexInst& inst = s.program.code[pc];
     const size_t look = static_cast<size_t>(inst.y);
-    const size_t cell = look * static_cast<size_t>(s.length + 1) + static_cast<size_t>(pos);
-    if (look < s.scratch.memoLookaheads && s.scratch.memo[cell] >= 0) {
-        return s.scratch.memo[cell];
+    const size_t cells = static_cast<size_t>(s.length) + 1;
+    const size_t cell = look * cells + static_cast<size_t>(pos);
+    if (look < s.scratch.memoLookaheads) {
+        RegexScratch& scratch = s.scratch;
+        // All the room this search may use is made at once, so the memo never
+        // moves while a lookahead body runs; made anew, it is paid for.
+        const size_t memoCells = scratch.memoLookaheads * cells;
+        if (scratch.memo.size() < memoCells || scratch.memoRows.size() < scratch.memoLookaheads) {
+            const size_t grown = (memoCells > scratch.memo.size() ? memoCells - scratch.memo.size() : 0) +
+                                 (scratch.memoLookaheads > scratch.memoRows.size()
+                                      ? (scratch.memoLookaheads - scratch.memoRows.size()) * sizeof(uint32_t)
+                                      : 0);
+            if (!ChargeSearch(s, static_cast<long long>((grown + kRegexMemoCellsPerUnit - 1) / kRegexMemoCellsPerUnit))) {
+                return -1;
+            }
+            if (scratch.memo.size() < memoCells) {
+                scratch.memo.resize(memoCells, -1);
+            }
+            if (scratch.memoRows.size() < scratch.memoLookaheads) {
+                scratch.memoRows.resize(scratch.memoLookaheads, 0);
+            }
+        }
+        if (scratch.memoRows[look] != scratch.memoSearch) {
+            // This search's first question to the row: it is cleared now, at its cost.
+            if (!ChargeSearch(s, (static_cast<long long>(cells) + kRegexMemoCellsPerUnit - 1) /
+                                     kRegexMemoCellsPerUnit)) {
+                return -1;
+            }
+            std::fill(scratch.memo.begin() + static_cast<std::ptrdiff_t>(look * cells),
+                      scratch.memo.begin() + static_cast<std::ptrdiff_t>(look * cells + cells),
+                      static_cast<signed char>(-1));
+            scratch.memoRows[look] = scratch.memoSearch;
+        } else if (scratch.memo[cell] >= 0) {
+            return scratch.memo[cell];
+        }
     }
     if (!ChargeSearch(s, kRegexLookaheadEntryCost)) {
         return -1;
     }
     int r = RunSimulation(s, pc + 1, pos, true, depth + 1);
-    // The memo is sized before the search, so it has not moved meanwhile.
+    // The memo was sized before the body ran, so it has not moved meanwhile.
     if (r >= 0 && look < s.scratch.memoLookaheads) {
         s.scratch.memo[cell] = static_cast<signed char>(r);
     }
@@ -129,8 +161,33 @@ int RunSimulation(RegexSearch& s, int startPc, int startPos, bool anchored, size
     RegexSimulationLevel& level = SimulationLevelAt(s.scratch, depth);
     level.current.clear();
     level.generation = NextRegexGeneration(s.scratch);
+    // From the program's start, a match must begin with one of its first characters.
+    const bool filtered = startPc == 0 && s.program.hasFirstSet;
     for (int pos = startPos;; ++pos) {
-        if (!anchored || pos == startPos) {
+        if (filtered && level.current.empty()) {
+            // No thread is alive: the next match can only begin at such a character.
+            const int from = pos;
+            // Anchored, only the first position can begin one.
+            const int last = anchored ? std::min(s.length, startPos + 1) : s.length;
+            while (pos < last && !RegexMayBeginWith(s.program, s.text[pos])) {
+                ++pos;
+            }
+            if (!ChargeSearch(s, RegexScanCost(pos - from + 1))) {
+                return -1;
+            }
+            if (pos == last) {
+                pos = s.length;
+            }
+            if (pos == s.length || (anchored && pos != startPos)) {
+                return 0;
+            }
+            if (pos != from) {
+                // Marks of the position left behind must not hide states here.
+                level.generation = NextRegexGeneration(s.scratch);
+            }
+        }
+        if ((!anchored || pos == startPos) &&
+            (!filtered || (pos < s.length && RegexMayBeginWith(s.program, s.text[pos])))) {
             int r = AddThreads(s, level, level.current, startPc, pos, depth);
             if (r != 0) {
                 return r;
@@ -138,6 +195,9 @@ int RunSimulation(RegexSearch& s, int startPc, int startPos, bool anchored, size
         }
         if (pos == s.length || (level.current.empty() && anchored)) {
             return 0;
+        }
+        if (!ChargeSearch(s, kRegexCharacterStepCost)) {
+            return -1;
         }
         wchar_t c = s.text[pos];
         level.next.clear();

@@ -1,5 +1,6 @@
 #include "system/dotnet_probe.h"
 
+#include <new>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -48,20 +49,84 @@ bool IsDotNet6Installed()
     return ListingHasDotNet6(listing);
 }
 
-void CheckDotNetAtStartup(HWND mainWindow)
+namespace {
+
+// Set and cleared on the main thread only.
+bool s_checkRunning = false;
+
+struct CheckOrder {
+    HWND mainWindow;
+    UINT doneMessage;
+};
+
+// The notice only means something while the option it names is on.
+bool NoticeWanted()
 {
-    if (System().Windows10OrLater == 0) {
-        return;
+    const SystemState& system = System();
+    if (system.Windows10OrLater == 0 || system.Settings.VIRTUAL_DESKTOP == 0) {
+        return false;
     }
-    if (GetPrivateProfileIntW(kSectionOthers, kNotificationKey, 1, System().SettingsFilePath) == 0) {
-        return;
-    }
-    if (IsDotNet6Installed()) {
-        return;
-    }
+    return GetPrivateProfileIntW(kSectionOthers, kNotificationKey, 1, system.SettingsFilePath) != 0;
+}
+
+void ShowNotice(HWND mainWindow)
+{
     const int answer = MessageBoxW(mainWindow, LOWPANE_TEXT_DOTNET_MISSING, LOWPANE_TEXT_DOTNET_CAPTION,
                                    MB_YESNOCANCEL | MB_ICONINFORMATION);
     if (answer == IDNO) {
         WriteSettingsValue(kSectionOthers, kNotificationKey, L"0");
     }
+}
+
+// The probe waits for dotnet to end, which the tray must not.
+DWORD WINAPI CheckWorker(void* parameter)
+{
+    const CheckOrder order = *static_cast<CheckOrder*>(parameter);
+    delete static_cast<CheckOrder*>(parameter);
+    const bool installed = IsDotNet6Installed();
+    PostMessageW(order.mainWindow, order.doneMessage, installed ? 1 : 0, 0);
+    return 0;
+}
+
+}  // namespace
+
+void CheckDotNetAtStartup(HWND mainWindow)
+{
+    if (!NoticeWanted() || IsDotNet6Installed()) {
+        return;
+    }
+    ShowNotice(mainWindow);
+}
+
+void StartDotNetCheck(HWND mainWindow, UINT doneMessage)
+{
+    if (s_checkRunning || !NoticeWanted()) {
+        return;
+    }
+    CheckOrder* order = new (std::nothrow) CheckOrder{mainWindow, doneMessage};
+    if (!order) {
+        return;
+    }
+    HANDLE thread = CreateThread(nullptr, 0, CheckWorker, order, 0, nullptr);
+    if (!thread) {
+        delete order;
+        return;
+    }
+    CloseHandle(thread);
+    s_checkRunning = true;
+}
+
+void FinishDotNetCheck(HWND mainWindow, bool installed)
+{
+    // The user may have unticked the option, or answered No, meanwhile.
+    if (!installed && NoticeWanted()) {
+        ShowNotice(mainWindow);
+    }
+    // Only now: a tick while the box is up starts no second one.
+    s_checkRunning = false;
+}
+
+void ForgetDotNetCheck()
+{
+    s_checkRunning = false;
 }

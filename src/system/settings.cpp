@@ -4,6 +4,7 @@
 #include <wchar.h>
 #include <windows.h>
 
+#include "system/dotnet_probe.h"
 #include "system/program_names.h"
 #include "system/system_state.h"
 #include "system/system_texts.h"
@@ -27,6 +28,7 @@ void ResetSystemState()
 {
     s_system = SystemState{};
     ForgetProgramPaths();
+    ForgetDotNetCheck();
 }
 
 void SetSetting(int AppSettings::*key, int value)
@@ -126,6 +128,7 @@ void ReadSettings()
     s.MULTIPLE_STARTUP = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"MULTIPLE_STARTUP", 1, file));
     s.AUTO_APPLY = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"AUTO_APPLY", 0, file));
     s.PIN_HOTKEY = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"PIN_HOTKEY", 0, file));
+    s.LIFT_HOTKEY = static_cast<int>(GetPrivateProfileIntW(kSectionOption, L"LIFT_HOTKEY", 0, file));
     s.CURRENT = static_cast<int>(GetPrivateProfileIntW(kSectionKeywordSet, L"CURRENT", 0, file));
     if (s.CURRENT < 0 || s.CURRENT > 9) {
         s.CURRENT = 0;
@@ -178,5 +181,6 @@ void SaveSettings()
     WriteIntSetting(kSectionOption, L"MULTIPLE_STARTUP", s.MULTIPLE_STARTUP, buffer);
     WriteIntSetting(kSectionOption, L"AUTO_APPLY", s.AUTO_APPLY, buffer);
     WriteIntSetting(kSectionOption, L"PIN_HOTKEY", s.PIN_HOTKEY, buffer);
+    WriteIntSetting(kSectionOption, L"LIFT_HOTKEY", s.LIFT_HOTKEY, buffer);
     WriteIntSetting(kSectionKeywordSet, L"CURRENT", s.CURRENT, buffer);
 }

@@ -15,6 +15,7 @@ struct AppSettings {
     int CURRENT;
     int AUTO_APPLY;
     int PIN_HOTKEY;
+    int LIFT_HOTKEY;
 };
 
 constexpr int kPathCapacity = 1024;

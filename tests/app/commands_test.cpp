@@ -68,7 +68,7 @@ class CommandToggles : public Commands, public testing::WithParamInterface<Named
 TEST_P(CommandToggles, ChangeTheSettingAndSaveAllKeys)
 {
     const ToggleCase& c = GetParam();
-    UseSettings(AppSettings{0, 0, 0, 0, 3, 0, 0});
+    UseSettings(AppSettings{0, 0, 0, 0, 3, 0, 0, 0});
     SetSetting(c.flag, c.before);
     DispatchCommand(main.window(), c.id);
     EXPECT_EQ(c.after, System().Settings.*c.flag);
@@ -113,7 +113,7 @@ class CommandIgnored : public Commands, public testing::WithParamInterface<unsig
 
 TEST_P(CommandIgnored, ChangesNothing)
 {
-    UseSettings(AppSettings{1, 0, 1, 0, 2, 0, 0});
+    UseSettings(AppSettings{1, 0, 1, 0, 2, 0, 0, 0});
     DispatchCommand(main.window(), GetParam());
     EXPECT_EQ(2, System().Settings.CURRENT);
     EXPECT_EQ(1, System().Settings.NO_TITLE);

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "app/commands.h"
+#include "app/lift_hotkey.h"
 #include "app/pin_hotkey.h"
 #include "app/tray_menu.h"
 #include "pinning/candidates.h"
@@ -251,9 +252,10 @@ class TraySettingsMenu : public TrayMenu, public testing::WithParamInterface<Nam
 // The settings submenu's items, in their order.
 const std::vector<UINT> kSettingsBeforeWindows10 = {kCmdToggleNoTitle,         kCmdToggleApplyAtStartup,
                                                     kCmdToggleAutoApply,       kCmdTogglePinHotkey,
-                                                    kCmdToggleMultipleStartup, kCmdToggleStartupShortcut};
+                                                    kCmdToggleLiftHotkey,      kCmdToggleMultipleStartup,
+                                                    kCmdToggleStartupShortcut};
 const std::vector<UINT> kSettingsOnWindows10 = {kCmdToggleNoTitle,         kCmdToggleApplyAtStartup, kCmdToggleAutoApply,
-                                                kCmdTogglePinHotkey,       kCmdToggleVirtualDesktop,
+                                                kCmdTogglePinHotkey,       kCmdToggleLiftHotkey,     kCmdToggleVirtualDesktop,
                                                 kCmdToggleMultipleStartup, kCmdToggleStartupShortcut};
 
 TEST_P(TraySettingsMenu, ListsTheOptionsWithTheirCheckMarks)
@@ -273,6 +275,7 @@ TEST_P(TraySettingsMenu, ListsTheOptionsWithTheirCheckMarks)
         case kCmdToggleMultipleStartup: text = L"多重起動を禁止する(&M)"; break;
         case kCmdToggleAutoApply: text = L"新しいウィンドウにもキーワードを自動適用する"; break;
         case kCmdTogglePinHotkey: text = L"Ctrl+Alt+D でマウスの下のウィンドウを固定/解除する"; break;
+        case kCmdToggleLiftHotkey: text = L"Ctrl+Alt+F でマウスの下の固定ウィンドウを前面に出す"; break;
         default: text = L"本ソフトをスタートアップに登録する(&S)"; break;
         }
         ExpectCommand(items[i], c.ids[i], text, c.checked[i]);
@@ -281,27 +284,36 @@ TEST_P(TraySettingsMenu, ListsTheOptionsWithTheirCheckMarks)
 
 const NamedCase<SettingsCase> kSettingsCases[] = {
     {"BeforeWindows10AllOff",
-     {0, {0, 0, 0, 0, 0, 0, 0}, kSettingsBeforeWindows10, {false, false, false, false, false, false}}},
-    // PIN_HOTKEY alone checks nothing: only the key actually held does.
+     {0, {0, 0, 0, 0, 0, 0, 0, 0}, kSettingsBeforeWindows10, {false, false, false, false, false, false, false}}},
+    // PIN_HOTKEY and LIFT_HOTKEY alone check nothing: only a key actually held does.
     {"BeforeWindows10AllOn",
-     {0, {1, 1, 1, 1, 0, 1, 1}, kSettingsBeforeWindows10, {true, true, true, false, true, false}}},
+     {0, {1, 1, 1, 1, 0, 1, 1, 1}, kSettingsBeforeWindows10, {true, true, true, false, false, true, false}}},
     {"Windows10AllOff",
-     {1, {0, 0, 0, 0, 0, 0, 0}, kSettingsOnWindows10, {false, false, false, false, false, false, false}}},
+     {1, {0, 0, 0, 0, 0, 0, 0, 0}, kSettingsOnWindows10, {false, false, false, false, false, false, false, false}}},
     {"Windows10AnyNonzeroIsOn",
-     {1, {-1, 2, 7, 1, 0, 3, 0}, kSettingsOnWindows10, {true, true, true, false, true, true, false}}},
+     {1, {-1, 2, 7, 1, 0, 3, 0, 5}, kSettingsOnWindows10, {true, true, true, false, false, true, true, false}}},
     {"Windows10OnlyVirtualDesktop",
-     {1, {0, 0, 1, 0, 0, 0, 0}, kSettingsOnWindows10, {false, false, false, false, true, false, false}}},
+     {1, {0, 0, 1, 0, 0, 0, 0, 0}, kSettingsOnWindows10, {false, false, false, false, false, true, false, false}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TraySettingsMenu, testing::ValuesIn(kSettingsCases), CaseName());
 
-TEST_F(TrayMenu, PinHotkeyItemIsCheckedExactlyWhileTheKeyIsHeld)
+struct HotkeyOption {
+    UINT command;
+    bool (*held)();
+    int AppSettings::*key;
+};
+
+class TrayHotkeyMenu : public TrayMenu, public testing::WithParamInterface<NamedCase<HotkeyOption>> {};
+
+TEST_P(TrayHotkeyMenu, ItemIsCheckedExactlyWhileTheKeyIsHeld)
 {
+    const HotkeyOption& c = GetParam();
     TestMainWindow main;
-    auto hotkeyChecked = [] {
+    auto hotkeyChecked = [&] {
         BuiltMenu menu;
         for (const MenuItem& item : menu.submenu(kSettingsMenu)) {
-            if (item.id == kCmdTogglePinHotkey) {
+            if (item.id == c.command) {
                 return (item.state & MFS_CHECKED) != 0;
             }
         }
@@ -309,15 +321,22 @@ TEST_F(TrayMenu, PinHotkeyItemIsCheckedExactlyWhileTheKeyIsHeld)
         return false;
     };
     EXPECT_FALSE(hotkeyChecked());
-    DispatchCommand(main.window(), kCmdTogglePinHotkey);
-    ASSERT_TRUE(PinHotkeyHeld());
-    EXPECT_EQ(1, System().Settings.PIN_HOTKEY);
+    DispatchCommand(main.window(), c.command);
+    ASSERT_TRUE(c.held());
+    EXPECT_EQ(1, System().Settings.*c.key);
     EXPECT_TRUE(hotkeyChecked());
-    DispatchCommand(main.window(), kCmdTogglePinHotkey);
-    EXPECT_FALSE(PinHotkeyHeld());
-    EXPECT_EQ(0, System().Settings.PIN_HOTKEY);
+    DispatchCommand(main.window(), c.command);
+    EXPECT_FALSE(c.held());
+    EXPECT_EQ(0, System().Settings.*c.key);
     EXPECT_FALSE(hotkeyChecked());
 }
+
+const NamedCase<HotkeyOption> kHotkeyOptions[] = {
+    {"PinHotkey", {kCmdTogglePinHotkey, PinHotkeyHeld, &AppSettings::PIN_HOTKEY}},
+    {"LiftHotkey", {kCmdToggleLiftHotkey, LiftHotkeyHeld, &AppSettings::LIFT_HOTKEY}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, TrayHotkeyMenu, testing::ValuesIn(kHotkeyOptions), CaseName());
 
 TEST_F(TrayMenu, CandidatesAreListedWithTheirLabelsInListOrder)
 {

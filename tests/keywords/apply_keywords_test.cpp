@@ -288,3 +288,26 @@ TEST_F(ApplyKeywordsTest, ANestedPassIsRefused)
     EXPECT_TRUE(IsRegistered(window));
     EXPECT_FALSE(KeywordPassRunning());
 }
+
+TEST_F(ApplyKeywordsTest, AFileHeldAtOnePassCountsAtTheNextOnceItsHolderLetsGo)
+{
+    // An editor or a virus scanner holds the file without sharing while keywords are applied.
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(L"保留中\r\n")));
+    HWND first = host.Create(L"保留中のメモ");
+    ASSERT_NE(nullptr, first);
+    HANDLE holder = CreateFileW(CurrentKeywordFilePath(KeywordKind::Plain).c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    ApplyKeywords(false);
+    EXPECT_FALSE(IsRegistered(first));
+    EXPECT_FALSE(AnyMessageBoxOfOurs());
+    ApplyKeywords(false);
+    EXPECT_FALSE(IsRegistered(first)) << "still held";
+    // Let go without a change of its own: the next pass reads it.
+    CloseHandle(holder);
+    ApplyKeywords(false);
+    EXPECT_TRUE(IsRegistered(first));
+    HWND second = host.Create(L"保留中のメモ 2");
+    ApplyKeywords(false);
+    EXPECT_TRUE(IsRegistered(second));
+}

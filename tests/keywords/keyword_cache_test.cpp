@@ -8,6 +8,7 @@
 
 #include "keyword_test_support.h"
 #include "keywords/matchers.h"
+#include "regex/regex.h"
 #include "reference_matchers.h"
 #include "system/settings.h"
 
@@ -159,8 +160,9 @@ TEST(KeywordPassBudget, AKeywordThatUsedItsShareSitsOutTheRestOfThePass)
     }
     EXPECT_EQ(1, pass.pass->regex.dropped[0]);
     EXPECT_GE(pass.pass->regex.used[0], KeywordPassRegexBudget() / 2);
-    // Its share took some hundreds of labels; the other keyword goes on.
-    EXPECT_GT(labels, 100);
+    // It sat out only once its whole share was spent, a search's budget a label; the other keyword goes on.
+    EXPECT_GE(labels, KeywordPassRegexBudget() / 2 / RegexSearchBudget());
+    EXPECT_GT(labels, 50);
     EXPECT_EQ(1, pass.Match(hostile));
     EXPECT_EQ(0, pass.Match(L"xa"));
     EXPECT_EQ(0, pass.pass->regex.dropped[1]);
@@ -295,4 +297,120 @@ TEST(KeywordCache, AFileLongUnchangedIsNotReadAgainUntilItsTimeMoves)
     EXPECT_EQ(0, pass.Match(L"old three"));
     EXPECT_EQ(1, pass.Match(L"new one"));
     EXPECT_EQ(reads + 2, KeywordFileReads(KeywordKind::Plain));
+}
+
+namespace {
+
+// Lines a user writes: no text of two characters that every match holds,
+// so each one is searched on every label.
+std::wstring OrdinaryLine(int i)
+{
+    static const wchar_t* const kWords[] = {L"Excel", L"Access", L"Outlook", L"Teams", L"Paint", L"Skype",
+                                            L"Steam", L"Slack",  L"Zoom",    L"Photos"};
+    const std::wstring a = kWords[i % 10] + std::to_wstring(i % 10);
+    const std::wstring b = kWords[(i * 7 + 3) % 10] + std::to_wstring(i % 7);
+    switch (i % 4) {
+    case 0:
+        return L"(" + a + L"|" + b + L")";
+    case 1:
+        return L"^(" + a + L"|" + b + L") - ";
+    case 2:
+        return L"\\b" + a + L"\\b|\\b" + b + L"\\b";
+    default:
+        return L"(" + a + L"|" + b + L")[0-9]{2,}$";
+    }
+}
+
+// Titles as long as an editor's often are (about 110 characters).
+std::wstring NotepadOrWordpadTitle(int i)
+{
+    const std::wstring n = std::to_wstring(i);
+    return i % 3 == 0   ? L"2024年12月 第" + n + L"回 定例会議 議事録（営業部・開発部・品質保証部 合同）次回までの宿題一覧と担当者の"
+                            L"確認事項.txt - メモ帳（Notepad）"
+           : i % 3 == 1 ? L"Quarterly planning notes for the sales and engineering teams, draft " + n +
+                              L", do not forward.rtf - Wordpad（WordPadClass）"
+                        : L"C:\\Users\\tester\\Documents\\projects\\lowpane\\notes\\README-" + n +
+                              L"-a-long-file-name.txt - Notepad++（Notepad++）";
+}
+
+// 150 empty groups in a loop before a back-reference: every search gives up.
+std::wstring CaptureHeavyLine(int)
+{
+    std::wstring groups;
+    for (int g = 0; g < 150; ++g) {
+        groups += L"()";
+    }
+    return L"(?:" + groups + L".)*[\\u0001\\u0002]\\1";
+}
+
+int PassHits(const std::vector<std::wstring>& labels)
+{
+    PassHolder pass;
+    int hits = 0;
+    for (const std::wstring& label : labels) {
+        hits += pass.Match(label) == 1;
+    }
+    return hits;
+}
+
+}  // namespace
+
+TEST(KeywordPassBudget, AnOrdinaryLastLineHitsEveryWindowWhateverTheLinesBeforeIt)
+{
+    struct Case {
+        const char* name;
+        std::wstring (*line)(int);
+    };
+    const Case cases[] = {
+        {"ordinary lines", OrdinaryLine},
+        {"lines that never match", [](int) { return std::wstring(L"[^\\s\\S]"); }},
+        {"capture-heavy lines", CaptureHeavyLine},
+    };
+    std::vector<std::wstring> titles;
+    for (int i = 0; i < 114; ++i) {
+        titles.push_back(NotepadOrWordpadTitle(i));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        UseProgramFolder(folder.path(), L"tester");
+        std::wstring file;
+        for (int i = 0; i < kKeywordEntries - 1; ++i) {
+            file += c.line(i) + L"\r\n";
+        }
+        file += L"(Notepad|Wordpad)\r\n";
+        ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(file)));
+        EXPECT_EQ(114, PassHits(titles));
+        // And again from the kept set.
+        EXPECT_EQ(114, PassHits(titles));
+    }
+}
+
+TEST(KeywordPassBudget, AFullFileOfOrdinaryLinesAnswersEveryWindowAsEachLineAloneDoes)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    std::wstring file;
+    for (int i = 0; i < kKeywordEntries; ++i) {
+        file += OrdinaryLine(i) + L"\r\n";
+    }
+    ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(file)));
+    std::vector<std::wstring> titles;
+    for (int i = 0; i < 256; ++i) {
+        const std::wstring n = std::to_wstring(i);
+        titles.push_back(i % 4 == 0   ? L"Inbox (" + n + L" unread) - tester@example.com - Outlook" +
+                                           std::to_wstring(i % 10) + L" " + n + L"（rctrl_renwnd32）"
+                         : i % 4 == 1 ? L"Teams" + std::to_wstring(i % 7) + L"42 | General channel | Planning for the " +
+                                            L"next quarter（TeamsWebView）"
+                         : i % 4 == 2 ? L"Zoom" + std::to_wstring(i % 10) + L" - Meeting " + n +
+                                            L" with the sales and engineering teams（ZPContentViewWndClass）"
+                                      : L"2024年12月 第" + n + L"回 定例会議 議事録（営業部・開発部 合同）.txt - メモ帳（Notepad）");
+    }
+    // What the reference (every line compiled and searched alone) answers.
+    int expected = 0;
+    for (const std::wstring& title : titles) {
+        expected += Chained(title);
+    }
+    EXPECT_GT(expected, 64);
+    EXPECT_EQ(expected, PassHits(titles));
 }

@@ -664,7 +664,7 @@ TEST(KeywordRegex, EveryKindOfWorkIsChargedToTheBudget)
         {L"(?:[^" + Repeat(L"[:d:]", 190) + L"]?){4950}[xy]", std::wstring(512, L'あ')},
         {L"(?:[^" + Repeat(L"[:d:]", 190) + L"]?){4950}[xy]", std::wstring(61, L'あ')},
         {L"(?:[^[:d:][:punct:]]?){4950}[xy]", std::wstring(61, L'あ')},
-        {L"(?:(?=)){4999}[xy]", a512},
+        {L"(?:(?=)){4990}a[xy]", a512},
         {L"(?:a?){4950}[xy]", a512},
         {L"^(a|a?)+\\1$", std::wstring(300, L'a') + L"b"},
         {L"(?=" + Repeat(L"(a)", 100) + L")" + Repeat(L"(?=(a))", 200) + L"\\1x", a512},
@@ -679,13 +679,17 @@ TEST(KeywordRegex, EveryKindOfWorkIsChargedToTheBudget)
         EXPECT_EQ(m.units, RegexSearchBudget());
         FreeRegex(regex);
     }
-    // With a class of one letter, a label without that letter is ruled out before any work.
-    for (const std::wstring& pattern : {std::wstring(L"(?:a?){4950}[x]"), std::wstring(L"(?:(?=)){4999}[x]")}) {
+    // A label without the letter every match holds, or without a character
+    // a match can begin with, is ruled out at the cost of reading it once.
+    for (const std::wstring& pattern : {std::wstring(L"(?:a?){4950}[x]"), std::wstring(L"(?:(?=)){4999}[x]"),
+                                        std::wstring(L"(?:(?=)){4999}[xy]"), std::wstring(L"(?:(?=)){253}[^\\s\\S]")}) {
+        SCOPED_TRACE(Utf8(pattern));
         CompiledRegex* regex = CompileRegex(pattern.data(), pattern.size());
         ASSERT_NE(nullptr, regex);
         Measured m = SearchMeasured(regex, a512);
         EXPECT_EQ(0, m.result);
-        EXPECT_EQ(0, m.units);
+        EXPECT_GT(m.units, 0);
+        EXPECT_LE(m.units, 8 + static_cast<long long>(a512.size()) / 4);
         FreeRegex(regex);
     }
     // The same expressions still answer where the answer is near.

@@ -83,6 +83,12 @@ TEST(MatchRegexKeywords, Table)
         {"lower case does not hit upper case", L"notepad", L"NOTEPAD（EDIT）", 0},
         {"class of kana", L"[ぁ-ん]+", L"メモ（ふぁいる）", 1},
         {"blank line hits nothing", L"\r\n\r\n", L"Notepad（Edit）", 0},
+        // On Windows \w counts kanji and kana as word characters: the help's examples.
+        {"no word boundary inside a run of kanji", L"\\bメモ", L"議事メモ（Edit）", 0},
+        {"a Japanese word alone", L"メモ", L"議事メモ（Edit）", 1},
+        {"no Japanese character before it", L"(^|[^ぁ-んァ-ン一-龥])メモ", L"議事メモ（Edit）", 0},
+        {"after a space", L"(^|[^ぁ-んァ-ン一-龥])メモ", L"無題 - メモ帳（Notepad）", 1},
+        {"at the start", L"(^|[^ぁ-んァ-ン一-龥])メモ", L"メモ帳（Notepad）", 1},
     };
     RunTable(KeywordKind::Regex, MatchRegexKeywords, cases, sizeof cases / sizeof cases[0]);
 }

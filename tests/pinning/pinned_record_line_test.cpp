@@ -61,7 +61,7 @@ bool SameEntry(const RegisteredWindow& a, const RegisteredWindow& b)
 {
     const WINDOWPLACEMENT& p = a.placement;
     const WINDOWPLACEMENT& q = b.placement;
-    return a.handle == b.handle && a.processId == b.processId && a.savedExStyle == b.savedExStyle &&
+    return a.handle == b.handle && a.processId == b.processId && a.place == b.place && a.savedExStyle == b.savedExStyle &&
            a.savedStyle == b.savedStyle && a.processStart == b.processStart &&
            std::wstring(a.className) == b.className && p.flags == q.flags && p.showCmd == q.showCmd &&
            p.ptMinPosition.x == q.ptMinPosition.x && p.ptMinPosition.y == q.ptMinPosition.y &&
@@ -101,7 +101,9 @@ TEST(RecordLine, AWrittenLineReadsBackAsTheSameWindowAndTitle)
     extremes.savedExStyle = -1;
     extremes.savedStyle = LONG_MIN;
     extremes.processStart = ~0ull;
-    extremes.placement.flags = 0xFFFFFFFFu;
+    // The placement's flags use the low bits only; the place is written above them.
+    extremes.placement.flags = 0xFFFFu;
+    extremes.place = PinnedPlace::Lifted;
     extremes.placement.showCmd = 0;
     extremes.placement.ptMinPosition = POINT{LONG_MIN, LONG_MAX};
     extremes.placement.ptMaxPosition = POINT{0, 0};
@@ -184,6 +186,26 @@ TEST(RecordLine, GeneratedLinesReadBackAndAreWrittenAgainTheSame)
         leadingZeros += RecordFields(line)[kLineCheck][0] == '0' ? 1 : 0;
     }
     EXPECT_GT(leadingZeros, 0) << "some checks begin with a zero";
+}
+
+TEST(RecordLine, APlaceAwayFromTheHostIsWrittenAboveThePlacementFlags)
+{
+    RegisteredWindow lifted = Notepad();
+    lifted.place = PinnedPlace::Lifted;
+    const std::string line = FormatRecordLine(lifted, kNotepadTitle);
+    EXPECT_EQ(NotepadWith(kLineFlags, "131074"), line) << "2 | 2 << 16";
+    RecordLine parsed;
+    ASSERT_TRUE(ParseRecordLine(line, &parsed));
+    EXPECT_EQ(PinnedPlace::Lifted, parsed.entry.place);
+    EXPECT_EQ(static_cast<UINT>(WPF_RESTORETOMAXIMIZED), parsed.entry.placement.flags);
+
+    // A line written before places were kept: under the host.
+    ASSERT_TRUE(ParseRecordLine(kNotepadLine, &parsed));
+    EXPECT_EQ(PinnedPlace::UnderHost, parsed.entry.place);
+    // One this version does not know is still a place away from the host.
+    ASSERT_TRUE(ParseRecordLine(NotepadWith(kLineFlags, "4294967295"), &parsed));
+    EXPECT_NE(PinnedPlace::UnderHost, parsed.entry.place);
+    EXPECT_EQ(0xFFFFu, parsed.entry.placement.flags);
 }
 
 TEST(RecordLine, ReadsTheFieldsOfTheLineAsWritten)
@@ -321,13 +343,14 @@ TEST(RecordLine, CarriesThePlaceOfTheWindowAboveThePlacementFlags)
         EXPECT_EQ(static_cast<int>(c.place), static_cast<int>(parsed.entry.place));
         EXPECT_EQ(static_cast<UINT>(WPF_RESTORETOMAXIMIZED), parsed.entry.placement.flags);
     }
-    // Written before the place was: under the host, whatever its flags.
-    for (const char* flags : {"2", "4294967295", "196610"}) {
+    // A place a later version wrote is still one away from the host; the
+    // placement keeps only its own flags.
+    for (const char* flags : {"4294967295", "196610"}) {
         SCOPED_TRACE(flags);
         RecordLine parsed;
         ASSERT_TRUE(ParseRecordLine(NotepadWith(kLineFlags, flags), &parsed));
-        EXPECT_EQ(static_cast<int>(PinnedPlace::UnderHost), static_cast<int>(parsed.entry.place));
-        EXPECT_EQ(strtoul(flags, nullptr, 10), parsed.entry.placement.flags);
+        EXPECT_NE(static_cast<int>(PinnedPlace::UnderHost), static_cast<int>(parsed.entry.place));
+        EXPECT_EQ(strtoul(flags, nullptr, 10) & 0xFFFFu, parsed.entry.placement.flags);
     }
 }
 

@@ -216,6 +216,13 @@ LRESULT CALLBACK ForeignWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         Hang(static_cast<DWORD>(wParam));
         return 0;
     }
+    // As an editor's window does: the keyboard goes on to its edit control.
+    if (message == WM_SETFOCUS) {
+        if (HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr)) {
+            SetFocus(edit);
+            return 0;
+        }
+    }
     if (becameLayered && TakeBehaviour(window, kDestroyOnLayered, &milliseconds)) {
         DestroyWindow(window);
         return 0;

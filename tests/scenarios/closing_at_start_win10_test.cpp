@@ -13,7 +13,8 @@ TEST_F(ClosingAtStart, ACloseWhileTheDotNetNoticeIsUpEndsTheProgramWithoutApplyi
 {
     HWND window = host.Create(L"起動時に固定される窓");
     ASSERT_NE(nullptr, window);
-    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\nAPPLY_AT_STARTUP=1\r\n")));
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(),
+                               std::string("[OPTION]\r\nAPPLY_AT_STARTUP=1\r\nVIRTUAL_DESKTOP=1\r\n")));
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, L"_keyword.txt"), Utf16LeBytes(L"起動時に固定される窓")));
     program.Start();
     HWND box = program.process().WaitForDialog(30000);

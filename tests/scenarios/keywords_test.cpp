@@ -7,6 +7,7 @@
 #include "app/command_ids.h"
 #include "support/processes.h"
 #include "support/scenario_test.h"
+#include "support/tray_standin.h"
 
 // Pinning by keywords: the files beside the program, in each of the three
 // kinds and in Japanese, applied by a middle click, from the menu, from the
@@ -184,3 +185,56 @@ TEST_F(Keywords, EditCommandCreatesAnEmptyUnicodeFileForTheCurrentSet)
     EXPECT_TRUE(Responds(program.main()));
     ASSERT_TRUE(program.ExitThroughMenu());
 }
+
+// What a keyword file cannot use is told after the pass that read it, in a
+// balloon of the program's icon, once for each change of the file; the
+// usable lines still pin, and nothing takes the focus.
+TEST_F(Keywords, TheLinesAFileCannotUseAreToldInABalloonOncePerChange)
+{
+    StandInTray tray;
+    ASSERT_TRUE(tray.running());
+    Open({{L"メモ42 - 下書き", true}, {L"報告 7", true}});
+    // A label on which the costly expression gives up.
+    HWND costly = host.Create(std::wstring(200, L'a') + L"b");
+    ASSERT_NE(nullptr, costly);
+    std::wstring tooMany;
+    for (int i = 1; i <= 1030; ++i) {
+        tooMany += L"never" + std::to_wstring(i) + L"*\r\n";
+    }
+    struct Case {
+        const wchar_t* kind;
+        std::wstring text;
+        std::wstring balloon;  // after the file's name
+    };
+    const Case cases[] = {
+        {kRegex, L"[unclosed\r\n^メモ\\d+ \r\n", L" の 1 行目は使用できません（正規表現の誤り）。"},
+        {kPlain, L"報告\r\n" + std::wstring(1200, L'x') + L"\r\n", L" の 2 行目は使用できません（1023 文字を超える行）。"},
+        {kWildcard, tooMany, L" の 1025 行目は使用できません（1024 行目より後の行）。ほかに 5 行あります。"},
+        {kRegex, L"^メモ\\d+ \r\n^(a|a?)+\\1$\r\n(\r\n",
+         L" の 2 行目は使用できません（処理に時間がかかりすぎる式）。ほかに 1 行あります。"},
+    };
+    ASSERT_TRUE(program.Start());
+    size_t told = tray.balloons().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.balloon));
+        const std::wstring path = program.keywordFile(0, c.kind);
+        ASSERT_TRUE(WriteFileBytes(path, Utf16LeBytes(c.text)));
+        PostTrayClick(program.main(), WM_MBUTTONUP);
+        ASSERT_TRUE(tray.WaitForBalloons(told + 1));
+        const std::vector<TrayBalloon> balloons = tray.balloons();
+        // The file's name, without its folder.
+        EXPECT_EQ(path.substr(path.rfind(L'\\') + 1) + c.balloon, balloons.back().text) << Utf8(balloons.back().text);
+        EXPECT_EQ(L"Lowpane", balloons.back().title);
+        told = balloons.size();
+        // The same file again: nothing more is told.
+        PostTrayClick(program.main(), WM_MBUTTONUP);
+        PumpMessagesFor(800);
+        EXPECT_TRUE(Responds(program.main()));
+        EXPECT_EQ(told, tray.balloons().size());
+    }
+    ExpectPinnedExactly();
+    EXPECT_FALSE(Pinned(costly));
+    EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty()) << "a balloon tells, not a box";
+    ExitAndExpectAllReleased();
+}
+

@@ -58,6 +58,7 @@ TEST_P(OptionToggles, EachChoiceFlipsTheOptionAndWritesEveryKey)
                                                               {L"OPTION", L"MULTIPLE_STARTUP"},
                                                               {L"OPTION", L"AUTO_APPLY"},
                                                               {L"OPTION", L"PIN_HOTKEY"},
+                                                              {L"OPTION", L"LIFT_HOTKEY"},
                                                               {L"KEYWORD_SET", L"CURRENT"}};
     // The keys are written one after another: wait for the last.
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"KEYWORD_SET", L"CURRENT") != -100; }, 5000));
@@ -79,6 +80,7 @@ const NamedCase<OptionCase> kOptionCases[] = {
     {"MultipleStartup", {kCmdToggleMultipleStartup, L"MULTIPLE_STARTUP", 1}},
     {"AutoApply", {kCmdToggleAutoApply, L"AUTO_APPLY", 0}},
     {"PinHotkey", {kCmdTogglePinHotkey, L"PIN_HOTKEY", 0}},
+    {"LiftHotkey", {kCmdToggleLiftHotkey, L"LIFT_HOTKEY", 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, OptionToggles, testing::ValuesIn(kOptionCases), CaseName());
@@ -88,13 +90,14 @@ class Settings : public ScenarioTest {};
 TEST_F(Settings, OptionsThroughTheRealSettingsSubmenu)
 {
     ASSERT_TRUE(program.Start());
-    // "設定(&O)": no title, apply at start-up, auto-apply, hotkey, multiple
-    // start-up, start-up shortcut here (no virtual-desktop item before Windows 10).
+    // "設定(&O)": no title, apply at start-up, auto-apply, the two hotkeys,
+    // multiple start-up, start-up shortcut here (no virtual-desktop item
+    // before Windows 10).
     ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 0)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"NO_TITLE") == 1; }, 5000));
     ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 1)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"APPLY_AT_STARTUP") == 1; }, 5000));
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 4)));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"MULTIPLE_STARTUP") == 0; }, 5000));
     EXPECT_EQ(0, program.IniInt(L"OPTION", L"VIRTUAL_DESKTOP"));
     EXPECT_EQ(0, program.IniInt(L"KEYWORD_SET", L"CURRENT"));
@@ -108,7 +111,7 @@ TEST_F(Settings, OptionsThroughTheRealSettingsSubmenu)
 
     // The next start keeps every option that was chosen.
     ASSERT_TRUE(program.Start());
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 4)));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"MULTIPLE_STARTUP") == 1; }, 5000));
     EXPECT_EQ(1, program.IniInt(L"OPTION", L"NO_TITLE"));
     EXPECT_EQ(1, program.IniInt(L"OPTION", L"APPLY_AT_STARTUP"));
@@ -228,8 +231,8 @@ TEST_F(Settings, StartupShortcutIsAddedAndRemovedThroughTheMenu)
     ShortcutRemover remover;
     DeleteFileW(StartupShortcut().c_str());
     ASSERT_TRUE(program.Start());
-    // "設定(&O)" → "本ソフトをスタートアップに登録する(&S)", the sixth item here.
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
+    // "設定(&O)" → "本ソフトをスタートアップに登録する(&S)", the seventh item here.
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 6)));
     // The file exists before the shell has written it and let it go.
     ASSERT_TRUE(WaitUntil([&] { return !ReadFileBytes(StartupShortcut()).empty(); }, 10000));
 
@@ -253,7 +256,7 @@ TEST_F(Settings, StartupShortcutIsAddedAndRemovedThroughTheMenu)
     EXPECT_EQ(0, lstrcmpiW(folder.c_str(), directory)) << Utf8(directory);
     EXPECT_FALSE(FileExists(program.settingsFile())) << "no setting records it";
 
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 6)));
     ASSERT_TRUE(WaitUntil([&] { return !FileExists(StartupShortcut()); }, 10000));
     ASSERT_TRUE(program.ExitThroughMenu());
 }

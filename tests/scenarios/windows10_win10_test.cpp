@@ -14,7 +14,9 @@ class Windows10 : public ScenarioTest {};
 
 TEST_F(Windows10, FirstStartAsksAboutDotNetAndNoSilencesItForGood)
 {
-    // The box comes while the main window is being created.
+    // With the option the notice names on, the box comes while the main
+    // window is being created.
+    ASSERT_TRUE(WriteFileBytes(program.settingsFile(), std::string("[OPTION]\r\nVIRTUAL_DESKTOP=1\r\n")));
     program.Start();
     HWND box = program.process().WaitForDialog(30000);
     ASSERT_NE(nullptr, box);
@@ -31,17 +33,17 @@ TEST_F(Windows10, FirstStartAsksAboutDotNetAndNoSilencesItForGood)
     ASSERT_TRUE(program.ExitThroughMenu());
 }
 
-TEST_F(Windows10, VirtualDesktopOptionIsTheFifthSettingsItem)
+TEST_F(Windows10, VirtualDesktopOptionIsTheSixthSettingsItem)
 {
     ASSERT_TRUE(WriteFileBytes(program.settingsFile(), Utf8(kNoticeOff)));
     ASSERT_TRUE(program.Start());
-    // "設定(&O)": no title, apply at start-up, auto-apply, hotkey, virtual
-    // desktop, multiple start-up, start-up shortcut.
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 4)));
-    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"VIRTUAL_DESKTOP") == 1; }, 5000));
+    // "設定(&O)": no title, apply at start-up, auto-apply, the two hotkeys,
+    // virtual desktop, multiple start-up, start-up shortcut.
     ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
+    ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"VIRTUAL_DESKTOP") == 1; }, 5000));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 6)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"MULTIPLE_STARTUP") == 0; }, 5000));
-    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 4)));
+    ASSERT_TRUE(program.Choose(KeysForSubmenuItem(5, 5)));
     ASSERT_TRUE(WaitUntil([&] { return program.IniInt(L"OPTION", L"VIRTUAL_DESKTOP") == 0; }, 5000));
     EXPECT_EQ(0, program.IniInt(L"OTHERS", L"DOTNET_NOTIFICATION"));
     ASSERT_TRUE(program.ExitThroughMenu());

@@ -170,6 +170,7 @@ protected:
     {
         UseProgramFolder(folder_.path());
         SetWindows10OrLater(1);
+        SetSetting(&AppSettings::VIRTUAL_DESKTOP, 1);
         owner_ = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                  nullptr);
         ASSERT_NE(nullptr, owner_);
@@ -343,6 +344,18 @@ TEST_F(DotNetNotice, SwitchOffMeansNoProbe)
     WriteFileBytes(System().SettingsFilePath, std::string("[OTHERS]\r\nDOTNET_NOTIFICATION=0\r\n"));
     const std::wstring dotnet = InstallDotNet(folder_.path(), "");
     EXPECT_EQ(0, CheckAnswering(IDCANCEL).shown);
+    EXPECT_TRUE(DotNetCalls(dotnet).empty());
+}
+
+TEST_F(DotNetNotice, WithVirtualDesktopsOffNothingIsReadProbedOrAsked)
+{
+    SetSetting(&AppSettings::VIRTUAL_DESKTOP, 0);
+    const std::wstring dotnet = InstallDotNet(folder_.path(), "");
+    ReadWatch watch;
+    ASSERT_TRUE(watch.valid());
+    UseSettingsFile(ReadWatch::kName);
+    EXPECT_EQ(0, CheckAnswering(IDCANCEL).shown);
+    EXPECT_FALSE(watch.opened());
     EXPECT_TRUE(DotNetCalls(dotnet).empty());
 }
 

@@ -1,5 +1,5 @@
-// The real program on Windows 10, where it probes for .NET at every start,
-// with a planted dotnet and a probe child that outlives the probe.
+// The real program on Windows 10, where it probes for .NET at every start
+// with virtual-desktop support on, with a planted dotnet and a probe child that outlives the probe.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,6 +14,13 @@
 namespace {
 
 const char kWithDesktop6[] = "Microsoft.WindowsDesktop.App 6.0.25 [C:\\Program Files\\dotnet\\shared]\r\n";
+
+// The option the probe is made for.
+bool WithVirtualDesktops(const ScratchFolder& folder)
+{
+    return WriteFileBytes(folder.file(CurrentUserName() + L"_lowpane.ini"),
+                          std::string("[OPTION]\r\nVIRTUAL_DESKTOP=1\r\n"));
+}
 
 class PathGuard {
 public:
@@ -31,6 +38,7 @@ TEST(ProbePlantingAtStart, DotnetBesideTheProgramNeverRuns)
     PathGuard guard;
     ScratchFolder folder;
     const std::wstring exe = InstallLowpane(folder.path());
+    ASSERT_TRUE(WithVirtualDesktops(folder));
     // The program is started from its own folder: a dotnet dropped there
     // would answer the probe if the shell looked in its current folder.
     ASSERT_TRUE(CopyFileW((BinaryFolder() + L"dotnet_standin.exe").c_str(), folder.file(L"dotnet.exe").c_str(),
@@ -55,6 +63,7 @@ TEST(ProbePlantingAtStart, AChildOfTheProbeThatLingersHoldsNeitherTheMutexNorThe
 {
     ScratchFolder folder;
     const std::wstring exe = InstallLowpane(folder.path());
+    ASSERT_TRUE(WithVirtualDesktops(folder));
     const std::wstring dotnet = InstallDotNet(folder.path(), kWithDesktop6);
     HANDLE done = ArmLingeringDotNet(dotnet);
     ASSERT_NE(nullptr, done);

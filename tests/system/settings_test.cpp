@@ -36,7 +36,7 @@ TEST(Settings, DefaultsWithoutFile)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    UseSettings(AppSettings{7, 7, 7, 7, 7, 7, 7});
+    UseSettings(AppSettings{7, 7, 7, 7, 7, 7, 7, 7});
     ReadSettings();
     EXPECT_EQ(0, System().Settings.NO_TITLE);
     EXPECT_EQ(0, System().Settings.APPLY_AT_STARTUP);
@@ -45,6 +45,7 @@ TEST(Settings, DefaultsWithoutFile)
     EXPECT_EQ(0, System().Settings.CURRENT);
     EXPECT_EQ(0, System().Settings.AUTO_APPLY);
     EXPECT_EQ(0, System().Settings.PIN_HOTKEY);
+    EXPECT_EQ(0, System().Settings.LIFT_HOTKEY);
     // Reading writes nothing.
     EXPECT_FALSE(FileExists(System().SettingsFilePath));
 }
@@ -77,13 +78,14 @@ TEST(Settings, FlagsKeepTheirValueAndAnyNonzeroIsOn)
     UseProgramFolder(folder.path());
     ASSERT_TRUE(WriteFileBytes(System().SettingsFilePath,
                                "[OPTION]\r\nNO_TITLE=5\r\nAPPLY_AT_STARTUP=-2\r\nMULTIPLE_STARTUP=0\r\n"
-                               "AUTO_APPLY=1\r\nPIN_HOTKEY=3\r\n"));
+                               "AUTO_APPLY=1\r\nPIN_HOTKEY=3\r\nLIFT_HOTKEY=4\r\n"));
     ReadSettings();
     EXPECT_EQ(5, System().Settings.NO_TITLE);
     EXPECT_EQ(-2, System().Settings.APPLY_AT_STARTUP);
     EXPECT_EQ(0, System().Settings.MULTIPLE_STARTUP);
     EXPECT_EQ(1, System().Settings.AUTO_APPLY);
     EXPECT_EQ(3, System().Settings.PIN_HOTKEY);
+    EXPECT_EQ(4, System().Settings.LIFT_HOTKEY);
 
     // Saving writes back exactly what is in memory, minus sign included.
     SetSetting(&AppSettings::NO_TITLE, 0);
@@ -92,19 +94,21 @@ TEST(Settings, FlagsKeepTheirValueAndAnyNonzeroIsOn)
     EXPECT_EQ(-2, StoredInt(L"OPTION", L"APPLY_AT_STARTUP"));
     EXPECT_EQ(1, StoredInt(L"OPTION", L"AUTO_APPLY"));
     EXPECT_EQ(3, StoredInt(L"OPTION", L"PIN_HOTKEY"));
+    EXPECT_EQ(4, StoredInt(L"OPTION", L"LIFT_HOTKEY"));
 }
 
 TEST(Settings, NewFileHoldsTheKeysInOrder)
 {
     ScratchFolder folder;
     UseProgramFolder(folder.path());
-    UseSettings(AppSettings{1, 0, 1, 1, 3, 1, 0});
+    UseSettings(AppSettings{1, 0, 1, 1, 3, 1, 0, 1});
     SaveSettings();
     const std::string text = SettingsFileText();
     size_t positions[] = {text.find("[OPTION]"),         text.find("NO_TITLE=1"),
                           text.find("APPLY_AT_STARTUP=0"), text.find("VIRTUAL_DESKTOP=1"),
                           text.find("MULTIPLE_STARTUP=1"), text.find("AUTO_APPLY=1"),
-                          text.find("PIN_HOTKEY=0"),       text.find("[KEYWORD_SET]"),
+                          text.find("PIN_HOTKEY=0"),       text.find("LIFT_HOTKEY=1"),
+                          text.find("[KEYWORD_SET]"),
                           text.find("CURRENT=3")};
     for (size_t i = 0; i < sizeof positions / sizeof positions[0]; ++i) {
         ASSERT_NE(std::string::npos, positions[i]) << text;
@@ -137,7 +141,7 @@ TEST(Settings, UnwritableFileShowsOneBoxPerSaveWithThePath)
     // A folder where the file should be: the write fails for real, even as root.
     ASSERT_TRUE(CreateDirectoryW(System().SettingsFilePath, nullptr));
 
-    UseSettings(AppSettings{1, 1, 0, 1, 4, 0, 0});
+    UseSettings(AppSettings{1, 1, 0, 1, 4, 0, 0, 0});
     DialogWatcher watcher(IDOK);
     SaveSettings();
     SaveSettings();
