@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Lowpane for 64-bit and 32-bit Windows, packs both release archives,
 # runs every test of both builds under Wine and the headless demo of
-# scripts/run.sh. ctest runs the test cases in lanes, each with its own Xvfb
+# scripts/run.sh, then the benchmarks under Wine and the screenshots. ctest runs the test cases in lanes, each with its own Xvfb
 # display and Wine prefix; the demo has a lane of its own.
 #   LOWPANE_TEST_LANES  lanes per build (default: from the number of cores)
 set -euo pipefail
@@ -141,6 +141,29 @@ if [ "$demo_status" != 0 ]; then
     status=1
 fi
 
+# The README's other commands that need Wine, so none breaks unseen: each
+# benchmark under Wine (its figures in build/bench-<name>.log), then the
+# screenshots. After the suites, so that neither slows the other.
+extras_result=ok
+for bench in build/x64/bin/*_bench.exe; do
+    name="$(basename "$bench" .exe)"
+    if ! build/x64/wine-run.sh "$bench" </dev/null >"build/bench-$name.log" 2>&1; then
+        echo "test: the benchmark $name failed (build/bench-$name.log):"
+        tail -n 20 "build/bench-$name.log"
+        extras_result=FAILED
+    fi
+done
+echo "test: benchmarks under Wine done after $SECONDS s"
+if ! tools/screenshots.sh build/x64 </dev/null >build/screenshots.log 2>&1; then
+    echo "test: the screenshots failed (build/screenshots.log):"
+    tail -n 20 build/screenshots.log
+    extras_result=FAILED
+fi
+echo "test: screenshots done after $SECONDS s"
+if [ "$extras_result" != ok ]; then
+    status=1
+fi
+
 # One closing line for both suites, as ctest gives for one.
 passed=0
 failed=0
@@ -158,5 +181,5 @@ for label in x64 x86; do
 done
 demo_result=ok
 if [ "$demo_status" != 0 ]; then demo_result=FAILED; fi
-echo "tests: $passed passed, $failed failed; demo: $demo_result"
+echo "tests: $passed passed, $failed failed; demo: $demo_result; benchmarks and screenshots: $extras_result"
 exit "$status"

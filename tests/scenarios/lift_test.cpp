@@ -120,7 +120,8 @@ protected:
     }
 
     bool IsLifted(HWND window) const { return IsTopLevel(window) && !Layered(window); }
-    bool IsSunk(HWND window) const { return Pinned(window) && Layered(window); }
+    // Visible too: Wine's SetParent hides the window between its steps.
+    bool IsSunk(HWND window) const { return Pinned(window) && Layered(window) && IsWindowVisible(window); }
 
     bool WaitLifted(HWND window) { return WaitUntil([&] { return IsLifted(window) && GetForegroundWindow() == window; }); }
     bool WaitSunk(HWND window) { return WaitUntil([&] { return IsSunk(window); }); }
@@ -241,7 +242,9 @@ TEST_F(Lift, KeyAgainSinksItAndOverAnotherPinnedWindowLiftsThatOneInstead)
         ASSERT_TRUE(WaitSunk(first)) << cycle;
     }
     EXPECT_TRUE(SameRect(firstRect, ScreenRectOf(first)));
-    EXPECT_TRUE(firstPinned == StylesOf(first))
+    // The last sink may still be between its steps (Wine's SetParent hides
+    // the window and shows it again): its end is waited for.
+    EXPECT_TRUE(WaitUntil([&] { return firstPinned == StylesOf(first); }))
         << std::hex << firstPinned.style << " " << firstPinned.exStyle << " now " << StylesOf(first).style << " "
         << StylesOf(first).exStyle;
     EXPECT_TRUE(WaitUntil([&] { return WindowLines() == record; }));
