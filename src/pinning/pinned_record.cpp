@@ -299,7 +299,9 @@ RecordedTraces TracesOf(const RegisteredWindow& entry)
         if (hostProcess == entry.processId) {
             return RecordedTraces::None;
         }
-        if (layered == LayeredTrace::Pinned) {
+        // Its program may have made it translucent itself while it was
+        // pinned: left alone, it would stay under the desktop for good.
+        if (layered == LayeredTrace::Pinned || layered == LayeredTrace::Other) {
             return RecordedTraces::Pinned;
         }
         return cutShort ? RecordedTraces::CutShort : RecordedTraces::None;

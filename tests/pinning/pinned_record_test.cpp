@@ -216,7 +216,7 @@ void Arrange(HWND window, HWND parent, Layering layering)
 }  // namespace
 
 // A line is only text: the window it names must carry what Lowpane leaves
-// on a window it pins (under the host, layered with its attributes), on one
+// on a window it pins (under the host, layered), on one
 // whose attach was cut short (layered with no attributes), or on one whose
 // give-back was (top-level, still with its attributes).
 TEST_F(TakingBack, ALineTakesOnlyAWindowThatCarriesLowpanesTraces)
@@ -230,7 +230,8 @@ TEST_F(TakingBack, ALineTakesOnlyAWindowThatCarriesLowpanesTraces)
     const Case cases[] = {
         {"under the host with Lowpane's attributes", true, Layering::Lowpanes, Outcome::TakenAsPinned},
         {"under the host, not layered", true, Layering::None, Outcome::LeftAlone},
-        {"under the host, half transparent", true, Layering::HalfTransparent, Outcome::LeftAlone},
+        // Made translucent by its own program while pinned: still Lowpane's to give back.
+        {"under the host, half transparent", true, Layering::HalfTransparent, Outcome::TakenAsPinned},
         {"under the host, layered with no attributes", true, Layering::NoAttributes, Outcome::GivenBack},
         {"top-level, layered with no attributes", false, Layering::NoAttributes, Outcome::GivenBack},
         {"top-level, not layered", false, Layering::None, Outcome::LeftAlone},
