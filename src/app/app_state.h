@@ -15,6 +15,13 @@
 
 #include "system/system_state.h"
 
+// A key an option holds for the whole system (app/hotkey_option.h): whether
+// it is held now, and for which window it was registered.
+struct HeldHotkey {
+    bool held;
+    HWND window;
+};
+
 
 struct TrayClickState {
     HWND mainWindow;
@@ -59,10 +66,8 @@ struct AppState {
     bool Destroying;  // the main window is on its way out
     DWORD ExitBeganAt;  // GetTickCount() of the exit's close or destroy; 0 before
 
-    bool PinHotkeyHeld;
-    HWND PinHotkeyWindow;  // the window the key was registered for
-    bool LiftHotkeyHeld;
-    HWND LiftHotkeyWindow;
+    HeldHotkey PinHotkey;   // Ctrl+Alt+D
+    HeldHotkey LiftHotkey;  // Ctrl+Alt+F
 
     // The menu whose item is being carried out, and that item.
     const TrayMenuWindows* MenuChoiceShown;

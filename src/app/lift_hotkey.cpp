@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/app_texts.h"
+#include "app/hotkey_option.h"
 #include "app/main_window_ids.h"
 #include "keywords/auto_apply.h"
 #include "pinning/lift.h"
@@ -10,38 +11,10 @@
 
 namespace {
 
-bool TakeKey(HWND mainWindow)
+HotkeyOption LiftHotkey()
 {
-    // No repeat: holding the keys down must not lift and sink by turns.
-    g_app.LiftHotkeyWindow = mainWindow;
-    g_app.LiftHotkeyHeld =
-        RegisterHotKey(mainWindow, kLiftHotkeyId, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, 'F') != FALSE;
-    return g_app.LiftHotkeyHeld;
-}
-
-void GiveKeyBack()
-{
-    if (g_app.LiftHotkeyHeld) {
-        UnregisterHotKey(g_app.LiftHotkeyWindow, kLiftHotkeyId);
-    }
-    g_app.LiftHotkeyHeld = false;
-}
-
-// The pinned window that holds the point: a pinned window is a child of the
-// desktop host, so it is looked for among the ancestors of what is there.
-HWND PinnedWindowAtCursor()
-{
-    POINT cursor = {};
-    if (!GetCursorPos(&cursor)) {
-        return nullptr;
-    }
-    const HWND desktop = GetDesktopWindow();
-    for (HWND window = WindowFromPoint(cursor); window && window != desktop; window = GetAncestor(window, GA_PARENT)) {
-        if (IsRegisteredWindow(window)) {
-            return window;
-        }
-    }
-    return nullptr;
+    return HotkeyOption{kLiftHotkeyId, 'F', &AppSettings::LIFT_HOTKEY, LOWPANE_TEXT_LIFT_HOTKEY_TAKEN,
+                        &g_app.LiftHotkey};
 }
 
 }  // namespace
@@ -49,42 +22,31 @@ HWND PinnedWindowAtCursor()
 void StartLiftHotkey(HWND mainWindow)
 {
     WatchLiftFrom(mainWindow, kLiftCheckMessage);
-    if (System().Settings.LIFT_HOTKEY != 0) {
-        TakeKey(mainWindow);
-    }
+    StartHotkeyOption(LiftHotkey(), mainWindow);
 }
 
 void StopLiftHotkey()
 {
-    GiveKeyBack();
+    StopHotkeyOption(LiftHotkey());
     StopLift();
 }
 
 void ToggleLiftHotkey(HWND mainWindow)
 {
-    if (g_app.LiftHotkeyHeld) {
-        GiveKeyBack();
-        ChangeSetting(&AppSettings::LIFT_HOTKEY, 0);
-        return;
-    }
-    if (!TakeKey(mainWindow)) {
-        MessageBoxW(mainWindow, LOWPANE_TEXT_LIFT_HOTKEY_TAKEN, LOWPANE_TEXT_CAPTION, MB_ICONERROR);
-        return;
-    }
-    ChangeSetting(&AppSettings::LIFT_HOTKEY, 1);
+    ToggleHotkeyOption(LiftHotkey(), mainWindow);
 }
 
 bool LiftHotkeyHeld()
 {
-    return g_app.LiftHotkeyHeld;
+    return g_app.LiftHotkey.held;
 }
 
 void OnLiftHotkey()
 {
-    if (!g_app.LiftHotkeyHeld) {
+    if (!g_app.LiftHotkey.held) {
         return;
     }
-    HWND under = PinnedWindowAtCursor();
+    HWND under = PinnedWindowUnderCursor();
     HWND lifted = LiftedWindow();
     // Pressed again anywhere, the lifted window sinks; over another pinned
     // window, that one comes up in its place.

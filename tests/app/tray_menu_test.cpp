@@ -298,17 +298,17 @@ const NamedCase<SettingsCase> kSettingsCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TraySettingsMenu, testing::ValuesIn(kSettingsCases), CaseName());
 
-struct HotkeyOption {
+struct HotkeyMenuCase {
     UINT command;
     bool (*held)();
     int AppSettings::*key;
 };
 
-class TrayHotkeyMenu : public TrayMenu, public testing::WithParamInterface<NamedCase<HotkeyOption>> {};
+class TrayHotkeyMenu : public TrayMenu, public testing::WithParamInterface<NamedCase<HotkeyMenuCase>> {};
 
 TEST_P(TrayHotkeyMenu, ItemIsCheckedExactlyWhileTheKeyIsHeld)
 {
-    const HotkeyOption& c = GetParam();
+    const HotkeyMenuCase& c = GetParam();
     TestMainWindow main;
     auto hotkeyChecked = [&] {
         BuiltMenu menu;
@@ -331,7 +331,7 @@ TEST_P(TrayHotkeyMenu, ItemIsCheckedExactlyWhileTheKeyIsHeld)
     EXPECT_FALSE(hotkeyChecked());
 }
 
-const NamedCase<HotkeyOption> kHotkeyOptions[] = {
+const NamedCase<HotkeyMenuCase> kHotkeyOptions[] = {
     {"PinHotkey", {kCmdTogglePinHotkey, PinHotkeyHeld, &AppSettings::PIN_HOTKEY}},
     {"LiftHotkey", {kCmdToggleLiftHotkey, LiftHotkeyHeld, &AppSettings::LIFT_HOTKEY}},
 };
