@@ -165,4 +165,30 @@ inline void BecomeTheShell(HWND host)
         SetShellWindow(host);
     }
 }
+
+// A plain window class: the stand-in desktop's and the pinned windows'.
+inline void RegisterBenchClass(const wchar_t* name)
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = name;
+    RegisterClassW(&windowClass);
+}
+
+// The stand-in for the shell's desktop host, a WorkerW holding the desktop
+// view, made the session's shell window. Registers LowpaneBenchWindow too,
+// the class of the windows the benchmarks pin under it.
+inline HWND MakeBenchDesktopHost(int width, int height)
+{
+    RegisterBenchClass(L"WorkerW");
+    RegisterBenchClass(L"SHELLDLL_DefView");
+    RegisterBenchClass(L"LowpaneBenchWindow");
+    HWND host = CreateWindowExW(0, L"WorkerW", L"", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height, host, nullptr,
+                    GetModuleHandleW(nullptr), nullptr);
+    BecomeTheShell(host);
+    return host;
+}
 #endif

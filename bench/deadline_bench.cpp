@@ -28,11 +28,6 @@ namespace {
 constexpr int kWindows = 100;
 constexpr int kRounds = 3;
 
-LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 HWND g_windows[kWindows];
 HANDLE g_made;
 
@@ -230,20 +225,7 @@ HungFigures RunHungCase(int windows, bool threadEach)
 int wmain()
 {
     ResetAppState();
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = PlainWindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"LowpaneBenchWindow";
-    RegisterClassW(&windowClass);
-    windowClass.lpszClassName = L"WorkerW";
-    RegisterClassW(&windowClass);
-    windowClass.lpszClassName = L"SHELLDLL_DefView";
-    RegisterClassW(&windowClass);
-    HWND host = CreateWindowExW(0, L"WorkerW", L"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-    CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 800, 600, host, nullptr,
-                    GetModuleHandleW(nullptr), nullptr);
-    BecomeTheShell(host);
+    MakeBenchDesktopHost(800, 600);
 
     g_made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE owner = CreateThread(nullptr, 0, OwnWindows, nullptr, 0, nullptr);
@@ -264,7 +246,9 @@ int wmain()
     PostThreadMessageW(GetThreadId(owner), WM_QUIT, 0, 0);
     WaitForSingleObject(owner, 5000);
 
+    WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = HangingWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"LowpaneBenchHanging";
     RegisterClassW(&windowClass);
     g_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -25,11 +25,6 @@ constexpr double kSinkTarget = 300.0;
 // How long one step may take before the bench counts it as failed.
 constexpr double kStepGiveUp = 5000.0;
 
-LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 HWND g_window;
 HANDLE g_made;
 
@@ -107,20 +102,7 @@ void Report(const char* what, std::vector<double> times, double target)
 int wmain()
 {
     ResetAppState();
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = PlainWindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"LowpaneBenchWindow";
-    RegisterClassW(&windowClass);
-    windowClass.lpszClassName = L"WorkerW";
-    RegisterClassW(&windowClass);
-    windowClass.lpszClassName = L"SHELLDLL_DefView";
-    RegisterClassW(&windowClass);
-    HWND host = CreateWindowExW(0, L"WorkerW", L"", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 1024, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-    CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 1280, 1024, host, nullptr,
-                    GetModuleHandleW(nullptr), nullptr);
-    BecomeTheShell(host);
+    MakeBenchDesktopHost(1280, 1024);
 
     g_made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     CreateThread(nullptr, 0, OwnWindow, nullptr, 0, nullptr);

@@ -22,15 +22,6 @@
 
 namespace {
 
-void RegisterPlainClass(const wchar_t* name)
-{
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = name;
-    RegisterClassW(&windowClass);
-}
-
 void Report(const char* what, int size, int operations, double totalMilliseconds)
 {
     printf("%-36s %4d windows %5d ops  total %9.2f ms  per op %8.3f ms\n", what, size, operations,
@@ -68,13 +59,7 @@ int wmain()
     FindPinnedRecordPath();
     // The shell's desktop host first: without one, the take-back waits for
     // it and no rewrite is made, so there would be nothing to measure.
-    RegisterPlainClass(L"WorkerW");
-    RegisterPlainClass(L"SHELLDLL_DefView");
-    RegisterPlainClass(L"LowpaneBenchWindow");
-    HWND host = CreateWindowExW(0, L"WorkerW", L"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
-                                nullptr, nullptr);
-    CreateWindowExW(0, L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, host, nullptr, nullptr, nullptr);
-    BecomeTheShell(host);
+    HWND host = MakeBenchDesktopHost(800, 600);
 
     for (int size : {1, 10, 100, 600}) {
         FillTable(size);

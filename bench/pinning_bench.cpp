@@ -26,20 +26,6 @@ constexpr int kCandidateWindows = 300;
 constexpr int kCollections = 20;
 
 
-LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-void RegisterPlainClass(const wchar_t* name)
-{
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = PlainWindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = name;
-    RegisterClassW(&windowClass);
-}
-
 HWND CreatePlainWindow(const wchar_t* className, const wchar_t* title, DWORD style, HWND parent = nullptr)
 {
     return CreateWindowExW(0, className, title, style, 10, 10, 200, 150, parent, nullptr, GetModuleHandleW(nullptr),
@@ -64,12 +50,7 @@ int wmain()
 {
     // Each room reaches its part of the record through what this hands over.
     ResetAppState();
-    RegisterPlainClass(L"WorkerW");
-    RegisterPlainClass(L"SHELLDLL_DefView");
-    RegisterPlainClass(L"LowpaneBenchWindow");
-    HWND host = CreatePlainWindow(L"WorkerW", L"", WS_POPUP | WS_VISIBLE);
-    CreatePlainWindow(L"SHELLDLL_DefView", L"", WS_CHILD | WS_VISIBLE, host);
-    BecomeTheShell(host);
+    HWND host = MakeBenchDesktopHost(800, 600);
 
     static HWND pinned[kPinnedWindows];
     for (int i = 0; i < kPinnedWindows; ++i) {

@@ -17,16 +17,6 @@
 // tray icon; each change tries again; the last good record stays.
 namespace {
 
-std::vector<std::wstring> g_balloons;
-
-BOOL WINAPI RecordBalloon(DWORD message, PNOTIFYICONDATAW data)
-{
-    if (message == NIM_MODIFY && (data->uFlags & NIF_INFO) != 0) {
-        g_balloons.push_back(data->szInfo);
-    }
-    return TRUE;
-}
-
 const std::wstring kExpectedHead = L"固定したウィンドウの記録を書き込めません（";
 const std::wstring kExpectedTail = L"）。Lowpane が異常終了すると、固定中のウィンドウを元に戻せません。";
 
@@ -39,8 +29,7 @@ class RecordTrouble : public testing::Test {
 protected:
     void SetUp() override
     {
-        g_balloons.clear();
-        g_notifyIcon = RecordBalloon;
+        StartRecordingBalloons();
         UseProgramFolder(folder_.path());
         FindPinnedRecordPath();
         TakePinningNotices(nullptr);
@@ -49,7 +38,7 @@ protected:
             ASSERT_NE(nullptr, window);
         }
     }
-    void TearDown() override { g_notifyIcon = Shell_NotifyIconW; }
+    void TearDown() override { StopRecordingBalloons(); }
 
     // Into the table and the record, as a pin does before it changes the window.
     void Record(HWND window)
@@ -85,16 +74,16 @@ bool Names(const std::string& record, HWND window)
 TEST_F(RecordTrouble, AFileHeldWithoutSharingIsToldOnceWithItsPathAndTheLastGoodRecordStays)
 {
     ASSERT_NO_FATAL_FAILURE(Record(windows_[0]));
-    ASSERT_TRUE(g_balloons.empty());
+    ASSERT_TRUE(g_balloonTexts.empty());
     HeldFile held(path());
     ASSERT_TRUE(held.held());
 
     ASSERT_NO_FATAL_FAILURE(Record(windows_[1]));
-    ASSERT_EQ(1u, g_balloons.size());
-    EXPECT_EQ(kExpectedHead + path() + kExpectedTail, g_balloons[0]);
+    ASSERT_EQ(1u, g_balloonTexts.size());
+    EXPECT_EQ(kExpectedHead + path() + kExpectedTail, g_balloonTexts[0]);
     EXPECT_EQ(1, PinnedRecordUnwritable());
     ASSERT_NO_FATAL_FAILURE(Record(windows_[2]));
-    EXPECT_EQ(1u, g_balloons.size()) << "once per run";
+    EXPECT_EQ(1u, g_balloonTexts.size()) << "once per run";
 
     held.Release();
     const std::string kept = Text(ReadFileBytes(path()));
@@ -110,7 +99,7 @@ TEST_F(RecordTrouble, AFileHeldWithoutSharingIsToldOnceWithItsPathAndTheLastGood
     EXPECT_TRUE(Names(now, windows_[0]));
     EXPECT_TRUE(Names(now, windows_[1]));
     EXPECT_FALSE(Names(now, windows_[2]));
-    EXPECT_EQ(1u, g_balloons.size());
+    EXPECT_EQ(1u, g_balloonTexts.size());
 }
 
 // A scanner's look at the file just written lasts milliseconds: it is
@@ -146,7 +135,7 @@ TEST_F(RecordTrouble, AReaderThatLetsGoWithinMillisecondsIsWaitedOutAndNotTold)
     CloseHandle(reader);
     CloseHandle(look.opened);
     ASSERT_EQ(1u, opened) << "the look held the file";
-    EXPECT_TRUE(g_balloons.empty());
+    EXPECT_TRUE(g_balloonTexts.empty());
     EXPECT_EQ(0, PinnedRecordUnwritable());
     const std::string now = Text(ReadFileBytes(path()));
     EXPECT_TRUE(Names(now, windows_[0]));
@@ -159,8 +148,8 @@ TEST_F(RecordTrouble, AFolderWhereTheNewRecordGoesIsToldAndTheOldRecordIsNotRemo
     ASSERT_TRUE(CreateDirectoryW((path() + L".new").c_str(), nullptr));
 
     ASSERT_NO_FATAL_FAILURE(Record(windows_[1]));
-    ASSERT_EQ(1u, g_balloons.size());
-    EXPECT_NE(std::wstring::npos, g_balloons[0].find(path()));
+    ASSERT_EQ(1u, g_balloonTexts.size());
+    EXPECT_NE(std::wstring::npos, g_balloonTexts[0].find(path()));
     EXPECT_TRUE(Names(Text(ReadFileBytes(path())), windows_[0]));
     RemoveDirectoryW((path() + L".new").c_str());
 }
@@ -173,7 +162,7 @@ TEST_F(RecordTrouble, ARecordThatCannotBeRemovedWhenNothingIsPinnedIsTold)
     UnregisterAll();
     ASSERT_TRUE(WaitForPinnedRecordWriter(5000));
     ShowPinningNotices(nullptr);
-    EXPECT_EQ(1u, g_balloons.size());
+    EXPECT_EQ(1u, g_balloonTexts.size());
     held.Release();
     EXPECT_TRUE(FileExists(path()));
 }

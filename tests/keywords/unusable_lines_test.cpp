@@ -15,18 +15,6 @@
 // a balloon, once for each change of the file.
 namespace {
 
-std::vector<std::wstring> g_balloons;
-std::vector<std::wstring> g_balloonTitles;
-
-BOOL WINAPI RecordBalloon(DWORD message, PNOTIFYICONDATAW data)
-{
-    if (message == NIM_MODIFY && (data->uFlags & NIF_INFO) != 0) {
-        g_balloons.push_back(data->szInfo);
-        g_balloonTitles.push_back(data->szInfoTitle);
-    }
-    return TRUE;
-}
-
 std::wstring Lines(const std::wstring& format, int from, int count)
 {
     std::wstring text;
@@ -43,9 +31,7 @@ class UnusableKeywordLines : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_balloons.clear();
-        g_balloonTitles.clear();
-        g_notifyIcon = RecordBalloon;
+        StartRecordingBalloons();
         UseProgramFolder(folder.path(), L"tester");
         TakePinningNotices(nullptr);
         ASSERT_TRUE(host.running());
@@ -53,15 +39,15 @@ protected:
     void TearDown() override
     {
         UnregisterAll();
-        g_notifyIcon = Shell_NotifyIconW;
+        StopRecordingBalloons();
     }
     // A pass as the menu command makes it, then the notices it left.
     std::vector<std::wstring> Apply()
     {
-        g_balloons.clear();
+        g_balloonTexts.clear();
         ApplyKeywords(false);
         ShowPinningNotices(nullptr);
-        return g_balloons;
+        return g_balloonTexts;
     }
 
     ScratchFolder folder;

@@ -21,35 +21,11 @@
 // notification area.
 namespace {
 
-std::vector<std::wstring> g_balloonTexts;
-std::vector<std::wstring> g_balloonTitles;
-
-BOOL WINAPI RecordBalloon(DWORD message, PNOTIFYICONDATAW data)
-{
-    if (message == NIM_MODIFY && (data->uFlags & NIF_INFO) != 0) {
-        g_balloonTexts.push_back(data->szInfo);
-        g_balloonTitles.push_back(data->szInfoTitle);
-    }
-    return TRUE;
-}
-
-HWND CreateInProcessMainWindow()
-{
-    WNDCLASSW existing;
-    if (!GetClassInfoW(GetModuleHandleW(nullptr), L"LOWPANE_MAIN", &existing) &&
-        !RegisterMainWindowClass(GetModuleHandleW(nullptr))) {
-        return nullptr;
-    }
-    return CreateMainWindow(GetModuleHandleW(nullptr));
-}
-
 class ShellCrashLoop : public testing::Test {
 protected:
     void SetUp() override
     {
-        g_balloonTexts.clear();
-        g_balloonTitles.clear();
-        g_notifyIcon = RecordBalloon;
+        StartRecordingBalloons();
         UseProgramFolder(folder_.path());
         FindPinnedRecordPath();
     }
@@ -60,7 +36,7 @@ protected:
             MSG quit;
             PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         }
-        g_notifyIcon = Shell_NotifyIconW;
+        StopRecordingBalloons();
     }
 
     // A shell of a new process; the old one must be gone.

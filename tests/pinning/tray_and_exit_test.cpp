@@ -20,16 +20,6 @@ struct SavedWindow {
     LONG style;
 };
 
-HWND CreateInProcessMainWindow()
-{
-    WNDCLASSW existing;
-    if (!GetClassInfoW(GetModuleHandleW(nullptr), L"LOWPANE_MAIN", &existing) &&
-        !RegisterMainWindowClass(GetModuleHandleW(nullptr))) {
-        return nullptr;
-    }
-    return CreateMainWindow(GetModuleHandleW(nullptr));
-}
-
 void PostTrayClick(HWND mainWindow, UINT mouseMessage)
 {
     PostMessageW(mainWindow, WM_APP, kTrayIconId, mouseMessage);

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "pinning/foreign_calls.h"
 #include "pinning/registered_windows.h"
 #include "support/foreign_windows.h"
+#include "support/processes.h"
 #include "support/scenario_support.h"
 #include "support/test_support.h"
 
@@ -22,22 +21,6 @@
 namespace {
 
 constexpr int kWorkersAtMost = 16;
-
-int ThreadsOfThisProcess()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return -1;
-    }
-    int count = 0;
-    THREADENTRY32 thread = {};
-    thread.dwSize = sizeof thread;
-    for (BOOL more = Thread32First(snapshot, &thread); more; more = Thread32Next(snapshot, &thread)) {
-        count += thread.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
-    }
-    CloseHandle(snapshot);
-    return count;
-}
 
 struct BoundCase {
     const char* name;
@@ -110,10 +93,10 @@ TEST_P(WorkerBounds, HungWindowsHoldABoundedNumberOfThreadsAndAreAllPinnedOnceTh
                                       200, 100));
         ASSERT_NE(nullptr, windows.back());
     }
-    const int threadsBefore = ThreadsOfThisProcess();
+    const int threadsBefore = ThreadsOf(GetCurrentProcessId());
 
     EXPECT_EQ(c.windows, RegisterWindows(windows.data(), static_cast<int>(windows.size())));
-    int most = ThreadsOfThisProcess() - threadsBefore;
+    int most = ThreadsOf(GetCurrentProcessId()) - threadsBefore;
     EXPECT_LE(most, c.workersAtMost);
     for (HWND window : windows) {
         EXPECT_TRUE(IsWindowBusy(window));
@@ -123,7 +106,7 @@ TEST_P(WorkerBounds, HungWindowsHoldABoundedNumberOfThreadsAndAreAllPinnedOnceTh
         [&] {
             // Each waiting attach meets its own stop once it runs: woken again.
             apps.Wake();
-            const int now = ThreadsOfThisProcess() - threadsBefore;
+            const int now = ThreadsOf(GetCurrentProcessId()) - threadsBefore;
             most = now > most ? now : most;
             for (HWND window : windows) {
                 if (IsWindowBusy(window) || !IsPinnedTo(window, shell.window())) {

@@ -293,12 +293,7 @@ TEST_P(LiftedWindowGivenBack, ItIsAsItWasBeforeItWasPinned)
         PumpMessagesFor(500);
         break;
     case GiveBackWay::Crash: {
-        // A thread that starts at an address holding no code.
-        HANDLE thread = CreateRemoteThread(program.process().handle(), nullptr, 0,
-                                           reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)),
-                                           nullptr, 0, nullptr);
-        ASSERT_NE(nullptr, thread);
-        CloseHandle(thread);
+        ASSERT_TRUE(program.Crash());
         EXPECT_EQ(static_cast<int>(EXCEPTION_ACCESS_VIOLATION), program.WaitForEnd(20000));
         break;
     }

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <string>
 #include <vector>
 
@@ -25,24 +23,6 @@ constexpr DWORD kQueryAnsweredWithin = 2000;
 constexpr int kWorkersAtMost = 16;
 constexpr int kThreadsOfItsOwnAtMost = 8;
 constexpr DWORD kGivenBackWithin = 20000;
-
-int ThreadsOf(DWORD processId)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return -1;
-    }
-    int count = 0;
-    THREADENTRY32 thread = {};
-    thread.dwSize = sizeof thread;
-    for (BOOL more = Thread32First(snapshot, &thread); more; more = Thread32Next(snapshot, &thread)) {
-        if (thread.th32OwnerProcessID == processId) {
-            ++count;
-        }
-    }
-    CloseHandle(snapshot);
-    return count;
-}
 
 bool IsLayered(HWND window)
 {
@@ -262,12 +242,7 @@ TEST_F(ManyHungWindows, AfterACrashTheFinisherGivesBackWhatTheCrashCouldNotAndAS
     ASSERT_TRUE(WaitUntil([&] { return RecordNames(program, hung); }, 5000));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
 
-    // A thread that starts at an address holding no code.
-    HANDLE thread = CreateRemoteThread(program.process().handle(), nullptr, 0,
-                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr,
-                                       0, nullptr);
-    ASSERT_NE(nullptr, thread);
-    CloseHandle(thread);
+    ASSERT_TRUE(program.Crash());
     EXPECT_EQ(static_cast<int>(EXCEPTION_ACCESS_VIOLATION), program.WaitForEnd(20000));
 
     ASSERT_TRUE(program.Start()) << "a start while the finisher runs";

@@ -213,13 +213,8 @@ TEST_F(NeverHeldUp, ACrashWhileAWindowHangsAsItIsGivenBackEndsTheProcessAtOnce)
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
     host.Behave(hanging, "hang-on-unlayered", 60000);
 
-    // A thread that starts at an address holding no code.
     const DWORD start = GetTickCount();
-    HANDLE thread = CreateRemoteThread(program.process().handle(), nullptr, 0,
-                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr,
-                                       0, nullptr);
-    ASSERT_NE(nullptr, thread);
-    CloseHandle(thread);
+    ASSERT_TRUE(program.Crash());
     EXPECT_EQ(static_cast<int>(EXCEPTION_ACCESS_VIOLATION), program.WaitForEnd(20000));
     // The give-back has 0.9 s; the rest is Wine starting the thread and
     // handing the exception over.

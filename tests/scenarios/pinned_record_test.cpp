@@ -171,13 +171,7 @@ TEST_F(PinnedRecord, AnUnhandledExceptionInLowpaneGivesBackTheWindowsThatAnswer)
     ASSERT_NO_FATAL_FAILURE(StartAndPin({window}));
     ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
 
-    // A thread of its own that starts at an address holding no code: an
-    // access violation that nothing in Lowpane handles.
-    HANDLE thread = CreateRemoteThread(program.process().handle(), nullptr, 0,
-                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr,
-                                       0, nullptr);
-    ASSERT_NE(nullptr, thread);
-    CloseHandle(thread);
+    ASSERT_TRUE(program.Crash());
     EXPECT_EQ(static_cast<int>(EXCEPTION_ACCESS_VIOLATION), program.WaitForEnd(20000))
         << "it ends at once, without a crash dialog";
     EXPECT_TRUE(IsReleased(window));

@@ -263,12 +263,7 @@ TEST_P(ShellWatchEnding, GivesTheWaitingWindowsBackAsAtAnyOtherTime)
         EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
         EXPECT_TRUE(program.ExitThroughMenu());
     } else {
-        // An access violation that nothing in Lowpane handles.
-        HANDLE thread = CreateRemoteThread(program.process().handle(), nullptr, 0,
-                                           reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)),
-                                           nullptr, 0, nullptr);
-        ASSERT_NE(nullptr, thread);
-        CloseHandle(thread);
+        ASSERT_TRUE(program.Crash());
         EXPECT_EQ(static_cast<int>(EXCEPTION_ACCESS_VIOLATION), program.WaitForEnd(20000));
     }
     ExpectBothGivenBack();

@@ -8,6 +8,8 @@
 #include <vector>
 
 std::vector<DWORD> ChildProcessIds();
+// The threads the process has now; -1 when they cannot be counted.
+int ThreadsOf(DWORD processId);
 bool ProcessNamedRuns(const wchar_t* exeName);
 // Ends them and waits until they are gone.
 void EndProcessesNamed(const wchar_t* exeName);

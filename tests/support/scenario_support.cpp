@@ -202,6 +202,21 @@ bool ScenarioProgram::Kill()
     return WaitForSingleObject(process_->handle(), 10000) == WAIT_OBJECT_0;
 }
 
+bool ScenarioProgram::Crash()
+{
+    if (!process_) {
+        return false;
+    }
+    HANDLE thread = CreateRemoteThread(process_->handle(), nullptr, 0,
+                                       reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<UINT_PTR>(0x10)), nullptr,
+                                       0, nullptr);
+    if (!thread) {
+        return false;
+    }
+    CloseHandle(thread);
+    return true;
+}
+
 std::wstring ScenarioProgram::keywordFile(int set, const wchar_t* suffix) const
 {
     return scratch_.path() + CurrentUserName() + L"_" + std::to_wstring(set) + suffix;

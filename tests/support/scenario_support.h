@@ -96,6 +96,10 @@ public:
     int WaitForEnd(DWORD timeoutMilliseconds = 30000);
     // Ends it the way the task manager does: no message, no clean-up.
     bool Kill();
+    // Makes it crash with an access violation that nothing in Lowpane
+    // handles: a thread of its own that starts at an address holding no
+    // code. True when that thread was started; WaitForEnd sees the end.
+    bool Crash();
 
 private:
     ScratchFolder scratch_;

@@ -3,6 +3,8 @@
 #include <stdio.h>
 
 #include "app/app_state.h"
+#include "app/main_window.h"
+#include "app/tray_icon.h"
 #include "pinning/pinning_state.h"
 #include "system/settings.h"
 
@@ -131,4 +133,42 @@ std::wstring ClassNameOf(HWND window)
     wchar_t name[256] = {};
     GetClassNameW(window, name, 256);
     return name;
+}
+
+std::vector<std::wstring> g_balloonTexts;
+std::vector<std::wstring> g_balloonTitles;
+
+namespace {
+
+BOOL WINAPI RecordBalloon(DWORD message, PNOTIFYICONDATAW data)
+{
+    if (message == NIM_MODIFY && (data->uFlags & NIF_INFO) != 0) {
+        g_balloonTexts.push_back(data->szInfo);
+        g_balloonTitles.push_back(data->szInfoTitle);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void StartRecordingBalloons()
+{
+    g_balloonTexts.clear();
+    g_balloonTitles.clear();
+    g_notifyIcon = RecordBalloon;
+}
+
+void StopRecordingBalloons()
+{
+    g_notifyIcon = Shell_NotifyIconW;
+}
+
+HWND CreateInProcessMainWindow()
+{
+    WNDCLASSW existing;
+    if (!GetClassInfoW(GetModuleHandleW(nullptr), L"LOWPANE_MAIN", &existing) &&
+        !RegisterMainWindowClass(GetModuleHandleW(nullptr))) {
+        return nullptr;
+    }
+    return CreateMainWindow(GetModuleHandleW(nullptr));
 }

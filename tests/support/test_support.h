@@ -36,6 +36,18 @@ private:
 // scratch folder, as LoadSettings would for a program living there.
 void UseProgramFolder(const std::wstring& folder, const std::wstring& userName = L"tester");
 
+// The balloons the tray icon is asked to show, texts and titles in order,
+// recorded in place of the notification area from StartRecordingBalloons
+// (which clears them) to StopRecordingBalloons.
+extern std::vector<std::wstring> g_balloonTexts;
+extern std::vector<std::wstring> g_balloonTitles;
+void StartRecordingBalloons();
+void StopRecordingBalloons();
+
+// The program's own main window, made in this process (its class
+// registered once per process).
+HWND CreateInProcessMainWindow();
+
 // Runs the message loop of this thread for about `milliseconds`.
 void PumpMessagesFor(DWORD milliseconds);
 
