@@ -77,6 +77,8 @@ std::wstring EditText(HWND edit)
 
 class Lift : public ScenarioTest {
 protected:
+    explicit Lift(const wchar_t* desktopClass = L"Progman") : ScenarioTest(desktopClass) {}
+
     void TearDown() override
     {
         host.Wake();
@@ -399,6 +401,53 @@ const NamedCase<HangCase> kHangCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Hangs, LiftedWindowHangs, testing::ValuesIn(kHangCases), CaseName());
+
+namespace {
+
+// The desktop in a process of its own, as Explorer's is, so that it can
+// stop answering while the test goes on.
+class LiftBesideAShellProcess : public Lift {
+protected:
+    LiftBesideAShellProcess() : Lift(kNoDesktop) {}
+
+    void SetUp() override
+    {
+        Lift::SetUp();
+        ASSERT_NE(nullptr, UseDesktopOfAnotherProcess(L"Progman"));
+    }
+};
+
+}  // namespace
+
+// Were the silent shell's process to end, whatever is under its desktop
+// would go with it: a lifted window waits on top instead of sinking there.
+TEST_F(LiftBesideAShellProcess, TurnedAwayFromWhileTheShellIsSilentItStaysUpAndSinksOnceTheShellAnswers)
+{
+    Start();
+    HWND window = MakeNote(L"Notes", 300, 200);
+    // Another pinned window shows when Lowpane has found the shell silent.
+    HWND other = MakeNote(L"Other", 700, 200);
+    ASSERT_NO_FATAL_FAILURE(PinAndSettle(window));
+    ASSERT_NO_FATAL_FAILURE(PinAndSettle(other));
+    ASSERT_TRUE(PressLiftKey(CentreOf(window)));
+    ASSERT_TRUE(WaitLifted(window));
+    const RECT rect = ScreenRectOf(window);
+    const int parentChanges = host.ParentChanges(window);
+
+    shell().Behave(desktop(), "hang-now", 6000);
+    ASSERT_TRUE(WaitUntil([&] { return IsTopLevel(other); }, 3000));
+    ASSERT_TRUE(PressLiftKey(POINT{50, 1000}));
+    PumpMessagesFor(1500);
+    EXPECT_EQ(parentChanges, host.ParentChanges(window)) << "never under the silent shell's desktop";
+    EXPECT_TRUE(IsLifted(window));
+    EXPECT_EQ(2, RecordedPlace(window));
+    EXPECT_TRUE(Responds(program.main()));
+
+    shell().Wake();
+    ASSERT_TRUE(WaitUntil([&] { return IsSunk(window) && Pinned(other); }, 10000));
+    EXPECT_TRUE(SameRect(rect, ScreenRectOf(window)));
+    EXPECT_TRUE(WaitUntil([&] { return RecordedPlace(window) == 0; }));
+}
 
 TEST_F(Lift, AKeywordPassLeavesALiftedWindowAsItIs)
 {
