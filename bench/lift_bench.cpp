@@ -2,20 +2,25 @@
 // whether it is exact: 100 cycles on a window of another thread under a
 // stand-in desktop host. Prints the median and the worst time of each
 // step, their ratio to the targets (200 ms to lift, 300 ms to sink), and
-// the drift of the window's rectangle, styles and placement over all cycles.
+// the drift of the window's rectangle, styles and placement over all cycles,
+// and whether the record's line of the window is the same at the end.
 #include <windows.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "app/app_reset.h"
+#include "app/start_steps.h"
 #include "bench/bench_support.h"
 #include "pinning/desktop_attach.h"
 #include "pinning/lift.h"
+#include "pinning/pinned_record.h"
 #include "pinning/registered_windows.h"
+#include "system/settings.h"
 
 namespace {
 
@@ -69,6 +74,25 @@ bool SamePlacement(const WINDOWPLACEMENT& a, const WINDOWPLACEMENT& b)
     return a.showCmd == b.showCmd && EqualRect(&a.rcNormalPosition, &b.rcNormalPosition);
 }
 
+// The record's window lines; its first line says when it was written.
+std::string RecordWindowLines()
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(PinnedRecordPath(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return bytes;
+    }
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+        bytes.append(buffer, read);
+    }
+    CloseHandle(file);
+    const size_t firstEnd = bytes.find('\n');
+    return firstEnd == std::string::npos ? std::string() : bytes.substr(firstEnd + 1);
+}
+
 // The time until `done` holds, the step's own call included; negative when it never does.
 template <typename Step, typename Done>
 double Time(Step step, Done done)
@@ -102,6 +126,14 @@ void Report(const char* what, std::vector<double> times, double target)
 int wmain()
 {
     ResetAppState();
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"lowpane-lift-bench-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    UseProgramFolder(folder.c_str(), L"bench");
+    HandPinningItsSetUp();
+    FindPinnedRecordPath();
     MakeBenchDesktopHost(1280, 1024);
 
     g_made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -116,6 +148,7 @@ int wmain()
     Time([] {}, [window] { return IsWindowVisible(window) && !IsIconic(window); });
     Sleep(200);
     const Snapshot first = Take(window);
+    const std::string record = RecordWindowLines();
 
     std::vector<double> lifts;
     std::vector<double> sinks;
@@ -144,6 +177,7 @@ int wmain()
             ++placementChanges;
         }
     }
+    const bool recordSame = !record.empty() && RecordWindowLines() == record;
     printf("%d lift-and-sink cycles on a window of another thread\n", kCycles);
     if (lifts.empty()) {
         printf("no cycle ended\n");
@@ -153,6 +187,8 @@ int wmain()
     Report("sink", sinks, kSinkTarget);
     printf("drift %ld px (must be 0)  style changes %d  placement changes %d  cycles that did not end %d\n", worstDrift,
            styleChanges, placementChanges, failed);
+    printf("record line of the window: %s\n", recordSame ? "unchanged" : "changed");
     UnregisterAll();
-    return worstDrift == 0 && styleChanges == 0 && placementChanges == 0 && failed == 0 ? 0 : 1;
+    RemoveDirectoryW(folder.c_str());
+    return worstDrift == 0 && styleChanges == 0 && placementChanges == 0 && failed == 0 && recordSame ? 0 : 1;
 }
