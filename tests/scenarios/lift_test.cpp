@@ -404,9 +404,15 @@ INSTANTIATE_TEST_SUITE_P(Hangs, LiftedWindowHangs, testing::ValuesIn(kHangCases)
 
 namespace {
 
+// Whether another pinned window stands beside the lifted one, which goes to
+// the top level when Lowpane finds the shell silent and so shows it.
+struct SilentShellCase {
+    bool anotherPinned;
+};
+
 // The desktop in a process of its own, as Explorer's is, so that it can
 // stop answering while the test goes on.
-class LiftBesideAShellProcess : public Lift {
+class LiftBesideAShellProcess : public Lift, public testing::WithParamInterface<NamedCase<SilentShellCase>> {
 protected:
     LiftBesideAShellProcess() : Lift(kNoDesktop) {}
 
@@ -421,21 +427,27 @@ protected:
 
 // Were the silent shell's process to end, whatever is under its desktop
 // would go with it: a lifted window waits on top instead of sinking there.
-TEST_F(LiftBesideAShellProcess, TurnedAwayFromWhileTheShellIsSilentItStaysUpAndSinksOnceTheShellAnswers)
+TEST_P(LiftBesideAShellProcess, TurnedAwayFromWhileTheShellIsSilentItStaysUpAndSinksOnceTheShellAnswers)
 {
     Start();
     HWND window = MakeNote(L"Notes", 300, 200);
-    // Another pinned window shows when Lowpane has found the shell silent.
-    HWND other = MakeNote(L"Other", 700, 200);
+    HWND other = GetParam().anotherPinned ? MakeNote(L"Other", 700, 200) : nullptr;
     ASSERT_NO_FATAL_FAILURE(PinAndSettle(window));
-    ASSERT_NO_FATAL_FAILURE(PinAndSettle(other));
+    if (other) {
+        ASSERT_NO_FATAL_FAILURE(PinAndSettle(other));
+    }
     ASSERT_TRUE(PressLiftKey(CentreOf(window)));
     ASSERT_TRUE(WaitLifted(window));
     const RECT rect = ScreenRectOf(window);
     const int parentChanges = host.ParentChanges(window);
 
-    shell().Behave(desktop(), "hang-now", 6000);
-    ASSERT_TRUE(WaitUntil([&] { return IsTopLevel(other); }, 3000));
+    shell().Behave(desktop(), "hang-now", 7000);
+    if (other) {
+        ASSERT_TRUE(WaitUntil([&] { return IsTopLevel(other); }, 3000));
+    } else {
+        // As long as the other windows take to be lifted at most.
+        PumpMessagesFor(3000);
+    }
     ASSERT_TRUE(PressLiftKey(POINT{50, 1000}));
     PumpMessagesFor(1500);
     EXPECT_EQ(parentChanges, host.ParentChanges(window)) << "never under the silent shell's desktop";
@@ -444,10 +456,17 @@ TEST_F(LiftBesideAShellProcess, TurnedAwayFromWhileTheShellIsSilentItStaysUpAndS
     EXPECT_TRUE(Responds(program.main()));
 
     shell().Wake();
-    ASSERT_TRUE(WaitUntil([&] { return IsSunk(window) && Pinned(other); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return IsSunk(window) && (!other || Pinned(other)); }, 10000));
     EXPECT_TRUE(SameRect(rect, ScreenRectOf(window)));
     EXPECT_TRUE(WaitUntil([&] { return RecordedPlace(window) == 0; }));
 }
+
+const NamedCase<SilentShellCase> kSilentShellCases[] = {
+    {"BesideAnotherPinnedWindow", {true}},
+    {"Alone", {false}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pinned, LiftBesideAShellProcess, testing::ValuesIn(kSilentShellCases), CaseName());
 
 TEST_F(Lift, AKeywordPassLeavesALiftedWindowAsItIs)
 {
