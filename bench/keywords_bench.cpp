@@ -441,6 +441,58 @@ int wmain()
            worstFairFirst * 1e3, worstFairFirst / 2.0, worstFairLater * 1e3, worstFairLater / 0.1,
            fairHits ? "as expected" : "SHORT");
 
+    // Lines that overlap the labels and each other everywhere: each label
+    // holds the start of every line, and most lines never hit. The index
+    // of the lines' texts walks each label once, whatever the file.
+    auto periodic = [](size_t length) {
+        std::wstring text;
+        while (text.size() < length) {
+            text += L"ab";
+        }
+        text.resize(length);
+        return text;
+    };
+    std::vector<std::wstring> periodicLabels;
+    for (int i = 0; i < kLabels; ++i) {
+        periodicLabels.push_back(periodic(127) + L"（" + periodic(127 - static_cast<size_t>(i % 2)) + L"）");
+    }
+    std::wstring sameAb, growing, growingWildcard, growingRegex;
+    for (int i = 0; i < kKeywordEntries; ++i) {
+        const std::wstring line = periodic(2 + static_cast<size_t>(i % 250)) + (i % 2 ? L"z" : L"c");
+        sameAb += L"ab\r\n";
+        growing += line + L"\r\n";
+        growingWildcard += L"*" + line + L"*\r\n";
+        growingRegex += line + L"\r\n";
+    }
+    struct Overlapping {
+        const char* name;
+        KeywordKind kind;
+        const std::wstring* file;
+    };
+    const Overlapping overlapping[] = {
+        {"plain: 1024 x (ab..ab)c|z, none hits", KeywordKind::Plain, &growing},
+        {"wildcard: 1024 x *(ab..ab)c|z*, none hits", KeywordKind::Wildcard, &growingWildcard},
+        {"regex: 1024 x ab", KeywordKind::Regex, &sameAb},
+        {"regex: 1024 x (ab..ab)c|z, none hits", KeywordKind::Regex, &growingRegex},
+    };
+    printf("overlapping lines over 256 labels of 256 characters (ab..ab（ab..ab）)\n");
+    double worstOverlapLater = 0;
+    for (const Overlapping& o : overlapping) {
+        WriteKind(KeywordKind::Plain, o.kind == KeywordKind::Plain ? *o.file : L"");
+        WriteKind(KeywordKind::Wildcard, o.kind == KeywordKind::Wildcard ? *o.file : L"");
+        WriteKind(KeywordKind::Regex, o.kind == KeywordKind::Regex ? *o.file : L"");
+        int hits = 0;
+        const double first = PassSeconds(periodicLabels, &hits);
+        double later = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            later = std::min(later, PassSeconds(periodicLabels, &hits));
+        }
+        worstOverlapLater = std::max(worstOverlapLater, later);
+        printf("  %-44s hits %3d  first %7.1f ms  later %6.1f ms\n", o.name, hits, first * 1e3, later * 1e3);
+    }
+    printf("overlapping lines: worst later pass %.1f ms (ratio to 50 ms %.2f, to 100 ms %.2f)\n",
+           worstOverlapLater * 1e3, worstOverlapLater / 0.05, worstOverlapLater / 0.1);
+
     wchar_t path[kPathCapacity];
     const KeywordKind kinds[] = {KeywordKind::Plain, KeywordKind::Wildcard, KeywordKind::Regex};
     for (KeywordKind kind : kinds) {

@@ -25,26 +25,30 @@ static const wchar_t* EntryAt(const wchar_t* entries, int index)
 
 namespace {
 
-// Finds which of many texts (two characters or more) occur in a label
-// without looking at each: every text is filed under one pair of adjacent
-// characters in it, the pair whose bucket was least used so far.
-constexpr unsigned kBuckets = 4096;
-
-unsigned PairBucket(wchar_t a, wchar_t b)
-{
-    return (static_cast<unsigned>(a) * 40503u ^ static_cast<unsigned>(b) * 2654435761u) >> 4 & (kBuckets - 1);
-}
+// Finds which of many texts (two characters or more) occur in a label in
+// one walk over the label, however many texts there are and however much
+// they overlap: an Aho-Corasick automaton over the texts. Each text that
+// occurs is reported once per label, so a file of many alike lines costs
+// no more per label than its number of lines.
+constexpr size_t kLongestIndexedText = 256;  // a label's title and class name, with the parentheses
 
 struct TextIndex {
-    struct Item {
-        int owner;   // keyword number
-        int text;    // index into texts
-        int offset;  // where the filed pair starts in the text
+    struct Edge {
+        wchar_t c;
+        int to;
     };
+    // Gathered by Add, turned into the automaton by Build.
     std::vector<std::wstring> texts;
     std::vector<int> owners;
-    std::vector<unsigned> bucketStart;  // kBuckets + 1, into items
-    std::vector<Item> items;
+    // Node 0 is the root; a node's edges are edges[edgeStart[n]..edgeStart[n + 1]), by character.
+    std::vector<unsigned> edgeStart;
+    std::vector<Edge> edges;
+    std::vector<int> fail;       // the longest proper suffix of the node's text that is a node too
+    std::vector<int> next;       // the nearest node on the fail chain where a text ends, 0 for none
+    std::vector<unsigned> ownerStart;  // a node's owners: nodeOwners[ownerStart[n]..ownerStart[n + 1])
+    std::vector<int> nodeOwners;
+    // Texts too long for any label are checked on their own, when a label is long enough.
+    std::vector<int> longTexts;
 
     void Add(int owner, const wchar_t* text, size_t length)
     {
@@ -52,55 +56,160 @@ struct TextIndex {
         owners.push_back(owner);
     }
 
+    int Child(int node, wchar_t c) const
+    {
+        const Edge* first = edges.data() + edgeStart[static_cast<size_t>(node)];
+        const Edge* last = edges.data() + edgeStart[static_cast<size_t>(node) + 1];
+        const Edge* at = std::lower_bound(first, last, c, [](const Edge& e, wchar_t v) { return e.c < v; });
+        return at != last && at->c == c ? at->to : -1;
+    }
+
     void Build()
     {
-        std::vector<unsigned> count(kBuckets, 0);
-        std::vector<int> chosen(texts.size(), 0);
+        // The trie, made from the texts in sorted order: each text shares
+        // with the one before it the path of their common beginning, and
+        // every node's children come in the order of their characters.
+        std::vector<int> order;
         for (size_t t = 0; t < texts.size(); ++t) {
-            const std::wstring& text = texts[t];
-            unsigned best = 0;
-            for (size_t o = 0; o + 1 < text.size(); ++o) {
-                const unsigned b = PairBucket(text[o], text[o + 1]);
-                if (o == 0 || count[b] < count[best]) {
-                    best = b;
-                    chosen[t] = static_cast<int>(o);
+            if (texts[t].size() > kLongestIndexedText) {
+                longTexts.push_back(static_cast<int>(t));
+            } else {
+                order.push_back(static_cast<int>(t));
+            }
+        }
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return texts[static_cast<size_t>(a)] < texts[static_cast<size_t>(b)];
+        });
+        struct Made {
+            int parent;
+            wchar_t c;
+        };
+        std::vector<Made> made(1, Made{-1, 0});
+        std::vector<int> endsAt(texts.size(), -1);
+        std::vector<int> path(1, 0);  // path[d]: the node of the previous text's first d characters
+        const std::wstring* previous = nullptr;
+        for (int t : order) {
+            const std::wstring& text = texts[static_cast<size_t>(t)];
+            size_t shared = 0;
+            if (previous) {
+                while (shared < text.size() && shared < previous->size() && text[shared] == (*previous)[shared]) {
+                    ++shared;
                 }
             }
-            ++count[best];
+            path.resize(shared + 1);
+            for (size_t d = shared; d < text.size(); ++d) {
+                made.push_back(Made{path[d], text[d]});
+                path.push_back(static_cast<int>(made.size()) - 1);
+            }
+            endsAt[static_cast<size_t>(t)] = path[text.size()];
+            previous = &text;
         }
-        bucketStart.assign(kBuckets + 1, 0);
-        for (unsigned b = 0; b < kBuckets; ++b) {
-            bucketStart[b + 1] = bucketStart[b] + count[b];
+        const size_t nodes = made.size();
+        // Edges grouped by parent; within a parent they were made in character order.
+        edgeStart.assign(nodes + 1, 0);
+        for (size_t n = 1; n < nodes; ++n) {
+            ++edgeStart[static_cast<size_t>(made[n].parent) + 1];
         }
-        items.assign(texts.size(), Item{0, 0, 0});
-        std::vector<unsigned> fill(bucketStart.begin(), bucketStart.end() - 1);
+        for (size_t n = 0; n < nodes; ++n) {
+            edgeStart[n + 1] += edgeStart[n];
+        }
+        edges.assign(nodes > 0 ? nodes - 1 : 0, Edge{0, 0});
+        std::vector<unsigned> fill(edgeStart.begin(), edgeStart.end() - 1);
+        for (size_t n = 1; n < nodes; ++n) {
+            edges[fill[static_cast<size_t>(made[n].parent)]++] = Edge{made[n].c, static_cast<int>(n)};
+        }
+        ownerStart.assign(nodes + 1, 0);
+        for (int t : order) {
+            ++ownerStart[static_cast<size_t>(endsAt[static_cast<size_t>(t)]) + 1];
+        }
+        for (size_t n = 0; n < nodes; ++n) {
+            ownerStart[n + 1] += ownerStart[n];
+        }
+        nodeOwners.assign(order.size(), 0);
+        std::vector<unsigned> ownerFill(ownerStart.begin(), ownerStart.end() - 1);
         for (size_t t = 0; t < texts.size(); ++t) {
-            const std::wstring& text = texts[t];
-            const int o = chosen[t];
-            const unsigned b = PairBucket(text[static_cast<size_t>(o)], text[static_cast<size_t>(o) + 1]);
-            items[fill[b]++] = Item{owners[t], static_cast<int>(t), o};
+            if (endsAt[t] >= 0) {
+                nodeOwners[ownerFill[static_cast<size_t>(endsAt[t])]++] = owners[t];
+            }
+        }
+        // Fail and next links, breadth first so that a node's links are
+        // known before its children's.
+        fail.assign(nodes, 0);
+        next.assign(nodes, 0);
+        std::vector<int> queue;
+        queue.reserve(nodes);
+        queue.push_back(0);
+        for (size_t q = 0; q < queue.size(); ++q) {
+            const int node = queue[q];
+            for (unsigned e = edgeStart[static_cast<size_t>(node)]; e < edgeStart[static_cast<size_t>(node) + 1]; ++e) {
+                const int child = edges[e].to;
+                int link = 0;
+                if (node != 0) {
+                    int f = fail[static_cast<size_t>(node)];
+                    for (;;) {
+                        const int to = Child(f, edges[e].c);
+                        if (to >= 0) {
+                            link = to;
+                            break;
+                        }
+                        if (f == 0) {
+                            break;
+                        }
+                        f = fail[static_cast<size_t>(f)];
+                    }
+                }
+                fail[static_cast<size_t>(child)] = link;
+                next[static_cast<size_t>(child)] = EndsText(link) ? link : next[static_cast<size_t>(link)];
+                queue.push_back(child);
+            }
+        }
+        // The texts themselves are needed only for the long ones.
+        for (size_t t = 0; t < texts.size(); ++t) {
+            if (texts[t].size() <= kLongestIndexedText) {
+                std::wstring().swap(texts[t]);
+            }
         }
     }
 
-    // Calls found(owner) for each text that occurs, until it returns true.
-    template <typename Found> bool Find(const wchar_t* label, size_t length, Found found) const
+    bool EndsText(int node) const
     {
-        if (texts.empty()) {
+        return ownerStart[static_cast<size_t>(node)] < ownerStart[static_cast<size_t>(node) + 1];
+    }
+
+    // Calls found(owner) for each text that occurs, once per label, until it
+    // returns true. marks is the caller's scratch, one per node.
+    template <typename Found>
+    bool Find(const wchar_t* label, size_t length, std::vector<unsigned>& marks, unsigned stamp, Found found) const
+    {
+        if (owners.empty()) {
             return false;
         }
-        for (size_t s = 0; s + 1 < length; ++s) {
-            const unsigned b = PairBucket(label[s], label[s + 1]);
-            for (unsigned i = bucketStart[b]; i < bucketStart[b + 1]; ++i) {
-                const Item& item = items[i];
-                const std::wstring& text = texts[static_cast<size_t>(item.text)];
-                if (s < static_cast<size_t>(item.offset)) {
-                    continue;
+        if (marks.size() < fail.size()) {
+            marks.resize(fail.size(), 0);
+        }
+        int state = 0;
+        for (size_t s = 0; s < length && !fail.empty(); ++s) {
+            int to;
+            while ((to = Child(state, label[s])) < 0 && state != 0) {
+                state = fail[static_cast<size_t>(state)];
+            }
+            state = to >= 0 ? to : 0;
+            // A node marked for this label had every text on its chain told.
+            for (int n = EndsText(state) ? state : next[static_cast<size_t>(state)];
+                 n != 0 && marks[static_cast<size_t>(n)] != stamp; n = next[static_cast<size_t>(n)]) {
+                marks[static_cast<size_t>(n)] = stamp;
+                for (unsigned o = ownerStart[static_cast<size_t>(n)]; o < ownerStart[static_cast<size_t>(n) + 1]; ++o) {
+                    if (found(nodeOwners[o])) {
+                        return true;
+                    }
                 }
-                const size_t start = s - static_cast<size_t>(item.offset);
-                if (start + text.size() <= length && wmemcmp(label + start, text.data(), text.size()) == 0 &&
-                    found(item.owner)) {
-                    return true;
-                }
+            }
+        }
+        for (int t : longTexts) {
+            const std::wstring& text = texts[static_cast<size_t>(t)];
+            if (text.size() <= length && std::wstring(label, length).find(text) != std::wstring::npos &&
+                found(owners[static_cast<size_t>(t)])) {
+                return true;
             }
         }
         return false;
@@ -108,8 +217,10 @@ struct TextIndex {
 
     size_t Bytes() const
     {
-        size_t bytes = bucketStart.capacity() * sizeof(unsigned) + items.capacity() * sizeof(Item) +
-                       owners.capacity() * sizeof(int);
+        size_t bytes = edgeStart.capacity() * sizeof(unsigned) + edges.capacity() * sizeof(Edge) +
+                       fail.capacity() * sizeof(int) + next.capacity() * sizeof(int) +
+                       ownerStart.capacity() * sizeof(unsigned) + nodeOwners.capacity() * sizeof(int) +
+                       owners.capacity() * sizeof(int) + longTexts.capacity() * sizeof(int);
         for (const std::wstring& text : texts) {
             bytes += sizeof text + text.capacity() * sizeof(wchar_t);
         }
@@ -157,6 +268,9 @@ int s_reads[kKeywordKinds] = {};
 std::vector<unsigned> s_seen;
 std::vector<int> s_candidates;
 unsigned s_stamp = 0;
+// Which index nodes the label at hand has told (main thread only).
+std::vector<unsigned> s_nodeMarks;
+unsigned s_nodeStamp = 0;
 
 void Release(KeywordKindData* data)
 {
@@ -390,6 +504,15 @@ unsigned NextStamp(size_t keywords)
     return s_stamp;
 }
 
+unsigned NextNodeStamp()
+{
+    if (++s_nodeStamp == 0) {
+        std::fill(s_nodeMarks.begin(), s_nodeMarks.end(), 0);
+        s_nodeStamp = 1;
+    }
+    return s_nodeStamp;
+}
+
 int PlainHits(const KeywordKindData* data, const wchar_t* label, size_t length)
 {
     if (!data->singles.empty()) {
@@ -405,7 +528,7 @@ int PlainHits(const KeywordKindData* data, const wchar_t* label, size_t length)
             return 1;
         }
     }
-    return data->index.Find(label, length, [](int) { return true; }) ? 1 : 0;
+    return data->index.Find(label, length, s_nodeMarks, NextNodeStamp(), [](int) { return true; }) ? 1 : 0;
 }
 
 int WildcardHits(const KeywordKindData* data, const wchar_t* label, size_t length)
@@ -416,7 +539,7 @@ int WildcardHits(const KeywordKindData* data, const wchar_t* label, size_t lengt
         }
     }
     const unsigned stamp = NextStamp(data->keywords.size());
-    return data->index.Find(label, length,
+    return data->index.Find(label, length, s_nodeMarks, NextNodeStamp(),
                             [&](int owner) {
                                 if (s_seen[static_cast<size_t>(owner)] == stamp) {
                                     return false;
@@ -465,7 +588,7 @@ int RegexHits(KeywordPass* pass, const KeywordKindData* data, const wchar_t* lab
     // The keywords this label could hit, tried in file order.
     const unsigned stamp = NextStamp(data->regexFile.regexes.size());
     s_candidates.assign(data->always.begin(), data->always.end());
-    data->index.Find(label, length, [&](int owner) {
+    data->index.Find(label, length, s_nodeMarks, NextNodeStamp(), [&](int owner) {
         if (s_seen[static_cast<size_t>(owner)] != stamp) {
             s_seen[static_cast<size_t>(owner)] = stamp;
             s_candidates.push_back(owner);

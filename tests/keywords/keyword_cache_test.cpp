@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,80 @@ TEST(KeywordCache, APassAnswersWhatReadingTheFilesAfreshAnswers)
         }
     }
     EXPECT_GT(KeywordCacheBytes(), 0u);
+}
+
+// Lines over two or three letters overlap each other and the labels in
+// every way: shared beginnings, lines inside lines, the same line many
+// times, runs, and lines longer than any window's label.
+TEST(KeywordCache, ManyOverlappingLinesAnswerAsReadingTheFilesAfresh)
+{
+    ScratchFolder folder;
+    UseProgramFolder(folder.path(), L"tester");
+    std::mt19937 random(20270103);
+    auto word = [&](const wchar_t* letters, int letterCount, int longest) {
+        std::wstring text;
+        const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(longest));
+        for (int i = 0; i < length; ++i) {
+            text += letters[random() % static_cast<unsigned>(letterCount)];
+        }
+        return text;
+    };
+    auto periodic = [&](const wchar_t* unit, size_t length) {
+        std::wstring text;
+        while (text.size() < length) {
+            text += unit;
+        }
+        text.resize(length);
+        return text;
+    };
+    for (int round = 0; round < 6; ++round) {
+        const wchar_t* letters = round % 2 ? L"ab" : L"abc";
+        const int letterCount = round % 2 ? 2 : 3;
+        std::wstring plain, wildcard, regex;
+        for (int line = 0; line < 300; ++line) {
+            std::wstring text = word(letters, letterCount, 12);
+            if (line % 50 == 0) {
+                text = periodic(L"ab", 250 + static_cast<size_t>(line % 70));
+            } else if (line % 37 == 0) {
+                text = periodic(L"ab", 300) + L"c";
+            }
+            // Mostly lines that hit nothing but share their beginnings with
+            // the labels; the few that can hit are short and often lie at
+            // the end of what the others have in common with a label.
+            const bool canHit = line % 23 == 0;
+            if (canHit) {
+                text = word(letters, letterCount, 3) + word(letters, letterCount, 2);
+            }
+            plain += (canHit ? text : text + L"z") + L"\r\n";
+            wildcard += L"*" + text + L"*" + (canHit ? L"" : L"z") + L"\r\n";
+            regex += text + (canHit ? L"" : L"z") + L"\r\n";
+        }
+        std::vector<std::wstring> labels;
+        for (int i = 0; i < 40; ++i) {
+            labels.push_back(word(letters, letterCount, 10) + L"（" + word(letters, letterCount, 6) + L"）");
+        }
+        labels.push_back(periodic(L"ab", 256));
+        labels.push_back(periodic(L"ab", 320));
+        labels.push_back(periodic(L"ab", 320) + L"c");
+        labels.push_back(L"");
+        // One kind at a time, so each kind's answer is checked on its own.
+        for (int kind = 0; kind < 3; ++kind) {
+            ASSERT_TRUE(WriteKeywordFile(KeywordKind::Plain, Utf16LeBytes(kind == 0 ? plain : L"")));
+            ASSERT_TRUE(WriteKeywordFile(KeywordKind::Wildcard, Utf16LeBytes(kind == 1 ? wildcard : L"")));
+            ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(kind == 2 ? regex : L"")));
+            DropKeywordCache();
+            PassHolder pass;
+            int hits = 0;
+            for (const std::wstring& label : labels) {
+                const int expected = Chained(label);
+                hits += expected;
+                EXPECT_EQ(expected, pass.Match(label)) << "round " << round << " kind " << kind << " label "
+                                                       << Utf8(label);
+            }
+            EXPECT_GT(hits, 0) << "round " << round << " kind " << kind;
+            EXPECT_LT(hits, static_cast<int>(labels.size())) << "round " << round << " kind " << kind;
+        }
+    }
 }
 
 TEST(KeywordCache, AnEditOfTheSameSizeAndTimeIsSeenByTheNextPass)
