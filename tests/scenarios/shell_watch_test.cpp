@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -34,6 +36,25 @@ int RecordLinesNaming(const ScenarioProgram& program, HWND window)
         }
     }
     return count;
+}
+
+// The record on disk says the window waits at the top level for the shell
+// (the place stands above the placement's flags).
+bool RecordSaysWaiting(const ScenarioProgram& program, HWND window)
+{
+    const std::vector<std::string> lines = RecordLines(ReadFileBytes(program.pinnedRecordFile()));
+    const int index = LineNaming(lines, window);
+    if (index < 0) {
+        return false;
+    }
+    const std::vector<std::string> fields = RecordFields(lines[index]);
+    return fields.size() > kLineFlags && (strtoull(fields[kLineFlags].c_str(), nullptr, 10) >> 16) == 1;
+}
+
+bool Answers(HWND window)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result) != 0;
 }
 
 class ShellWatch : public ScenarioTest {
@@ -222,6 +243,30 @@ TEST_F(ShellWatch, AShellRestartingThreeTimesWithinAMinuteGetsEveryWindowGivenBa
     EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
 
     ASSERT_TRUE(program.ExitThroughMenu());
+    ExpectBothGivenBack();
+}
+
+TEST_F(ShellWatch, AnExitWhileTheWaitingWindowsProgramHoldsTheirWayBackLeavesEachOfThemToBeGivenBack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndPinBoth());
+    ASSERT_TRUE(HangShellUntilLifted(2000));
+    ASSERT_TRUE(WaitUntil([&] { return RecordSaysWaiting(program, first_) && RecordSaysWaiting(program, second_); },
+                          2000));
+    // Their program stops answering as the shell comes back: the way back
+    // of one waits for its thread, the other's waits its turn behind it.
+    host.Behave(first_, "hang-now", 60000);
+    PumpMessagesFor(4000);
+    ASSERT_TRUE(IsReleased(first_));
+    ASSERT_TRUE(IsReleased(second_));
+    ASSERT_TRUE(program.ExitThroughMenu());
+
+    // Once their program answers, what the exit left is given back whole.
+    host.Wake();
+    ASSERT_TRUE(WaitUntil([&] { return Answers(first_) && Answers(second_); }, 5000));
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(WaitUntil([&] { return ownFirst_ == StylesOf(first_) && ownSecond_ == StylesOf(second_); }, 5000));
     ExpectBothGivenBack();
 }
 
