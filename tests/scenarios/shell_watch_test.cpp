@@ -182,6 +182,22 @@ TEST_F(ShellWatch, AShellThatRecoversGetsTheWindowsBackUnderTheSameHostAndTheRec
     ExpectBothGivenBack();
 }
 
+TEST_F(ShellWatch, WindowsWhoseOwnProgramHoldsTheirLiftPastTheHangStillGoBackUnderTheSameHost)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndPinBoth());
+    HWND sameHost = desktop();
+    // Their program hangs with the shell and a while after it: the lift
+    // waits for their thread and ends once the shell answers again.
+    shell().Behave(desktop(), "hang-now", 2000);
+    host.Behave(first_, "hang-now", 3500);
+    ASSERT_TRUE(WaitUntil([&] { return IsReleased(first_) && IsReleased(second_); }, 6000));
+    EXPECT_TRUE(WaitUntil([&] { return IsPinnedTo(first_, sameHost) && IsPinnedTo(second_, sameHost); }, 6000));
+    EXPECT_TRUE(WaitUntil([&] { return pinnedFirst_ == StylesOf(first_) && pinnedSecond_ == StylesOf(second_); }, 3000));
+
+    ASSERT_TRUE(program.ExitThroughMenu());
+    ExpectBothGivenBack();
+}
+
 TEST_F(ShellWatch, TaskbarCreatedFromTheSameShellMovesNoWindowAndTheWaitingOnesStillWaitForTheAnswers)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndPinBoth());
