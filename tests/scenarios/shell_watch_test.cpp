@@ -7,6 +7,7 @@
 
 #include "support/record_lines.h"
 #include "support/scenario_test.h"
+#include "support/tray_standin.h"
 
 // The shell's desktop lives in a process of its own, as Explorer's does;
 // the pinned windows belong to a third one. When the shell stops answering,
@@ -232,10 +233,17 @@ TEST_F(ShellWatch, TaskbarCreatedFromTheSameShellMovesNoWindowAndTheWaitingOnesS
 TEST_F(ShellWatch, AShellRestartingThreeTimesWithinAMinuteGetsEveryWindowGivenBackAndNoKeywordPins)
 {
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), Utf16LeBytes(L"待つ窓\r\n")));
+    StandInTray tray;
+    ASSERT_TRUE(tray.running());
     ASSERT_NO_FATAL_FAILURE(StartAndPinBoth());
     for (int restart = 1; restart <= 3; ++restart) {
         SCOPED_TRACE(restart);
         ASSERT_TRUE(HangShellUntilLifted(3000));
+        if (restart == 3) {
+            // The new shell's notification area knows no icon until its
+            // TaskbarCreated has had the program put its own back.
+            tray.ForgetIcons();
+        }
         shell().Kill();
         ASSERT_NE(nullptr, UseDesktopOfAnotherProcess(L"Progman"));
         if (restart < 3) {
@@ -249,6 +257,11 @@ TEST_F(ShellWatch, AShellRestartingThreeTimesWithinAMinuteGetsEveryWindowGivenBa
     ExpectBothGivenBack();
     EXPECT_TRUE(WaitUntil([&] { return !FileExists(program.pinnedRecordFile()); }, 3000));
     EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty()) << "a balloon tells, not a box";
+    ASSERT_TRUE(shell().SendTaskbarCreated());
+    ASSERT_TRUE(tray.WaitForBalloons(1, 5000));
+    EXPECT_EQ(Utf8(L"エクスプローラーが繰り返し再起動しているため、固定していた 2 個のウィンドウを元に戻しました。"),
+              Utf8(tray.balloons()[0].text));
+    EXPECT_EQ(L"Lowpane", tray.balloons()[0].title);
 
     // A keyword pass within the minute of calm pins nothing.
     PostTrayClick(program.main(), WM_MBUTTONUP);
@@ -257,6 +270,7 @@ TEST_F(ShellWatch, AShellRestartingThreeTimesWithinAMinuteGetsEveryWindowGivenBa
     EXPECT_TRUE(IsReleased(first_));
     EXPECT_TRUE(IsReleased(second_));
     EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+    EXPECT_EQ(1u, tray.balloons().size()) << "told once";
 
     ASSERT_TRUE(program.ExitThroughMenu());
     ExpectBothGivenBack();
