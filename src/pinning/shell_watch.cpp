@@ -363,6 +363,13 @@ void WatchShell()
     if (!waiting) {
         s_watch.liftedFrom = nullptr;
     }
+    // The host they left is gone while the shell's process lives on (it
+    // made its desktop anew): the answers of the new one bring them back.
+    if (waiting && s_watch.shell == s_watch.liftedShell && !IsWindow(s_watch.liftedFrom)) {
+        if (HWND host = FindDesktopHost()) {
+            s_watch.liftedFrom = host;
+        }
+    }
     // Another shell's desktop is up: the waiting windows go under it now.
     if (waiting && !(s_watch.shell == s_watch.liftedShell) && FindDesktopHost()) {
         PutBackAll();

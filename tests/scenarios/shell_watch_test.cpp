@@ -199,6 +199,23 @@ TEST_F(ShellWatch, WindowsWhoseOwnProgramHoldsTheirLiftPastTheHangStillGoBackUnd
     ExpectBothGivenBack();
 }
 
+TEST_F(ShellWatch, ADesktopTheSameShellMakesAnewWhileTheWindowsWaitGetsThemOnceItAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndPinBoth());
+    HWND oldHost = desktop();
+    ASSERT_TRUE(HangShellUntilLifted(2000));
+    // As it comes back, the same process makes its desktop anew.
+    shell().Destroy(oldHost);
+    shellDesktop_ = shell().CreateDesktop(L"Progman");
+    ASSERT_NE(nullptr, desktop());
+    ASSERT_EQ(desktop(), GetShellWindow());
+    EXPECT_TRUE(WaitUntil([&] { return BothPinned(); }, 6000));
+    EXPECT_TRUE(WaitUntil([&] { return pinnedFirst_ == StylesOf(first_) && pinnedSecond_ == StylesOf(second_); }, 3000));
+
+    ASSERT_TRUE(program.ExitThroughMenu());
+    ExpectBothGivenBack();
+}
+
 TEST_F(ShellWatch, TaskbarCreatedFromTheSameShellMovesNoWindowAndTheWaitingOnesStillWaitForTheAnswers)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndPinBoth());
