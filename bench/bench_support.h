@@ -116,6 +116,13 @@ inline std::wstring NotepadOrWordpadLast()
     return L"(Notepad|Wordpad)";
 }
 
+// The same asked from the start of the title: a few hundred units a title,
+// more than a full file's share of a line, yet nothing costly.
+inline std::wstring NotepadOrWordpadFromStartLast()
+{
+    return L"^.*(Notepad|Wordpad)";
+}
+
 inline std::wstring NotepadTitle(int i)
 {
     const std::wstring n = std::to_wstring(i);

@@ -377,11 +377,12 @@ int wmain()
     for (int i = 0; i < 253; ++i) {
         memoLine += L"(?=)";
     }
-    std::vector<std::wstring> ordinaryLines, neverLines, costlyLines, memoLines;
+    std::vector<std::wstring> ordinaryLines, neverLines, costlyLines, costlyThenFromStart, memoLines;
     for (int i = 0; i < kKeywordEntries; ++i) {
         ordinaryLines.push_back(OrdinaryRegexLine(i));
         neverLines.push_back(i + 1 < kKeywordEntries ? L"[^\\s\\S]" : NotepadOrWordpadLast());
         costlyLines.push_back(i + 1 < kKeywordEntries ? capturesLine : NotepadOrWordpadLast());
+        costlyThenFromStart.push_back(i + 1 < kKeywordEntries ? capturesLine : NotepadOrWordpadFromStartLast());
         memoLines.push_back(memoLine);
     }
     std::vector<std::wstring> ordinaryThenLast(ordinaryLines.begin(), ordinaryLines.end() - 1);
@@ -395,6 +396,7 @@ int wmain()
         {"1023 ordinary, then (Notepad|Wordpad)", &ordinaryThenLast, &notepadTitles},
         {"1023 x [^\\s\\S], then the same", &neverLines, &notepadTitles},
         {"1023 x 150 groups and \\1, then the same", &costlyLines, &notepadTitles},
+        {"1023 x 150 groups and \\1, then ^.*(Notepad|Wordpad)", &costlyThenFromStart, &notepadTitles},
         {"1024 ordinary lines, everyday titles", &ordinaryLines, &everyday},
         {"1024 x ^[^\\s\\S](?=)x253, 380 characters", &memoLines, &titles380},
     };

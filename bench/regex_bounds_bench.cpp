@@ -285,6 +285,8 @@ int wmain()
     ordinaryThenLast.push_back(NotepadOrWordpadLast());
     std::vector<std::wstring> costlyThenLast = Lines(captures, kKeywordEntries - 1);
     costlyThenLast.push_back(NotepadOrWordpadLast());
+    std::vector<std::wstring> costlyThenFromStart = Lines(captures, kKeywordEntries - 1);
+    costlyThenFromStart.push_back(NotepadOrWordpadFromStartLast());
     std::vector<std::wstring> neverThenLast = Lines(L"[^\\s\\S]", kKeywordEntries - 1);
     neverThenLast.push_back(NotepadOrWordpadLast());
     struct FairFile {
@@ -296,6 +298,7 @@ int wmain()
     const FairFile fair[] = {
         {"1023 ordinary, then (Notepad|Wordpad)", &ordinaryThenLast, &notepadTitles},
         {"1023 x 150 groups and \\1, then the same", &costlyThenLast, &notepadTitles},
+        {"1023 x 150 groups and \\1, then ^.*(Notepad|Wordpad)", &costlyThenFromStart, &notepadTitles},
         {"1023 x [^\\s\\S], then the same", &neverThenLast, &notepadTitles},
         {"1024 ordinary lines, everyday titles", &ordinaryFull, &everyday},
         {"1024 x ^[^\\s\\S](?=)x253, 380 characters", &memoLines, &titles380},

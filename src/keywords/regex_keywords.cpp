@@ -77,6 +77,7 @@ void BeginRegexPassShares(RegexPassShares* shares, int keywords)
     shares->left = kPassShares + kPassPool;
     for (int i = 0; i < kKeywordEntries; ++i) {
         shares->used[i] = 0;
+        shares->finished[i] = 0;
         shares->dropped[i] = 0;
         shares->gaveUp[i] = 0;
     }
@@ -94,7 +95,9 @@ int SearchRegexKeyword(RegexPassShares* shares, const RegexKeywordFile& file, in
         return -1;
     }
     const long long ownLeft = std::max(0LL, shares->share - shares->used[index]);
-    const long long available = ownLeft + shares->pool;
+    // Costly lines first in a file would otherwise empty the pool on their
+    // first search each, and an ordinary line after them would lose windows.
+    const long long available = ownLeft + std::min(shares->pool, shares->finished[index]);
     if (available <= 0) {
         shares->dropped[index] = 1;
         shares->gaveUp[index] = 1;
@@ -106,6 +109,9 @@ int SearchRegexKeyword(RegexPassShares* shares, const RegexKeywordFile& file, in
     shares->used[index] += used;
     shares->pool -= std::max(0LL, used - ownLeft);
     shares->left -= used;
+    if (found >= 0) {
+        shares->finished[index] += used;
+    }
     if (found < 0) {
         shares->gaveUp[index] = 1;
         if (shares->used[index] >= shares->share) {

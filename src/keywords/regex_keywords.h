@@ -31,13 +31,16 @@ void FreeRegexKeywordFile(RegexKeywordFile* file);
 
 // The search work one pass may spend on a file: each keyword has its own
 // share; one that needs more takes it from a pool that keywords over their
-// share draw on in turn. A keyword that gave up after using its share sits
-// out the rest of the pass.
+// share draw on in turn, for one search at most what it spent on searches
+// that finished, so a keyword that gives up at once takes nothing from the
+// others. A keyword that gave up after using its share sits out the rest of
+// the pass.
 struct RegexPassShares {
     long long share;  // each keyword's own
     long long pool;   // left for keywords over their share
     long long left;   // all the pass has left
     long long used[kKeywordEntries];
+    long long finished[kKeywordEntries];  // of used, by searches that did not give up
     unsigned char dropped[kKeywordEntries];
     unsigned char gaveUp[kKeywordEntries];  // a search of it gave up in this pass: a label it did not answer
 };

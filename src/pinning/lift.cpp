@@ -3,6 +3,7 @@
 #include "pinning/desktop_attach.h"
 #include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
+#include "pinning/shell_watch.h"
 #include "pinning/window_answers.h"
 
 namespace {
@@ -100,6 +101,11 @@ void TrySink()
     s_lift.sinkWanted = true;
     // Busy (its lift still running): tried again once that call has ended.
     if (entry.job || ProgramIsClosing()) {
+        return;
+    }
+    // The end of a silent shell's process would take the window along from
+    // under its desktop: it stays up and sinks once the shell answers again.
+    if (ShellIsSilent()) {
         return;
     }
     HWND host = FindDesktopHost();

@@ -402,6 +402,13 @@ bool AnyWindowWaitsForShell()
     return WaitingCount() > 0;
 }
 
+bool ShellIsSilent()
+{
+    // The silence of OnShellAnswer's lift, also when no window was left to lift.
+    return s_watch.liftedFrom ||
+           (s_watch.misses >= 2 && GetTickCount() - s_watch.lastAnswerAt >= kShellSilenceBeforeLift);
+}
+
 void ResetShellWatch()
 {
     StopShellWatch();

@@ -52,6 +52,9 @@ void TakeStockIfShellChanged();
 bool ShellTakesNewPins();
 // Some pinned window waits at the top level for the shell.
 bool AnyWindowWaitsForShell();
+// The shell has been silent long enough to take the pinned windows off its
+// desktop, or they have not all gone back yet: nothing goes under it now.
+bool ShellIsSilent();
 
 // Back to the start (tests): stops the watcher, forgets the shell.
 void ResetShellWatch();

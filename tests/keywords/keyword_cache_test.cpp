@@ -366,23 +366,29 @@ TEST(KeywordPassBudget, AnOrdinaryLastLineHitsEveryWindowWhateverTheLinesBeforeI
         {"lines that never match", [](int) { return std::wstring(L"[^\\s\\S]"); }},
         {"capture-heavy lines", CaptureHeavyLine},
     };
+    // The second spends a few hundred units a title, more than a full
+    // file's share of a line, and is still nothing costly.
+    const wchar_t* const lastLines[] = {L"(Notepad|Wordpad)", L"^.*(Notepad|Wordpad)"};
     std::vector<std::wstring> titles;
     for (int i = 0; i < 114; ++i) {
         titles.push_back(NotepadOrWordpadTitle(i));
     }
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScratchFolder folder;
-        UseProgramFolder(folder.path(), L"tester");
-        std::wstring file;
-        for (int i = 0; i < kKeywordEntries - 1; ++i) {
-            file += c.line(i) + L"\r\n";
+        for (const wchar_t* last : lastLines) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(Utf8(last));
+            ScratchFolder folder;
+            UseProgramFolder(folder.path(), L"tester");
+            std::wstring file;
+            for (int i = 0; i < kKeywordEntries - 1; ++i) {
+                file += c.line(i) + L"\r\n";
+            }
+            file += std::wstring(last) + L"\r\n";
+            ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(file)));
+            EXPECT_EQ(114, PassHits(titles));
+            // And again from the kept set.
+            EXPECT_EQ(114, PassHits(titles));
         }
-        file += L"(Notepad|Wordpad)\r\n";
-        ASSERT_TRUE(WriteKeywordFile(KeywordKind::Regex, Utf16LeBytes(file)));
-        EXPECT_EQ(114, PassHits(titles));
-        // And again from the kept set.
-        EXPECT_EQ(114, PassHits(titles));
     }
 }
 

@@ -77,6 +77,8 @@ TEST_F(UnusableKeywordLines, EachReasonIsToldWithTheFileTheLineAndHowManyMore)
          L"tester_0_keyword_wc.txt の 1025 行目は使用できません（1024 行目より後の行）。ほかに 5 行あります。"},
         {"an expression cut short in the pass", KeywordKind::Regex, L"Nothing\r\n" + costly + L"\r\n",
          L"tester_0_keyword_re.txt の 2 行目は使用できません（処理に時間がかかりすぎる式）。"},
+        {"an expression too large to search, skipped before any pass", KeywordKind::Regex,
+         L"Nothing\r\na{100000}\r\n", L"tester_0_keyword_re.txt の 2 行目は使用できません（処理に時間がかかりすぎる式）。"},
         {"all of them, the first line first", KeywordKind::Regex,
          L"(?:x)\r\n" + costly + L"\r\n[bad\r\n" + std::wstring(1100, L'y') + L"\r\n" + Lines(L"never%d", 1, 1023),
          L"tester_0_keyword_re.txt の 2 行目は使用できません（処理に時間がかかりすぎる式）。ほかに 4 行あります。"},

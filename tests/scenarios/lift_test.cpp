@@ -77,6 +77,8 @@ std::wstring EditText(HWND edit)
 
 class Lift : public ScenarioTest {
 protected:
+    explicit Lift(const wchar_t* desktopClass = L"Progman") : ScenarioTest(desktopClass) {}
+
     void TearDown() override
     {
         host.Wake();
@@ -399,6 +401,72 @@ const NamedCase<HangCase> kHangCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Hangs, LiftedWindowHangs, testing::ValuesIn(kHangCases), CaseName());
+
+namespace {
+
+// Whether another pinned window stands beside the lifted one, which goes to
+// the top level when Lowpane finds the shell silent and so shows it.
+struct SilentShellCase {
+    bool anotherPinned;
+};
+
+// The desktop in a process of its own, as Explorer's is, so that it can
+// stop answering while the test goes on.
+class LiftBesideAShellProcess : public Lift, public testing::WithParamInterface<NamedCase<SilentShellCase>> {
+protected:
+    LiftBesideAShellProcess() : Lift(kNoDesktop) {}
+
+    void SetUp() override
+    {
+        Lift::SetUp();
+        ASSERT_NE(nullptr, UseDesktopOfAnotherProcess(L"Progman"));
+    }
+};
+
+}  // namespace
+
+// Were the silent shell's process to end, whatever is under its desktop
+// would go with it: a lifted window waits on top instead of sinking there.
+TEST_P(LiftBesideAShellProcess, TurnedAwayFromWhileTheShellIsSilentItStaysUpAndSinksOnceTheShellAnswers)
+{
+    Start();
+    HWND window = MakeNote(L"Notes", 300, 200);
+    HWND other = GetParam().anotherPinned ? MakeNote(L"Other", 700, 200) : nullptr;
+    ASSERT_NO_FATAL_FAILURE(PinAndSettle(window));
+    if (other) {
+        ASSERT_NO_FATAL_FAILURE(PinAndSettle(other));
+    }
+    ASSERT_TRUE(PressLiftKey(CentreOf(window)));
+    ASSERT_TRUE(WaitLifted(window));
+    const RECT rect = ScreenRectOf(window);
+    const int parentChanges = host.ParentChanges(window);
+
+    shell().Behave(desktop(), "hang-now", 7000);
+    if (other) {
+        ASSERT_TRUE(WaitUntil([&] { return IsTopLevel(other); }, 3000));
+    } else {
+        // As long as the other windows take to be lifted at most.
+        PumpMessagesFor(3000);
+    }
+    ASSERT_TRUE(PressLiftKey(POINT{50, 1000}));
+    PumpMessagesFor(1500);
+    EXPECT_EQ(parentChanges, host.ParentChanges(window)) << "never under the silent shell's desktop";
+    EXPECT_TRUE(IsLifted(window));
+    EXPECT_EQ(2, RecordedPlace(window));
+    EXPECT_TRUE(Responds(program.main()));
+
+    shell().Wake();
+    ASSERT_TRUE(WaitUntil([&] { return IsSunk(window) && (!other || Pinned(other)); }, 10000));
+    EXPECT_TRUE(SameRect(rect, ScreenRectOf(window)));
+    EXPECT_TRUE(WaitUntil([&] { return RecordedPlace(window) == 0; }));
+}
+
+const NamedCase<SilentShellCase> kSilentShellCases[] = {
+    {"BesideAnotherPinnedWindow", {true}},
+    {"Alone", {false}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pinned, LiftBesideAShellProcess, testing::ValuesIn(kSilentShellCases), CaseName());
 
 TEST_F(Lift, AKeywordPassLeavesALiftedWindowAsItIs)
 {
