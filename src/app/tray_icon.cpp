@@ -60,8 +60,11 @@ static void ShowWaitingBalloon()
     wcsncpy_s(balloon.szInfoTitle, g_app.TrayBalloonTitle ? g_app.TrayBalloonTitle : LOWPANE_TEXT_CAPTION,
               _TRUNCATE);
     balloon.dwInfoFlags = NIIF_WARNING;
-    g_notifyIcon(NIM_MODIFY, &balloon);
-    g_app.TrayBalloonText[0] = L'\0';
+    // A shell that has just started knows no icon until its TaskbarCreated
+    // has put ours back: the text waits for that.
+    if (g_notifyIcon(NIM_MODIFY, &balloon)) {
+        g_app.TrayBalloonText[0] = L'\0';
+    }
 }
 
 void ShowTrayBalloon(const wchar_t* title, const wchar_t* text)

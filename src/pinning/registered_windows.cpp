@@ -331,9 +331,15 @@ void FinishJobOf(HWND window)
     ForgetForeignJob(job);
     TableChanged();
     if (ranNothing && kind == ForeignJobKind::Attach) {
-        // Stopped before it began: the window was never changed.
-        Forget(window);
-        return;
+        // Stopped before it began. A window that waits for the shell has
+        // Lowpane's styles already: it is given back below, never forgotten.
+        if (pinned->place != PinnedPlace::WaitingForShell) {
+            Forget(window);
+            return;
+        }
+        if (!ProgramIsClosing() && !pinned->releaseWanted) {
+            return;
+        }
     }
     if (kind == ForeignJobKind::Detach) {
         RemoveEntriesOf(Table(), window);

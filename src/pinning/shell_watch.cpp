@@ -5,6 +5,7 @@
 #include "pinning/crash_give_back.h"
 #include "pinning/desktop_attach.h"
 #include "pinning/desktop_restart.h"
+#include "pinning/foreign_calls.h"
 #include "pinning/pinning_notices.h"
 #include "pinning/pinning_state.h"
 #include "pinning/registered_windows.h"
@@ -159,11 +160,27 @@ void CountExisting(const RegisteredWindow& entry, void* context)
     }
 }
 
+void CountLifting(const RegisteredWindow& entry, void* context)
+{
+    if (entry.job && ForeignJobKindOf(entry.job) == ForeignJobKind::LiftForShell) {
+        ++*static_cast<int*>(context);
+    }
+}
+
 int WaitingCount()
 {
     int waiting = 0;
     ForEachPinned(CountWaiting, &waiting);
     return waiting;
+}
+
+// Waiting, or on the way up: a lift held by the window's own program ends
+// in waiting too, and only the host they left brings it back.
+bool AnyWindowAway()
+{
+    int away = WaitingCount();
+    ForEachPinned(CountLifting, &away);
+    return away > 0;
 }
 
 // Under a window of the shell's process: that process's end takes it along.
@@ -216,7 +233,7 @@ void PutBackAll()
 {
     ShellMoves moves = {StartBudget(kShellMovesWaitBudget), nullptr};
     ForEachPinned(PutBackOne, &moves);
-    if (WaitingCount() == 0) {
+    if (!AnyWindowAway()) {
         s_watch.liftedFrom = nullptr;
     }
 }
@@ -342,9 +359,16 @@ void WatchShell()
     if (s_watch.loopHeld && GetTickCount() - s_watch.lastChangeAt >= g_shellCalmTime) {
         s_watch.loopHeld = false;
     }
-    const bool waiting = s_watch.liftedFrom && WaitingCount() > 0;
+    const bool waiting = s_watch.liftedFrom && AnyWindowAway();
     if (!waiting) {
         s_watch.liftedFrom = nullptr;
+    }
+    // The host they left is gone while the shell's process lives on (it
+    // made its desktop anew): the answers of the new one bring them back.
+    if (waiting && s_watch.shell == s_watch.liftedShell && !IsWindow(s_watch.liftedFrom)) {
+        if (HWND host = FindDesktopHost()) {
+            s_watch.liftedFrom = host;
+        }
     }
     // Another shell's desktop is up: the waiting windows go under it now.
     if (waiting && !(s_watch.shell == s_watch.liftedShell) && FindDesktopHost()) {

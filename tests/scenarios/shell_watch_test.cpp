@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
 #include "support/record_lines.h"
 #include "support/scenario_test.h"
+#include "support/tray_standin.h"
 
 // The shell's desktop lives in a process of its own, as Explorer's does;
 // the pinned windows belong to a third one. When the shell stops answering,
@@ -34,6 +37,25 @@ int RecordLinesNaming(const ScenarioProgram& program, HWND window)
         }
     }
     return count;
+}
+
+// The record on disk says the window waits at the top level for the shell
+// (the place stands above the placement's flags).
+bool RecordSaysWaiting(const ScenarioProgram& program, HWND window)
+{
+    const std::vector<std::string> lines = RecordLines(ReadFileBytes(program.pinnedRecordFile()));
+    const int index = LineNaming(lines, window);
+    if (index < 0) {
+        return false;
+    }
+    const std::vector<std::string> fields = RecordFields(lines[index]);
+    return fields.size() > kLineFlags && (strtoull(fields[kLineFlags].c_str(), nullptr, 10) >> 16) == 1;
+}
+
+bool Answers(HWND window)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result) != 0;
 }
 
 class ShellWatch : public ScenarioTest {
@@ -161,6 +183,39 @@ TEST_F(ShellWatch, AShellThatRecoversGetsTheWindowsBackUnderTheSameHostAndTheRec
     ExpectBothGivenBack();
 }
 
+TEST_F(ShellWatch, WindowsWhoseOwnProgramHoldsTheirLiftPastTheHangStillGoBackUnderTheSameHost)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndPinBoth());
+    HWND sameHost = desktop();
+    // Their program hangs with the shell and a while after it: the lift
+    // waits for their thread and ends once the shell answers again.
+    shell().Behave(desktop(), "hang-now", 2000);
+    host.Behave(first_, "hang-now", 3500);
+    ASSERT_TRUE(WaitUntil([&] { return IsReleased(first_) && IsReleased(second_); }, 6000));
+    EXPECT_TRUE(WaitUntil([&] { return IsPinnedTo(first_, sameHost) && IsPinnedTo(second_, sameHost); }, 6000));
+    EXPECT_TRUE(WaitUntil([&] { return pinnedFirst_ == StylesOf(first_) && pinnedSecond_ == StylesOf(second_); }, 3000));
+
+    ASSERT_TRUE(program.ExitThroughMenu());
+    ExpectBothGivenBack();
+}
+
+TEST_F(ShellWatch, ADesktopTheSameShellMakesAnewWhileTheWindowsWaitGetsThemOnceItAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndPinBoth());
+    HWND oldHost = desktop();
+    ASSERT_TRUE(HangShellUntilLifted(2000));
+    // As it comes back, the same process makes its desktop anew.
+    shell().Destroy(oldHost);
+    shellDesktop_ = shell().CreateDesktop(L"Progman");
+    ASSERT_NE(nullptr, desktop());
+    ASSERT_EQ(desktop(), GetShellWindow());
+    EXPECT_TRUE(WaitUntil([&] { return BothPinned(); }, 6000));
+    EXPECT_TRUE(WaitUntil([&] { return pinnedFirst_ == StylesOf(first_) && pinnedSecond_ == StylesOf(second_); }, 3000));
+
+    ASSERT_TRUE(program.ExitThroughMenu());
+    ExpectBothGivenBack();
+}
+
 TEST_F(ShellWatch, TaskbarCreatedFromTheSameShellMovesNoWindowAndTheWaitingOnesStillWaitForTheAnswers)
 {
     ASSERT_NO_FATAL_FAILURE(StartAndPinBoth());
@@ -195,10 +250,17 @@ TEST_F(ShellWatch, TaskbarCreatedFromTheSameShellMovesNoWindowAndTheWaitingOnesS
 TEST_F(ShellWatch, AShellRestartingThreeTimesWithinAMinuteGetsEveryWindowGivenBackAndNoKeywordPins)
 {
     ASSERT_TRUE(WriteFileBytes(program.keywordFile(0, kPlain), Utf16LeBytes(L"待つ窓\r\n")));
+    StandInTray tray;
+    ASSERT_TRUE(tray.running());
     ASSERT_NO_FATAL_FAILURE(StartAndPinBoth());
     for (int restart = 1; restart <= 3; ++restart) {
         SCOPED_TRACE(restart);
         ASSERT_TRUE(HangShellUntilLifted(3000));
+        if (restart == 3) {
+            // The new shell's notification area knows no icon until its
+            // TaskbarCreated has had the program put its own back.
+            tray.ForgetIcons();
+        }
         shell().Kill();
         ASSERT_NE(nullptr, UseDesktopOfAnotherProcess(L"Progman"));
         if (restart < 3) {
@@ -212,6 +274,11 @@ TEST_F(ShellWatch, AShellRestartingThreeTimesWithinAMinuteGetsEveryWindowGivenBa
     ExpectBothGivenBack();
     EXPECT_TRUE(WaitUntil([&] { return !FileExists(program.pinnedRecordFile()); }, 3000));
     EXPECT_TRUE(VisibleDialogsOf(program.pid()).empty()) << "a balloon tells, not a box";
+    ASSERT_TRUE(shell().SendTaskbarCreated());
+    ASSERT_TRUE(tray.WaitForBalloons(1, 5000));
+    EXPECT_EQ(Utf8(L"エクスプローラーが繰り返し再起動しているため、固定していた 2 個のウィンドウを元に戻しました。"),
+              Utf8(tray.balloons()[0].text));
+    EXPECT_EQ(L"Lowpane", tray.balloons()[0].title);
 
     // A keyword pass within the minute of calm pins nothing.
     PostTrayClick(program.main(), WM_MBUTTONUP);
@@ -220,8 +287,33 @@ TEST_F(ShellWatch, AShellRestartingThreeTimesWithinAMinuteGetsEveryWindowGivenBa
     EXPECT_TRUE(IsReleased(first_));
     EXPECT_TRUE(IsReleased(second_));
     EXPECT_FALSE(FileExists(program.pinnedRecordFile()));
+    EXPECT_EQ(1u, tray.balloons().size()) << "told once";
 
     ASSERT_TRUE(program.ExitThroughMenu());
+    ExpectBothGivenBack();
+}
+
+TEST_F(ShellWatch, AnExitWhileTheWaitingWindowsProgramHoldsTheirWayBackLeavesEachOfThemToBeGivenBack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndPinBoth());
+    ASSERT_TRUE(HangShellUntilLifted(2000));
+    ASSERT_TRUE(WaitUntil([&] { return RecordSaysWaiting(program, first_) && RecordSaysWaiting(program, second_); },
+                          2000));
+    // Their program stops answering as the shell comes back: the way back
+    // of one waits for its thread, the other's waits its turn behind it.
+    host.Behave(first_, "hang-now", 60000);
+    PumpMessagesFor(4000);
+    ASSERT_TRUE(IsReleased(first_));
+    ASSERT_TRUE(IsReleased(second_));
+    ASSERT_TRUE(program.ExitThroughMenu());
+
+    // Once their program answers, what the exit left is given back whole.
+    host.Wake();
+    ASSERT_TRUE(WaitUntil([&] { return Answers(first_) && Answers(second_); }, 5000));
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(OpenAndCancelTrayMenu(program.main(), program.pid()));
+    ASSERT_TRUE(program.ExitThroughMenu());
+    EXPECT_TRUE(WaitUntil([&] { return ownFirst_ == StylesOf(first_) && ownSecond_ == StylesOf(second_); }, 5000));
     ExpectBothGivenBack();
 }
 

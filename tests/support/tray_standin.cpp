@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 namespace {
 
 // The head of what Wine's shell32 sends (the icon's bits follow it).
@@ -70,18 +72,37 @@ LRESULT CALLBACK StandInTray::Procedure(HWND window, UINT message, WPARAM wParam
         const COPYDATASTRUCT* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         if (copy && copy->cbData >= sizeof(WineNotifyData)) {
             const WineNotifyData* data = static_cast<const WineNotifyData*>(copy->lpData);
+            const std::pair<LONG, UINT> icon(data->window, data->id);
+            std::lock_guard<std::mutex> lock(g_tray->mutex_);
+            std::vector<std::pair<LONG, UINT>>& icons = g_tray->icons_;
+            const auto found = std::find(icons.begin(), icons.end(), icon);
+            if (copy->dwData == NIM_ADD) {
+                if (found == icons.end()) {
+                    icons.push_back(icon);
+                }
+            } else if (found == icons.end() && g_tray->refusesUnknownIcons_) {
+                return FALSE;
+            } else if (copy->dwData == NIM_DELETE && found != icons.end()) {
+                icons.erase(found);
+            }
             if (copy->dwData == NIM_MODIFY && (data->flags & NIF_INFO) && data->info[0]) {
                 TrayBalloon balloon;
                 balloon.title.assign(data->infoTitle, wcsnlen(data->infoTitle, 64));
                 balloon.text.assign(data->info, wcsnlen(data->info, 256));
-                std::lock_guard<std::mutex> lock(g_tray->mutex_);
                 g_tray->balloons_.push_back(balloon);
             }
         }
-        // Every icon is taken, as a notification area does.
+        // Every other call is taken, as a notification area does.
         return TRUE;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void StandInTray::ForgetIcons()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    icons_.clear();
+    refusesUnknownIcons_ = true;
 }
 
 std::vector<TrayBalloon> StandInTray::balloons() const

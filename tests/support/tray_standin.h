@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct TrayBalloon {
@@ -24,6 +25,10 @@ public:
     StandInTray& operator=(const StandInTray&) = delete;
 
     bool running() const { return window_ != nullptr; }
+    // From now on as the notification area of a shell that has just
+    // started: it knows no icon, and refuses a change of one (a balloon
+    // included) until the icon is added again.
+    void ForgetIcons();
     std::vector<TrayBalloon> balloons() const;
     // Waits until at least count balloons have come.
     bool WaitForBalloons(size_t count, DWORD timeoutMilliseconds = 10000) const;
@@ -37,4 +42,6 @@ private:
     DWORD threadId_ = 0;
     mutable std::mutex mutex_;
     std::vector<TrayBalloon> balloons_;
+    bool refusesUnknownIcons_ = false;
+    std::vector<std::pair<LONG, UINT>> icons_;  // window and id of each icon added
 };
