@@ -114,6 +114,12 @@ protected:
     {
         ASSERT_TRUE(Pin(window));
         ASSERT_TRUE(WaitUntil([&] { return IsAttachOver(window); }));
+        // The attach ends with an asynchronous minimize and restore, done by
+        // the window's own thread after the attach is over: a message sent
+        // after them is handled after them.
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        ASSERT_TRUE(WaitUntil([&] { return !IsIconic(window) && IsWindowVisible(window); }));
         host.Sync();
         ASSERT_TRUE(WaitUntil([&] {
             HWND under = WindowFromPoint(CentreOf(window));
@@ -191,7 +197,10 @@ TEST_F(Lift, KeyOverAPinnedWindowLiftsItAsItWasBeforeItWasPinnedAndTypingReaches
     ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == other; }));
     ASSERT_TRUE(WaitSunk(window));
     EXPECT_TRUE(SameRect(rect, ScreenRectOf(window)));
-    EXPECT_TRUE(whilePinned == StylesOf(window));
+    // Wine's SetParent hides and shows the window again between its steps.
+    EXPECT_TRUE(WaitUntil([&] { return whilePinned == StylesOf(window); }))
+        << std::hex << whilePinned.style << " " << whilePinned.exStyle << " now " << StylesOf(window).style << " "
+        << StylesOf(window).exStyle;
     EXPECT_TRUE(WaitUntil([&] { return RecordedPlace(window) == 0; }));
     EXPECT_EQ(L"low", EditText(edit));
     EXPECT_TRUE(Responds(program.main()));
