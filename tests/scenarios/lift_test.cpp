@@ -43,6 +43,12 @@ bool PressLiftKey(POINT point)
     return true;
 }
 
+std::string RectText(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+}
+
 // A click with the left button, as the user turns to another window.
 void ClickAt(POINT point)
 {
@@ -129,10 +135,34 @@ protected:
 
     bool IsLifted(HWND window) const { return IsTopLevel(window) && !Layered(window); }
     // Visible too: Wine's SetParent hides the window between its steps.
+    // The move back to its rectangle comes after the parent change, so a
+    // rectangle read right after is waited for.
     bool IsSunk(HWND window) const { return Pinned(window) && Layered(window) && IsWindowVisible(window); }
 
     bool WaitLifted(HWND window) { return WaitUntil([&] { return IsLifted(window) && GetForegroundWindow() == window; }); }
     bool WaitSunk(HWND window) { return WaitUntil([&] { return IsSunk(window); }); }
+
+    // The lift as a step of a case about what comes after it. On a loaded
+    // two-core machine a lift under Wine was now and then not seen within
+    // 10 s; a window still sunk after 5 s gets the key once more. The cases
+    // of the lift itself press it once.
+    bool LiftWithKey(HWND window)
+    {
+        for (int press = 0; press < 2; ++press) {
+            if (!PressLiftKey(CentreOf(window))) {
+                return false;
+            }
+            if (WaitUntil([&] { return IsLifted(window) && GetForegroundWindow() == window; }, 5000)) {
+                return true;
+            }
+            if (!IsSunk(window)) {
+                break;
+            }
+        }
+        ADD_FAILURE() << "not lifted: top-level " << IsTopLevel(window) << ", layered " << Layered(window)
+                      << ", sunk " << IsSunk(window) << ", in front " << (GetForegroundWindow() == window);
+        return false;
+    }
 
     // The window's place in its line of the record (0 under the host, 2 lifted).
     int RecordedPlace(HWND window) const
@@ -196,7 +226,7 @@ TEST_F(Lift, KeyOverAPinnedWindowLiftsItAsItWasBeforeItWasPinnedAndTypingReaches
     ClickAt(CentreOf(other));
     ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == other; }));
     ASSERT_TRUE(WaitSunk(window));
-    EXPECT_TRUE(SameRect(rect, ScreenRectOf(window)));
+    EXPECT_TRUE(WaitUntil([&] { return SameRect(rect, ScreenRectOf(window)); }));
     // Wine's SetParent hides and shows the window again between its steps.
     EXPECT_TRUE(WaitUntil([&] { return whilePinned == StylesOf(window); }))
         << std::hex << whilePinned.style << " " << whilePinned.exStyle << " now " << StylesOf(window).style << " "
@@ -228,8 +258,9 @@ TEST_F(Lift, KeyAgainSinksItAndOverAnotherPinnedWindowLiftsThatOneInstead)
     // Pressed again anywhere else, the lifted one sinks.
     ASSERT_TRUE(PressLiftKey(POINT{50, 1000}));
     ASSERT_TRUE(WaitSunk(second));
-    EXPECT_TRUE(SameRect(firstRect, ScreenRectOf(first)));
-    EXPECT_TRUE(SameRect(secondRect, ScreenRectOf(second)));
+    EXPECT_TRUE(WaitUntil([&] { return SameRect(firstRect, ScreenRectOf(first)); }));
+    EXPECT_TRUE(WaitUntil([&] { return SameRect(secondRect, ScreenRectOf(second)); }))
+        << RectText(secondRect) << " now " << RectText(ScreenRectOf(second));
 
     // Over a window that is not pinned, nothing happens to it or to the others.
     const WindowStyles looseBefore = StylesOf(loose);
@@ -252,7 +283,7 @@ TEST_F(Lift, KeyAgainSinksItAndOverAnotherPinnedWindowLiftsThatOneInstead)
         ASSERT_TRUE(PressLiftKey(CentreOf(first)));
         ASSERT_TRUE(WaitSunk(first)) << cycle;
     }
-    EXPECT_TRUE(SameRect(firstRect, ScreenRectOf(first)));
+    EXPECT_TRUE(WaitUntil([&] { return SameRect(firstRect, ScreenRectOf(first)); }));
     // The last sink may still be between its steps (Wine's SetParent hides
     // the window and shows it again): its end is waited for.
     EXPECT_TRUE(WaitUntil([&] { return firstPinned == StylesOf(first); }))
@@ -266,8 +297,7 @@ TEST_F(Lift, MinimizedItSinksMinimized)
     Start();
     HWND window = MakeNote(L"Notes", 300, 200);
     ASSERT_NO_FATAL_FAILURE(PinAndSettle(window));
-    ASSERT_TRUE(PressLiftKey(CentreOf(window)));
-    ASSERT_TRUE(WaitLifted(window));
+    ASSERT_TRUE(LiftWithKey(window));
     host.Show(window, SW_MINIMIZE);
     ASSERT_TRUE(WaitSunk(window));
     EXPECT_TRUE(IsIconic(window));
@@ -290,8 +320,7 @@ TEST_P(LiftedWindowGivenBack, ItIsAsItWasBeforeItWasPinned)
     const WindowStyles before = StylesOf(window);
     const RECT rect = ScreenRectOf(window);
     ASSERT_NO_FATAL_FAILURE(PinAndSettle(window));
-    ASSERT_TRUE(PressLiftKey(CentreOf(window)));
-    ASSERT_TRUE(WaitLifted(window));
+    ASSERT_TRUE(LiftWithKey(window));
     switch (GetParam().way) {
     case GiveBackWay::Exit:
         ASSERT_TRUE(program.ExitThroughMenu());
@@ -354,8 +383,7 @@ TEST_F(Lift, KillWhileLiftedThenAStartGivesItBackAndDoesNotPinItAgain)
     const WindowStyles before = StylesOf(window);
     const RECT rect = ScreenRectOf(window);
     ASSERT_NO_FATAL_FAILURE(PinAndSettle(window));
-    ASSERT_TRUE(PressLiftKey(CentreOf(window)));
-    ASSERT_TRUE(WaitLifted(window));
+    ASSERT_TRUE(LiftWithKey(window));
     ASSERT_TRUE(WaitUntil([&] { return RecordedPlace(window) == 2; }));
     ASSERT_TRUE(program.Kill());
     ASSERT_TRUE(IsLifted(window));
@@ -390,8 +418,7 @@ TEST_P(LiftedWindowHangs, ItSinksOnceItsProgramAnswersAndLowpaneIsNeverHeldUp)
     HWND window = MakeNote(L"Notes", 300, 200);
     ASSERT_NO_FATAL_FAILURE(PinAndSettle(window));
     const RECT rect = ScreenRectOf(window);
-    ASSERT_TRUE(PressLiftKey(CentreOf(window)));
-    ASSERT_TRUE(WaitLifted(window));
+    ASSERT_TRUE(LiftWithKey(window));
     host.Behave(window, GetParam().behaviour, 60000);
     ASSERT_TRUE(PressLiftKey(POINT{50, 1000}));
     PumpMessagesFor(1500);
@@ -400,7 +427,7 @@ TEST_P(LiftedWindowHangs, ItSinksOnceItsProgramAnswersAndLowpaneIsNeverHeldUp)
     EXPECT_EQ(2, RecordedPlace(window));
     host.Wake();
     ASSERT_TRUE(WaitSunk(window));
-    EXPECT_TRUE(SameRect(rect, ScreenRectOf(window)));
+    EXPECT_TRUE(WaitUntil([&] { return SameRect(rect, ScreenRectOf(window)); }));
     EXPECT_TRUE(WaitUntil([&] { return RecordedPlace(window) == 0; }));
 }
 
@@ -445,8 +472,7 @@ TEST_P(LiftBesideAShellProcess, TurnedAwayFromWhileTheShellIsSilentItStaysUpAndS
     if (other) {
         ASSERT_NO_FATAL_FAILURE(PinAndSettle(other));
     }
-    ASSERT_TRUE(PressLiftKey(CentreOf(window)));
-    ASSERT_TRUE(WaitLifted(window));
+    ASSERT_TRUE(LiftWithKey(window));
     const RECT rect = ScreenRectOf(window);
     const int parentChanges = host.ParentChanges(window);
 
@@ -483,8 +509,7 @@ TEST_F(Lift, AKeywordPassLeavesALiftedWindowAsItIs)
     Start();
     HWND window = MakeNote(L"Notes", 300, 200);
     ASSERT_NO_FATAL_FAILURE(PinAndSettle(window));
-    ASSERT_TRUE(PressLiftKey(CentreOf(window)));
-    ASSERT_TRUE(WaitLifted(window));
+    ASSERT_TRUE(LiftWithKey(window));
     PostCommand(program.main(), kCmdApplyKeywords);
     ASSERT_TRUE(Responds(program.main()));
     PumpMessagesFor(500);
