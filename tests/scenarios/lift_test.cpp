@@ -142,6 +142,19 @@ protected:
     bool WaitLifted(HWND window) { return WaitUntil([&] { return IsLifted(window) && GetForegroundWindow() == window; }); }
     bool WaitSunk(HWND window) { return WaitUntil([&] { return IsSunk(window); }); }
 
+    // The program started and a note of the other program pinned and lifted;
+    // its styles and rectangle from before it was pinned.
+    void StartWithLiftedNote(HWND* window, WindowStyles* before, RECT* rect)
+    {
+        Start();
+        *window = MakeNote(L"Notes", 300, 200);
+        ASSERT_NE(nullptr, *window);
+        *before = StylesOf(*window);
+        *rect = ScreenRectOf(*window);
+        ASSERT_NO_FATAL_FAILURE(PinAndSettle(*window));
+        ASSERT_TRUE(LiftWithKey(*window));
+    }
+
     // The lift as a step of a case about what comes after it. On a loaded
     // two-core machine a lift under Wine was now and then not seen within
     // 10 s; a window still sunk after 5 s gets the key once more. The cases
@@ -315,12 +328,10 @@ class LiftedWindowGivenBack : public Lift, public testing::WithParamInterface<Na
 
 TEST_P(LiftedWindowGivenBack, ItIsAsItWasBeforeItWasPinned)
 {
-    Start();
-    HWND window = MakeNote(L"Notes", 300, 200);
-    const WindowStyles before = StylesOf(window);
-    const RECT rect = ScreenRectOf(window);
-    ASSERT_NO_FATAL_FAILURE(PinAndSettle(window));
-    ASSERT_TRUE(LiftWithKey(window));
+    WindowStyles before = {};
+    RECT rect = {};
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithLiftedNote(&window, &before, &rect));
     switch (GetParam().way) {
     case GiveBackWay::Exit:
         ASSERT_TRUE(program.ExitThroughMenu());
@@ -378,12 +389,10 @@ TEST_F(Lift, ALineThatSaysLiftedOfAWindowStillUnderTheHostIsTakenBackAsPinned)
 
 TEST_F(Lift, KillWhileLiftedThenAStartGivesItBackAndDoesNotPinItAgain)
 {
-    Start();
-    HWND window = MakeNote(L"Notes", 300, 200);
-    const WindowStyles before = StylesOf(window);
-    const RECT rect = ScreenRectOf(window);
-    ASSERT_NO_FATAL_FAILURE(PinAndSettle(window));
-    ASSERT_TRUE(LiftWithKey(window));
+    WindowStyles before = {};
+    RECT rect = {};
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithLiftedNote(&window, &before, &rect));
     ASSERT_TRUE(WaitUntil([&] { return RecordedPlace(window) == 2; }));
     ASSERT_TRUE(program.Kill());
     ASSERT_TRUE(IsLifted(window));
